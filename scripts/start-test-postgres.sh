@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Starts a throw-away PostgreSQL server on loopback for the tests and prints the admin URL.
+# Usage: eval "$(scripts/start-test-postgres.sh)"   (exports PRAXO_TEST_PG_URL)
+set -euo pipefail
+port=${PRAXO_PG_PORT:-55432}
+dir=${PRAXO_PG_DIR:-/tmp/praxo-test-pg-$port}
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -n "$bin" ] || { echo "PostgreSQL server binaries not found" >&2; exit 1; }
+
+as_pg() {
+    if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+if ! as_pg "$bin/pg_ctl" -D "$dir" status >/dev/null 2>&1; then
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    [ "$(id -u)" = 0 ] && chown postgres:postgres "$dir"
+    as_pg "$bin/initdb" -D "$dir" -U praxo --auth=trust -E UTF8 --locale=C.UTF-8 >/dev/null
+    as_pg "$bin/pg_ctl" -D "$dir" -l "$dir/server.log" -w \
+        -o "-p $port -k /tmp -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null
+fi
+echo "export PRAXO_TEST_PG_URL=postgresql://praxo@127.0.0.1:$port/postgres"

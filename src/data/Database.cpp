@@ -1,0 +1,279 @@
+// Connection, schema creation, transactions and the atomic counter, the same for SQLite and PostgreSQL.
+#include "Database.h"
+
+#include "DataError.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+
+namespace praxo::data {
+
+struct PreparedCache
+{
+    QHash<QString, QSqlQuery> queries;
+};
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+QString errorText(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty()) text = e.driverText().trimmed();
+    return text;
+}
+
+} // namespace
+
+DatabaseUrl DatabaseUrl::parse(const QString &url)
+{
+    DatabaseUrl out;
+    if (url.startsWith(QLatin1String("postgresql://")) || url.startsWith(QLatin1String("postgres://"))) {
+        const QUrl u(url);
+        out.engine = Engine::PostgreSQL;
+        out.user = u.userName();
+        out.host = u.host().isEmpty() ? QStringLiteral("localhost") : u.host();
+        out.port = u.port(5432);
+        out.dbName = u.path().mid(1);
+        if (out.dbName.isEmpty()) out.dbName = QStringLiteral("praxo");
+        return out;
+    }
+    out.engine = Engine::SQLite;
+    out.path = url.startsWith(QLatin1String("sqlite:")) ? url.mid(7) : url;
+    return out;
+}
+
+QString DatabaseUrl::toString() const
+{
+    if (engine == Engine::SQLite) return QStringLiteral("sqlite:") + path;
+    QString s = QStringLiteral("postgresql://");
+    if (!user.isEmpty()) s += user + QLatin1Char('@');
+    return s + host + QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + dbName;
+}
+
+QString DatabaseUrl::describe() const
+{
+    if (engine == Engine::SQLite) return QStringLiteral("le fichier « %1 »").arg(path);
+    return QStringLiteral("le serveur %1:%2 (base « %3 »)").arg(host).arg(port).arg(dbName);
+}
+
+Database::Database(const DatabaseUrl &url, const QString &password)
+    : m_url(url), m_cache(std::make_unique<PreparedCache>())
+{
+    m_connectionName = QStringLiteral("praxo-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    if (url.engine == Engine::SQLite) {
+        const QFileInfo fi(url.path);
+        if (!fi.absoluteDir().exists() && !QDir().mkpath(fi.absolutePath()))
+            throw DataError(QStringLiteral("Impossible de créer le dossier de la base de données « %1 ».")
+                                .arg(fi.absolutePath()));
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        m_db.setDatabaseName(url.path);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+        m_db.setHostName(url.host);
+        m_db.setPort(url.port);
+        m_db.setDatabaseName(url.dbName);
+        m_db.setUserName(url.user);
+        m_db.setPassword(password);
+        m_db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    }
+    if (!m_db.open()) {
+        const QString why = errorText(m_db.lastError());
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw DataError(QStringLiteral("Impossible d'ouvrir la base de données praxo (%1) : %2")
+                            .arg(url.describe(), why));
+    }
+    if (url.engine == Engine::SQLite) {
+        // WAL lets a second instance read while the first writes; FULL keeps every posted note on power loss.
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    } else {
+        exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    }
+}
+
+Database::~Database()
+{
+    m_cache.reset();
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+QString Database::quote(const QString &identifier)
+{
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString Database::sqlType(const FieldDef &field) const
+{
+    const bool pg = m_url.engine == Engine::PostgreSQL;
+    switch (field.type) {
+    case FieldType::Text: return pg ? QStringLiteral("varchar(%1)").arg(field.size) : QStringLiteral("TEXT");
+    case FieldType::Number: return pg ? QStringLiteral("double precision") : QStringLiteral("REAL");
+    case FieldType::Short: return pg ? QStringLiteral("smallint") : QStringLiteral("INTEGER");
+    case FieldType::Date: return pg ? QStringLiteral("date") : QStringLiteral("TEXT");
+    case FieldType::Memo:
+    case FieldType::FormattedMemo: return QStringLiteral("TEXT");
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString Database::nullSafeEquals() const
+{
+    return m_url.engine == Engine::PostgreSQL ? QStringLiteral(" IS NOT DISTINCT FROM ") : QStringLiteral(" IS ");
+}
+
+bool Database::hasTable(const QString &name)
+{
+    if (m_url.engine == Engine::SQLite) {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
+        q.addBindValue(name);
+        exec(q);
+        return q.next();
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+                             "AND table_name = ?"));
+    q.addBindValue(name);
+    exec(q);
+    return q.next();
+}
+
+void Database::createSchema(const QList<TableDef> &tables)
+{
+    const bool pg = m_url.engine == Engine::PostgreSQL;
+    const QString textKeyType = pg ? QStringLiteral("text COLLATE \"C\" NOT NULL DEFAULT ''")
+                                   : QStringLiteral("TEXT NOT NULL DEFAULT ''");
+    WriteTransaction tx(*this);
+    for (const TableDef &t : tables) {
+        QStringList cols;
+        cols << quote(idColumn()) + (pg ? QStringLiteral(" bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                                        : QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT"));
+        for (const FieldDef &f : t.fields) {
+            cols << quote(f.name) + QLatin1Char(' ') + sqlType(f);
+            if (t.hasSortColumn(f.name)) cols << quote(sortColumn(f.name)) + QLatin1Char(' ') + textKeyType;
+        }
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quote(t.name), cols.join(QStringLiteral(", "))));
+        int n = 0;
+        auto keyOf = [&](const QString &field) {
+            return t.hasSortColumn(field) ? quote(sortColumn(field)) : quote(field);
+        };
+        for (const QStringList &order : t.orders) {
+            QStringList keys;
+            for (const QString &f : order) keys << keyOf(f);
+            keys << quote(idColumn());
+            exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                     .arg(quote(t.name + QStringLiteral("_ordre") + QString::number(++n)), quote(t.name),
+                          keys.join(QStringLiteral(", "))));
+        }
+        if (!t.linkField.isEmpty())
+            exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4)")
+                     .arg(quote(t.name + QStringLiteral("_lien")), quote(t.name), quote(t.linkField),
+                          quote(idColumn())));
+    }
+    tx.commit();
+}
+
+QSqlQuery Database::query()
+{
+    return QSqlQuery(m_db);
+}
+
+QSqlQuery &Database::prepared(const QString &sql)
+{
+    auto it = m_cache->queries.find(sql);
+    if (it != m_cache->queries.end()) {
+        it->finish();
+        return *it;
+    }
+    QSqlQuery q(m_db);
+    if (!q.prepare(sql))
+        throw DataError(QStringLiteral("Erreur de la base de données : %1").arg(errorText(q.lastError())));
+    return *m_cache->queries.insert(sql, q);
+}
+
+void Database::exec(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw DataError(QStringLiteral("Erreur de la base de données : %1").arg(errorText(q.lastError())));
+}
+
+void Database::exec(const QString &sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        throw DataError(QStringLiteral("Erreur de la base de données : %1").arg(errorText(q.lastError())));
+}
+
+void Database::beginWrite()
+{
+    if (m_depth++ > 0) return;
+    try {
+        exec(m_url.engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    } catch (...) {
+        m_depth = 0;
+        throw;
+    }
+}
+
+void Database::commit()
+{
+    if (m_depth == 0) return;
+    if (--m_depth > 0) return;
+    exec(QStringLiteral("COMMIT"));
+}
+
+void Database::rollback()
+{
+    if (m_depth == 0) return;
+    m_depth = 0;
+    for (auto &q : m_cache->queries) q.finish();
+    exec(QStringLiteral("ROLLBACK"));
+}
+
+qint64 Database::incrementCounter(const TableDef &table, const QString &field)
+{
+    const QString t = quote(table.name), f = quote(field);
+    WriteTransaction tx(*this);
+    if (m_url.engine == Engine::PostgreSQL)
+        exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(t));
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1 LIMIT 1").arg(quote(idColumn()), f, t));
+    exec(q);
+    qint64 value = 1;
+    if (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        value = qint64(q.value(1).toDouble()) + 1;
+        q.finish();
+        QSqlQuery u(m_db);
+        u.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(t, f, quote(idColumn())));
+        u.addBindValue(double(value));
+        u.addBindValue(id);
+        exec(u);
+    } else {
+        q.finish();
+        QSqlQuery u(m_db);
+        u.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(t, f));
+        u.addBindValue(double(value));
+        exec(u);
+    }
+    tx.commit();
+    return value;
+}
+
+} // namespace praxo::data

@@ -1,0 +1,92 @@
+// One connection to the practice database named by the alias: a SQLite file or a PostgreSQL server.
+#pragma once
+
+#include "TableDef.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <memory>
+
+namespace praxo::data {
+
+enum class Engine { SQLite, PostgreSQL };
+
+struct DatabaseUrl
+{
+    Engine engine = Engine::SQLite;
+    QString path; // SQLite file
+    QString user, host, dbName;
+    int port = 5432;
+
+    // "sqlite:PATH" or "postgresql://user@host:port/dbname"; a bare path means SQLite.
+    static DatabaseUrl parse(const QString &url);
+    QString toString() const;
+    // What the doctor reads in messages: the file, or the server and database, never a password.
+    QString describe() const;
+};
+
+class Database
+{
+public:
+    // Opens the connection; throws DataError with a French message naming the file or server.
+    explicit Database(const DatabaseUrl &url, const QString &password = QString());
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    Engine engine() const { return m_url.engine; }
+    const DatabaseUrl &url() const { return m_url; }
+    QSqlDatabase &connection() { return m_db; }
+
+    // Creates what is missing: tables, hidden columns and indexes. Existing data is kept.
+    void createSchema(const QList<TableDef> &tables);
+    bool hasTable(const QString &name);
+
+    static QString quote(const QString &identifier);
+    QString sqlType(const FieldDef &field) const;
+    // "IS" on SQLite, "IS NOT DISTINCT FROM" on PostgreSQL.
+    QString nullSafeEquals() const;
+
+    QSqlQuery query();
+    // Prepares (once per text, reused afterwards) or throws.
+    QSqlQuery &prepared(const QString &sql);
+    void exec(QSqlQuery &q);
+    void exec(const QString &sql);
+
+    // A write transaction that serialises writers on both engines (BEGIN IMMEDIATE on SQLite).
+    void beginWrite();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Adds 1 to a one-record counter table and returns the new value, atomically across processes.
+    qint64 incrementCounter(const TableDef &table, const QString &field);
+
+private:
+    DatabaseUrl m_url;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    std::unique_ptr<struct PreparedCache> m_cache;
+    int m_depth = 0;
+};
+
+// Rolls back unless committed.
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(Database &db) : m_db(db) { m_db.beginWrite(); }
+    ~WriteTransaction()
+    {
+        if (!m_done) {
+            try { m_db.rollback(); } catch (...) {}
+        }
+    }
+    void commit() { m_db.commit(); m_done = true; }
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+} // namespace praxo::data

@@ -1,0 +1,573 @@
+// The cursor: every move is one indexed query in the current order, so its cost does not grow with the table.
+#include "Table.h"
+
+#include "DataError.h"
+#include "Database.h"
+#include "SortKey.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace praxo::data {
+
+Table::Table(Database &db, const TableDef &def, QObject *parent) : QObject(parent), m_db(db), m_def(def)
+{
+    m_order = def.orders.isEmpty() ? QStringList() : def.orders.first();
+    clearRecord();
+}
+
+Table::~Table() = default;
+
+QVariant Table::typedNull(const FieldDef &f) const
+{
+    switch (f.type) {
+    case FieldType::Number: return QVariant(QMetaType::fromType<double>());
+    case FieldType::Short: return QVariant(QMetaType::fromType<int>());
+    case FieldType::Date: return QVariant(QMetaType::fromType<QDate>());
+    default: return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+QVariant Table::convertIn(const FieldDef &f, const QVariant &v) const
+{
+    if (v.isNull()) return typedNull(f);
+    switch (f.type) {
+    case FieldType::Number: return v.toDouble();
+    case FieldType::Short: return v.toInt();
+    case FieldType::Date: {
+        if (v.typeId() == QMetaType::QDate) return v;
+        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : typedNull(f);
+    }
+    default: return v.toString();
+    }
+}
+
+QVariant Table::toSql(const FieldDef &f, const QVariant &v) const
+{
+    if (v.isNull()) return typedNull(f);
+    return convertIn(f, v);
+}
+
+void Table::clearRecord()
+{
+    m_values.clear();
+    for (const FieldDef &f : m_def.fields) m_values << typedNull(f);
+    m_original = m_values;
+    m_changed = QList<bool>(m_def.fields.size(), false);
+    m_modified = false;
+    m_hasRecord = false;
+    m_id = -1;
+}
+
+QString Table::selectList() const
+{
+    QStringList cols{Database::quote(idColumn())};
+    for (const FieldDef &f : m_def.fields) cols << Database::quote(f.name);
+    return cols.join(QStringLiteral(", "));
+}
+
+QVariant Table::masterValue() const
+{
+    if (!m_master) return {};
+    if (!m_master->hasRecord() && m_master->state() != State::Insert) return {};
+    return m_master->value(m_linkField);
+}
+
+QString Table::filterSql() const
+{
+    if (!m_master) return {};
+    if (masterValue().isNull()) return QStringLiteral("1 = 0");
+    return Database::quote(m_linkField) + QStringLiteral(" = ?");
+}
+
+void Table::bindFilter(QSqlQuery &q) const
+{
+    if (m_master && !masterValue().isNull()) q.addBindValue(masterValue());
+}
+
+QStringList Table::keyColumns() const
+{
+    QStringList keys;
+    for (const QString &f : m_order) keys << Database::quote(m_def.hasSortColumn(f) ? sortColumn(f) : f);
+    keys << Database::quote(idColumn());
+    return keys;
+}
+
+QVariant Table::keyValue(const QString &field, const QVariant &v) const
+{
+    const int i = m_def.indexOf(field);
+    if (i >= 0 && m_def.hasSortColumn(field)) return sortKey(v.toString());
+    if (i >= 0) return toSql(m_def.fields[i], v);
+    return v;
+}
+
+QVariantList Table::currentKey() const
+{
+    QVariantList key;
+    for (const QString &f : m_order) key << keyValue(f, m_original.value(m_def.indexOf(f)));
+    key << m_id;
+    return key;
+}
+
+void Table::loadRow(const QSqlQuery &q)
+{
+    m_id = q.value(0).toLongLong();
+    for (int i = 0; i < m_def.fields.size(); ++i) m_values[i] = convertIn(m_def.fields[i], q.value(i + 1));
+    m_original = m_values;
+    m_changed.fill(false);
+    m_modified = false;
+    m_hasRecord = true;
+}
+
+bool Table::fetchOne(const QString &where, const QVariantList &binds, bool descending)
+{
+    QStringList conds;
+    const QString filter = filterSql();
+    if (!filter.isEmpty()) conds << filter;
+    if (!where.isEmpty()) conds << where;
+    QStringList keys = keyColumns();
+    if (descending)
+        for (QString &k : keys) k += QStringLiteral(" DESC");
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1")
+                            .arg(selectList(), Database::quote(m_def.name),
+                                 conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")),
+                                 keys.join(QStringLiteral(", ")));
+    QSqlQuery &q = m_db.prepared(sql);
+    bindFilter(q);
+    for (const QVariant &b : binds) q.addBindValue(b);
+    m_db.exec(q);
+    const bool found = q.next();
+    if (found) loadRow(q);
+    q.finish();
+    return found;
+}
+
+static QString rowCompare(int n, const QString &op)
+{
+    QStringList marks;
+    for (int i = 0; i < n; ++i) marks << QStringLiteral("?");
+    return op + QStringLiteral(" (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+void Table::open()
+{
+    if (isOpen()) return;
+    m_state = State::Browse;
+    if (!fetchOne({}, {}, false)) clearRecord();
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
+}
+
+void Table::close()
+{
+    if (!isOpen()) return;
+    clearRecord();
+    m_state = State::Inactive;
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
+}
+
+void Table::checkBrowse()
+{
+    if (!isOpen()) throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
+    Q_EMIT aboutToMove();
+    if (isEditing()) post();
+}
+
+void Table::setOrder(const QStringList &fields)
+{
+    if (fields == m_order) return;
+    m_order = fields;
+}
+
+void Table::setMaster(Table *master, const QString &field)
+{
+    if (m_master) disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_linkField = field;
+    if (!master) return;
+    connect(master, &Table::aboutToMove, this, [this] {
+        if (isEditing()) post();
+    });
+    connect(master, &Table::currentChanged, this, &Table::followMaster);
+    connect(master, &Table::valueChanged, this, [this](const QString &f) {
+        if (f == m_linkField) followMaster();
+    });
+}
+
+void Table::followMaster()
+{
+    if (!isOpen()) return;
+    // A change still pending here belongs to the patient being left.
+    if (isEditing() && m_modified) post();
+    m_state = State::Browse;
+    reload();
+    Q_EMIT stateChanged();
+}
+
+void Table::reload()
+{
+    if (!fetchOne({}, {}, false)) clearRecord();
+    Q_EMIT currentChanged();
+}
+
+void Table::first()
+{
+    checkBrowse();
+    reload();
+}
+
+void Table::last()
+{
+    checkBrowse();
+    if (!fetchOne({}, {}, true)) clearRecord();
+    Q_EMIT currentChanged();
+}
+
+bool Table::next()
+{
+    checkBrowse();
+    if (!m_hasRecord) return false;
+    const QVariantList key = currentKey();
+    const QString where = QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                          rowCompare(int(key.size()), QStringLiteral(">"));
+    if (!fetchOne(where, key, false)) return false;
+    Q_EMIT currentChanged();
+    return true;
+}
+
+bool Table::prior()
+{
+    checkBrowse();
+    if (!m_hasRecord) return false;
+    const QVariantList key = currentKey();
+    const QString where = QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                          rowCompare(int(key.size()), QStringLiteral("<"));
+    if (!fetchOne(where, key, true)) return false;
+    Q_EMIT currentChanged();
+    return true;
+}
+
+void Table::refresh()
+{
+    checkBrowse();
+    if (m_hasRecord) {
+        const QVariantList key = currentKey();
+        if (fetchOne(Database::quote(idColumn()) + QStringLiteral(" = ?"), {m_id}, false)) {
+            Q_EMIT currentChanged();
+            return;
+        }
+        // Deleted elsewhere: the record that followed it takes its place.
+        const QString where = QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                              rowCompare(int(key.size()), QStringLiteral(">"));
+        if (!fetchOne(where, key, false) && !fetchOne({}, {}, true)) clearRecord();
+        Q_EMIT currentChanged();
+        return;
+    }
+    reload();
+}
+
+bool Table::findKey(const QVariantList &values)
+{
+    checkBrowse();
+    QStringList conds;
+    QVariantList binds;
+    for (int i = 0; i < values.size() && i < m_order.size(); ++i) {
+        const QString &f = m_order[i];
+        const int fi = m_def.indexOf(f);
+        if (m_def.hasSortColumn(f)) {
+            conds << Database::quote(sortColumn(f)) + QStringLiteral(" = ?");
+            binds << keyValue(f, values[i]);
+        }
+        conds << Database::quote(f) + QStringLiteral(" = ?");
+        binds << toSql(m_def.fields[fi], values[i]);
+    }
+    if (!fetchOne(conds.join(QStringLiteral(" AND ")), binds, false)) return false;
+    Q_EMIT currentChanged();
+    return true;
+}
+
+void Table::findNearest(const QVariantList &values)
+{
+    checkBrowse();
+    const int n = int(qMin(values.size(), m_order.size()));
+    QVariantList binds;
+    for (int i = 0; i < n; ++i) binds << keyValue(m_order[i], values[i]);
+    QStringList keys = keyColumns().mid(0, n);
+    const QString where = QLatin1Char('(') + keys.join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                          rowCompare(n, QStringLiteral(">="));
+    if (n == 0 || !fetchOne(where, binds, false)) {
+        if (!fetchOne({}, {}, true)) clearRecord();
+    }
+    Q_EMIT currentChanged();
+}
+
+bool Table::locate(const QString &field, const QVariant &value)
+{
+    checkBrowse();
+    const int fi = m_def.indexOf(field);
+    if (fi < 0) return false;
+    if (!fetchOne(Database::quote(field) + QStringLiteral(" = ?"), {toSql(m_def.fields[fi], value)}, false))
+        return false;
+    Q_EMIT currentChanged();
+    return true;
+}
+
+QVariant Table::value(const QString &field) const
+{
+    const int i = m_def.indexOf(field);
+    return i < 0 ? QVariant() : m_values[i];
+}
+
+QString Table::text(const QString &field) const
+{
+    const QVariant v = value(field);
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == double(qint64(d))) return QString::number(qint64(d));
+    }
+    return v.toString();
+}
+
+void Table::setValue(const QString &field, const QVariant &value)
+{
+    const int i = m_def.indexOf(field);
+    if (i < 0) throw DataError(QStringLiteral("Champ '%1' introuvable dans %2").arg(field, m_def.fileName));
+    if (!isEditing()) edit();
+    const FieldDef &f = m_def.fields[i];
+    QVariant v = value;
+    if (v.isValid() && !v.isNull() && (f.type == FieldType::Number || f.type == FieldType::Short) &&
+        v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        v = ok ? QVariant(d) : typedNull(f);
+    }
+    if (f.type == FieldType::Text && !v.isNull() && f.size > 0) v = v.toString().left(f.size);
+    if (v.typeId() == QMetaType::QString && v.toString().isEmpty() && f.type != FieldType::Text && !f.isMemo())
+        v = typedNull(f);
+    v = toSql(f, v);
+    if (v == m_values[i] && v.isNull() == m_values[i].isNull()) return;
+    m_values[i] = v;
+    m_changed[i] = true;
+    m_modified = true;
+    Q_EMIT valueChanged(field);
+}
+
+void Table::edit()
+{
+    if (isEditing()) return;
+    if (!isOpen()) throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
+    if (!m_hasRecord) {
+        insert();
+        return;
+    }
+    m_state = State::Edit;
+    Q_EMIT stateChanged();
+}
+
+void Table::insert()
+{
+    checkBrowse();
+    const qint64 previous = m_hasRecord ? m_id : -1;
+    clearRecord();
+    m_id = -1;
+    m_original.clear();
+    m_original = m_values;
+    m_previousId = previous;
+    if (m_master) {
+        const int li = m_def.indexOf(m_linkField);
+        if (li >= 0) {
+            m_values[li] = masterValue();
+            m_changed[li] = true;
+        }
+    }
+    m_state = State::Insert;
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
+}
+
+void Table::post()
+{
+    if (!isEditing()) return;
+    for (int i = 0; i < m_def.fields.size(); ++i) {
+        const FieldDef &f = m_def.fields[i];
+        if (f.required && (m_values[i].isNull() || m_values[i].toString().isEmpty()))
+            throw DataError(QStringLiteral("Le champ '%1' doit avoir une valeur").arg(f.name));
+    }
+    if (m_state == State::Insert) {
+        QStringList cols, marks;
+        QVariantList binds;
+        for (int i = 0; i < m_def.fields.size(); ++i) {
+            const FieldDef &f = m_def.fields[i];
+            cols << Database::quote(f.name);
+            marks << QStringLiteral("?");
+            binds << toSql(f, m_values[i]);
+            if (m_def.hasSortColumn(f.name)) {
+                cols << Database::quote(sortColumn(f.name));
+                marks << QStringLiteral("?");
+                binds << sortKey(m_values[i].toString());
+            }
+        }
+        QSqlQuery &q = m_db.prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                         .arg(Database::quote(m_def.name), cols.join(QStringLiteral(", ")),
+                                              marks.join(QStringLiteral(", ")), Database::quote(idColumn())));
+        for (const QVariant &b : binds) q.addBindValue(b);
+        m_db.exec(q);
+        if (!q.next()) throw DataError(QStringLiteral("Erreur de la base de données : enregistrement non créé."));
+        m_id = q.value(0).toLongLong();
+        q.finish();
+    } else if (m_modified) {
+        QStringList sets, conds;
+        QVariantList setBinds, condBinds;
+        for (int i = 0; i < m_def.fields.size(); ++i) {
+            if (!m_changed[i]) continue;
+            const FieldDef &f = m_def.fields[i];
+            sets << Database::quote(f.name) + QStringLiteral(" = ?");
+            setBinds << toSql(f, m_values[i]);
+            if (m_def.hasSortColumn(f.name)) {
+                sets << Database::quote(sortColumn(f.name)) + QStringLiteral(" = ?");
+                setBinds << sortKey(m_values[i].toString());
+            }
+            // Only what this post changes must still be as it was read.
+            conds << Database::quote(f.name) + m_db.nullSafeEquals() + QStringLiteral("?");
+            condBinds << toSql(f, m_original[i]);
+        }
+        QSqlQuery &q = m_db.prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
+                                         .arg(Database::quote(m_def.name), sets.join(QStringLiteral(", ")),
+                                              Database::quote(idColumn()), conds.join(QStringLiteral(" AND "))));
+        for (const QVariant &b : setBinds) q.addBindValue(b);
+        q.addBindValue(m_id);
+        for (const QVariant &b : condBinds) q.addBindValue(b);
+        m_db.exec(q);
+        const int affected = q.numRowsAffected();
+        q.finish();
+        if (affected == 0)
+            throw ConflictError(QStringLiteral("Cet enregistrement (%1) a été modifié ou supprimé sur un autre poste "
+                                               "depuis qu'il a été lu : vos modifications ne sont pas enregistrées.")
+                                    .arg(m_def.fileName));
+    }
+    m_original = m_values;
+    m_changed.fill(false);
+    m_modified = false;
+    m_hasRecord = true;
+    m_state = State::Browse;
+    Q_EMIT stateChanged();
+}
+
+void Table::cancel()
+{
+    if (!isEditing()) return;
+    const bool wasInsert = m_state == State::Insert;
+    m_state = State::Browse;
+    if (wasInsert) {
+        clearRecord();
+        if (m_previousId < 0 ||
+            !fetchOne(Database::quote(idColumn()) + QStringLiteral(" = ?"), {m_previousId}, false)) {
+            if (!fetchOne({}, {}, false)) clearRecord();
+        }
+    } else {
+        m_values = m_original;
+        m_changed.fill(false);
+        m_modified = false;
+    }
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
+}
+
+void Table::remove()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (!m_hasRecord) return;
+    Q_EMIT aboutToMove();
+    m_state = State::Browse;
+    const QVariantList key = currentKey();
+    QSqlQuery &q = m_db.prepared(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                     .arg(Database::quote(m_def.name), Database::quote(idColumn())));
+    q.addBindValue(m_id);
+    m_db.exec(q);
+    q.finish();
+    const QString cols = QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ");
+    if (!fetchOne(cols + rowCompare(int(key.size()), QStringLiteral(">")), key, false) &&
+        !fetchOne(cols + rowCompare(int(key.size()), QStringLiteral("<")), key, true))
+        clearRecord();
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
+}
+
+QString Table::updateStoredText(const QString &field, const std::function<QString(const QString &)> &change)
+{
+    const int i = m_def.indexOf(field);
+    if (i < 0) throw DataError(QStringLiteral("Champ '%1' introuvable dans %2").arg(field, m_def.fileName));
+    if (!isOpen()) throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
+    // Whatever the doctor typed is stored first, so the change applies after it.
+    if (!m_hasRecord && !isEditing()) insert();
+    if (isEditing()) post();
+
+    WriteTransaction tx(m_db);
+    const bool pg = m_db.engine() == Engine::PostgreSQL;
+    QSqlQuery &sel = m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
+                                       .arg(Database::quote(field), Database::quote(m_def.name),
+                                            Database::quote(idColumn()),
+                                            pg ? QStringLiteral(" FOR UPDATE") : QString()));
+    sel.addBindValue(m_id);
+    m_db.exec(sel);
+    if (!sel.next()) {
+        sel.finish();
+        throw ConflictError(QStringLiteral("Cet enregistrement (%1) a été supprimé sur un autre poste.")
+                                .arg(m_def.fileName));
+    }
+    const QString stored = sel.value(0).toString();
+    sel.finish();
+    const QString updated = change(stored);
+    QSqlQuery &upd = m_db.prepared(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                                       .arg(Database::quote(m_def.name), Database::quote(field),
+                                            Database::quote(idColumn())));
+    upd.addBindValue(updated);
+    upd.addBindValue(m_id);
+    m_db.exec(upd);
+    upd.finish();
+    tx.commit();
+    m_values[i] = updated;
+    m_original[i] = updated;
+    Q_EMIT valueChanged(field);
+    return updated;
+}
+
+QList<QVariantList> Table::rowsFromCurrent(int count, const QStringList &fields)
+{
+    QList<QVariantList> rows;
+    if (!m_hasRecord || count <= 0) return rows;
+    QStringList cols;
+    for (const QString &f : fields) cols << Database::quote(f);
+    QStringList conds;
+    const QString filter = filterSql();
+    if (!filter.isEmpty()) conds << filter;
+    const QVariantList key = currentKey();
+    conds << QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                 rowCompare(int(key.size()), QStringLiteral(">="));
+    QSqlQuery &q = m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT %5")
+                                     .arg(cols.join(QStringLiteral(", ")), Database::quote(m_def.name),
+                                          conds.join(QStringLiteral(" AND ")), keyColumns().join(QStringLiteral(", ")))
+                                     .arg(count));
+    bindFilter(q);
+    for (const QVariant &b : key) q.addBindValue(b);
+    m_db.exec(q);
+    while (q.next()) {
+        QVariantList row;
+        for (int c = 0; c < fields.size(); ++c) {
+            const int fi = m_def.indexOf(fields[c]);
+            row << (fi >= 0 ? convertIn(m_def.fields[fi], q.value(c)) : q.value(c));
+        }
+        rows << row;
+    }
+    q.finish();
+    return rows;
+}
+
+} // namespace praxo::data

@@ -1,0 +1,121 @@
+// A cursor on one table with the record semantics the forms rely on: browse, edit, insert, post, cancel,
+// ordered moves, exact and nearest key search, and a master-detail link.
+#pragma once
+
+#include "TableDef.h"
+
+#include <QObject>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+namespace praxo::data {
+
+class Database;
+
+class Table : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    Table(Database &db, const TableDef &def, QObject *parent = nullptr);
+    ~Table() override;
+
+    const TableDef &def() const { return m_def; }
+    Database &database() { return m_db; }
+
+    void open();  // positions on the first record; opening an open table does nothing
+    void close(); // a pending change is dropped
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // The current record is kept when the order changes.
+    void setOrder(const QStringList &fields);
+    QStringList order() const { return m_order; }
+
+    // Follow `master`: only records whose `field` equals the master's are seen, a record started here
+    // takes the master's value, and a pending change here is posted before the master moves.
+    void setMaster(Table *master, const QString &field);
+
+    // Moves post a pending change first (and stop with the error if the post is refused).
+    void first();
+    void last();
+    bool next();  // false at the last record (nothing moves)
+    bool prior(); // false at the first record
+    void refresh();
+
+    bool hasRecord() const { return m_hasRecord; }
+    bool isEmpty() const { return !m_hasRecord && m_state != State::Insert; }
+
+    // Exact search on the leading fields of the current order; false leaves the cursor where it was.
+    bool findKey(const QVariantList &values);
+    // The first record at or after the (partial) key in the current order; the last record when all are before.
+    void findNearest(const QVariantList &values);
+    // Exact search on one field whatever the order (a file number); false leaves the cursor where it was.
+    bool locate(const QString &field, const QVariant &value);
+
+    QVariant value(const QString &field) const;
+    QString text(const QString &field) const;
+    // Puts the table into edit mode when browsing, as typing in a bound control does.
+    void setValue(const QString &field, const QVariant &value);
+
+    void edit(); // on an empty table (or a detail without a record) this starts a new record
+    void insert();
+    void post();
+    void cancel();
+    void remove();
+
+    bool isModified() const { return m_modified; }
+    qint64 recordId() const { return m_id; }
+
+    // Reads the stored text of a field of the current record, lets `change` compute the new text from it
+    // and writes it back in one write transaction: another workstation's append is never lost.
+    QString updateStoredText(const QString &field, const std::function<QString(const QString &)> &change);
+
+    // Up to `count` records from the current one on, in the current order (grids page through these).
+    QList<QVariantList> rowsFromCurrent(int count, const QStringList &fields);
+
+Q_SIGNALS:
+    void currentChanged();                     // another record, or the same one re-read
+    void stateChanged();
+    void valueChanged(const QString &field);   // a field of the buffer was set
+    void aboutToMove();                        // details post their pending change
+
+private:
+    void loadRow(const QSqlQuery &q);
+    void clearRecord();
+    QString selectList() const;
+    QString filterSql() const;
+    void bindFilter(QSqlQuery &q) const;
+    QStringList keyColumns() const;
+    QVariantList currentKey() const;
+    QVariant keyValue(const QString &field, const QVariant &v) const;
+    bool fetchOne(const QString &where, const QVariantList &binds, bool descending);
+    void reload();
+    void checkBrowse();
+    void followMaster();
+    QVariant masterValue() const;
+    QVariant typedNull(const FieldDef &f) const;
+    QVariant convertIn(const FieldDef &f, const QVariant &v) const;
+    QVariant toSql(const FieldDef &f, const QVariant &v) const;
+
+    Database &m_db;
+    TableDef m_def;
+    State m_state = State::Inactive;
+    QStringList m_order;
+    Table *m_master = nullptr;
+    QString m_linkField;
+    bool m_hasRecord = false;
+    qint64 m_id = -1;
+    QVariantList m_values;   // the buffer
+    QVariantList m_original; // as read
+    bool m_modified = false;
+    QList<bool> m_changed;
+    qint64 m_previousId = -1;
+};
+
+} // namespace praxo::data

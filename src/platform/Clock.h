@@ -1,0 +1,34 @@
+// Today's date and the time of day, behind a seam so that tests can fix them.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+
+namespace praxo::platform {
+
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+    QDate today() const { return now().date(); }
+};
+
+class SystemClock final : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+class FixedClock final : public Clock
+{
+public:
+    explicit FixedClock(QDateTime at) : m_at(std::move(at)) {}
+    QDateTime now() const override { return m_at; }
+    void set(QDateTime at) { m_at = std::move(at); }
+
+private:
+    QDateTime m_at;
+};
+
+} // namespace praxo::platform

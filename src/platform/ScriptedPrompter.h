@@ -1,0 +1,71 @@
+// A Prompter that answers from a script and records what was asked: tests use it so no dialog ever blocks.
+#pragma once
+
+#include "Prompter.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+
+namespace praxo::platform {
+
+class ScriptedPrompter final : public Prompter
+{
+public:
+    struct Asked
+    {
+        QString kind; // "yesno", "dialogue", "notice", "input"
+        QString caption;
+        QString text;
+        Icon icon = Icon::Information;
+    };
+
+    // Answers are consumed in order; when none is queued a question answers No and an input box cancels.
+    void queueYes(int times = 1) { for (int i = 0; i < times; ++i) m_answers.enqueue(true); }
+    void queueNo(int times = 1) { for (int i = 0; i < times; ++i) m_answers.enqueue(false); }
+    void queueInput(const std::optional<QString> &text) { m_inputs.enqueue(text); }
+
+    bool askYesNo(const QString &caption, const QString &text, Icon icon) override
+    {
+        m_asked.append({QStringLiteral("yesno"), caption, text, icon});
+        return m_answers.isEmpty() ? false : m_answers.dequeue();
+    }
+    bool askDialogue(const QString &caption, const QString &question) override
+    {
+        m_asked.append({QStringLiteral("dialogue"), caption, question, Icon::Question});
+        return m_answers.isEmpty() ? false : m_answers.dequeue();
+    }
+    void notify(const QString &caption, const QString &text, Icon icon) override
+    {
+        m_asked.append({QStringLiteral("notice"), caption, text, icon});
+    }
+    std::optional<QString> inputText(const QString &caption, const QString &prompt, const QString &) override
+    {
+        m_asked.append({QStringLiteral("input"), caption, prompt, Icon::Question});
+        return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
+    }
+
+    const QList<Asked> &asked() const { return m_asked; }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto &a : m_asked) out << a.text;
+        return out;
+    }
+    QStringList notices() const
+    {
+        QStringList out;
+        for (const auto &a : m_asked)
+            if (a.kind == QLatin1String("notice")) out << a.text;
+        return out;
+    }
+    void clear() { m_asked.clear(); m_answers.clear(); m_inputs.clear(); }
+    int pendingAnswers() const { return int(m_answers.size()); }
+
+private:
+    QQueue<bool> m_answers;
+    QQueue<std::optional<QString>> m_inputs;
+    QList<Asked> m_asked;
+};
+
+} // namespace praxo::platform

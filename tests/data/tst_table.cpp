@@ -1,0 +1,361 @@
+// The table layer on both engines: orders, moves, searches, posts, master-detail, the counter.
+#include "TestEnvironment.h"
+#include "data/DataError.h"
+#include "data/Database.h"
+#include "data/Table.h"
+#include "patients/PracticeSchema.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlRecord>
+#include <QtTest>
+
+using namespace praxo;
+using data::Engine;
+using data::Table;
+
+class TableTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TableTest(Engine engine) : m_engine(engine) {}
+
+private:
+    Engine m_engine;
+    std::unique_ptr<test::TemporaryHome> m_home;
+    std::unique_ptr<data::Database> m_db;
+    QString m_url;
+
+    const data::TableDef &def(const QString &name) { return patients::practiceTable(name); }
+
+    void addPatient(Table &t, const QString &nom, const QString &prenom, double number, double year = 1960)
+    {
+        t.insert();
+        t.setValue(QStringLiteral("Nom"), nom);
+        t.setValue(QStringLiteral("Prénom"), prenom);
+        t.setValue(QStringLiteral("NomPrénom"), nom + QLatin1Char(' ') + prenom);
+        t.setValue(patients::FileNumber, number);
+        t.setValue(QStringLiteral("Année"), year);
+        t.post();
+    }
+
+    QStringList walk(Table &t)
+    {
+        QStringList names;
+        t.first();
+        if (!t.hasRecord()) return names;
+        do names << t.text(QStringLiteral("NomPrénom"));
+        while (t.next());
+        return names;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        if (m_engine == Engine::PostgreSQL && test::postgresAdminUrl().isEmpty())
+            QSKIP("PRAXO_TEST_PG_URL is not set");
+        m_home = std::make_unique<test::TemporaryHome>();
+        m_url = test::freshDatabaseUrl(m_engine, m_home->path(), QStringLiteral("tst_table"));
+        m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
+        m_db->createSchema(patients::practiceTables());
+    }
+
+    void cleanup()
+    {
+        m_db.reset();
+        m_home.reset();
+    }
+
+    void schema_keepsDesignedNames()
+    {
+        for (const auto &t : patients::practiceTables()) {
+            QVERIFY2(m_db->hasTable(t.name), qPrintable(t.name));
+            const QSqlRecord rec = m_db->connection().record(t.name);
+            for (const auto &f : t.fields) QVERIFY2(rec.indexOf(f.name) >= 0, qPrintable(t.name + u'.' + f.name));
+        }
+        // Creating the schema again keeps the data.
+        Table t(*m_db, def(QStringLiteral("Donnees.DB")));
+        t.open();
+        addPatient(t, QStringLiteral("MARTIN"), QStringLiteral("Paul"), 1);
+        m_db->createSchema(patients::practiceTables());
+        t.refresh();
+        QCOMPARE(t.text(QStringLiteral("Nom")), QStringLiteral("MARTIN"));
+    }
+
+    void browseOrder_foldsCaseAndAccents()
+    {
+        Table t(*m_db, def(patients::tables::Donnees));
+        t.open();
+        QVERIFY(t.isEmpty());
+        addPatient(t, QStringLiteral("ZOLA"), QStringLiteral("Emile"), 1);
+        addPatient(t, QStringLiteral("émile"), QStringLiteral("x"), 2);
+        addPatient(t, QStringLiteral("Emile"), QStringLiteral("y"), 3);
+        addPatient(t, QStringLiteral("EMERY"), QStringLiteral("Anne"), 4);
+        addPatient(t, QStringLiteral("ÉLOI"), QStringLiteral("Jean"), 5);
+        QCOMPARE(walk(t), (QStringList{u"ÉLOI Jean"_qs, u"EMERY Anne"_qs, u"émile x"_qs, u"Emile y"_qs,
+                                       u"ZOLA Emile"_qs}));
+    }
+
+    void sameSortName_isOrderedByNameFirstNameNumber()
+    {
+        Table t(*m_db, def(patients::tables::Donnees));
+        t.open();
+        addPatient(t, QStringLiteral("DUPONT"), QStringLiteral("Jean"), 9);
+        addPatient(t, QStringLiteral("DUPONT"), QStringLiteral("Jean"), 3);
+        t.first();
+        QCOMPARE(t.value(patients::FileNumber).toDouble(), 3.0);
+        QVERIFY(t.next());
+        QCOMPARE(t.value(patients::FileNumber).toDouble(), 9.0);
+        QVERIFY(!t.next());
+        QCOMPARE(t.value(patients::FileNumber).toDouble(), 9.0);
+        t.first();
+        QVERIFY(!t.prior());
+        QCOMPARE(t.value(patients::FileNumber).toDouble(), 3.0);
+    }
+
+    void nearestAndExactSearch_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("prefix") << u"dur"_qs << u"DURAND Marie"_qs;
+        QTest::newRow("accent ignored") << u"ÉMI"_qs << u"EMILE Zoé"_qs;
+        QTest::newRow("between") << u"B"_qs << u"DUPONT Jean"_qs;
+        QTest::newRow("after every name gives the last") << u"zzz"_qs << u"MARTIN Paul"_qs;
+        QTest::newRow("empty gives the first") << QString() << u"DUPONT Jean"_qs;
+    }
+    void nearestAndExactSearch()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        Table t(*m_db, def(patients::tables::Donnees));
+        t.open();
+        addPatient(t, QStringLiteral("MARTIN"), QStringLiteral("Paul"), 1);
+        addPatient(t, QStringLiteral("DUPONT"), QStringLiteral("Jean"), 2);
+        addPatient(t, QStringLiteral("DURAND"), QStringLiteral("Marie"), 3);
+        addPatient(t, QStringLiteral("EMILE"), QStringLiteral("Zoé"), 4);
+        t.setOrder({QStringLiteral("NomPrénom")});
+        t.findNearest({typed});
+        QCOMPARE(t.text(QStringLiteral("NomPrénom")), expected);
+    }
+
+    void findKeyAndLocate_leaveCursorWhenMissing()
+    {
+        Table t(*m_db, def(patients::tables::Donnees));
+        t.open();
+        addPatient(t, QStringLiteral("MARTIN"), QStringLiteral("Paul"), 1);
+        addPatient(t, QStringLiteral("DUPONT"), QStringLiteral("Jean"), 2);
+        QVERIFY(t.findKey({u"DUPONT Jean"_qs, u"DUPONT"_qs, u"Jean"_qs, 2.0}));
+        QCOMPARE(t.text(patients::FileNumber), QStringLiteral("2"));
+        QVERIFY(!t.findKey({u"DUPONT Jean"_qs, u"DUPONT"_qs, u"Jean"_qs, 7.0}));
+        QVERIFY(!t.locate(patients::FileNumber, 99));
+        QCOMPARE(t.text(patients::FileNumber), QStringLiteral("2"));
+        QVERIFY(t.locate(patients::FileNumber, 1));
+        QCOMPARE(t.text(QStringLiteral("Nom")), QStringLiteral("MARTIN"));
+    }
+
+    void post_refusesEmptyRequiredField_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("Nom") << u"Nom"_qs;
+        QTest::newRow("Prénom") << u"Prénom"_qs;
+        QTest::newRow("Année") << u"Année"_qs;
+    }
+    void post_refusesEmptyRequiredField()
+    {
+        QFETCH(QString, missing);
+        Table t(*m_db, def(patients::tables::Donnees));
+        t.open();
+        t.insert();
+        t.setValue(patients::FileNumber, 1);
+        for (const QString &f : {u"Nom"_qs, u"Prénom"_qs, u"Année"_qs})
+            if (f != missing) t.setValue(f, f == u"Année"_qs ? QVariant(1970) : QVariant(u"X"_qs));
+        try {
+            t.post();
+            QFAIL("post accepted");
+        } catch (const data::DataError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Le champ '%1' doit avoir une valeur").arg(missing));
+        }
+        QCOMPARE(t.state(), Table::State::Insert);
+    }
+
+    void textField_isCutToItsSize()
+    {
+        Table t(*m_db, def(patients::tables::Am));
+        t.open();
+        t.insert();
+        t.setValue(QStringLiteral("Type d'AM"), QStringLiteral("0123456789ABC"));
+        t.post();
+        t.refresh();
+        QCOMPARE(t.text(QStringLiteral("Type d'AM")), QStringLiteral("0123456789"));
+    }
+
+    void detail_followsMasterAndTakesItsNumber()
+    {
+        Table ident(*m_db, def(patients::tables::Donnees));
+        Table consult(*m_db, def(patients::tables::Consult));
+        consult.setMaster(&ident, patients::FileNumber);
+        ident.open();
+        consult.open();
+        addPatient(ident, QStringLiteral("AAA"), QStringLiteral("Un"), 10);
+        addPatient(ident, QStringLiteral("BBB"), QStringLiteral("Deux"), 20);
+        ident.first();
+        QVERIFY(!consult.hasRecord());
+        consult.edit(); // no record yet: starts one with the patient's number
+        QCOMPARE(consult.state(), Table::State::Insert);
+        consult.setValue(QStringLiteral("Consultation"), QStringLiteral("note de Un"));
+        ident.next(); // the pending detail is posted before the move
+        QVERIFY(!consult.hasRecord());
+        ident.first();
+        QVERIFY(consult.hasRecord());
+        QCOMPARE(consult.text(patients::FileNumber), QStringLiteral("10"));
+        QCOMPARE(consult.text(QStringLiteral("Consultation")), QStringLiteral("note de Un"));
+    }
+
+    void remove_movesToFollowingThenPreceding()
+    {
+        Table t(*m_db, def(patients::tables::Donnees));
+        t.open();
+        addPatient(t, QStringLiteral("A"), QStringLiteral("a"), 1);
+        addPatient(t, QStringLiteral("B"), QStringLiteral("b"), 2);
+        addPatient(t, QStringLiteral("C"), QStringLiteral("c"), 3);
+        QVERIFY(t.locate(patients::FileNumber, 2));
+        t.remove();
+        QCOMPARE(t.text(QStringLiteral("Nom")), QStringLiteral("C"));
+        t.remove();
+        QCOMPARE(t.text(QStringLiteral("Nom")), QStringLiteral("A"));
+        t.remove();
+        QVERIFY(t.isEmpty());
+    }
+
+    void cancel_ofInsert_returnsToPreviousRecord()
+    {
+        Table t(*m_db, def(patients::tables::Donnees));
+        t.open();
+        addPatient(t, QStringLiteral("A"), QStringLiteral("a"), 1);
+        addPatient(t, QStringLiteral("B"), QStringLiteral("b"), 2);
+        t.first();
+        t.insert();
+        t.setValue(QStringLiteral("Nom"), QStringLiteral("NEW"));
+        t.cancel();
+        QCOMPARE(t.text(QStringLiteral("Nom")), QStringLiteral("A"));
+    }
+
+    void counter_startsAtOneAndOnlyGrows()
+    {
+        const auto &numero = def(patients::tables::Numero);
+        QCOMPARE(m_db->incrementCounter(numero, patients::FileNumber), 1);
+        QCOMPARE(m_db->incrementCounter(numero, patients::FileNumber), 2);
+        data::Database other(data::DatabaseUrl::parse(m_url));
+        QCOMPARE(other.incrementCounter(numero, patients::FileNumber), 3);
+        QCOMPARE(m_db->incrementCounter(numero, patients::FileNumber), 4);
+    }
+
+    void counter_isAtomicAcrossProcesses()
+    {
+        const int workers = 4, each = 40;
+        QList<QProcess *> procs;
+        for (int i = 0; i < workers; ++i) {
+            auto *p = new QProcess(this);
+            p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--count"), m_url, QString::number(each)});
+            procs << p;
+        }
+        QSet<qint64> seen;
+        for (QProcess *p : procs) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+            for (const QByteArray &line : p->readAllStandardOutput().split('\n')) {
+                if (line.isEmpty()) continue;
+                const qint64 n = line.toLongLong();
+                QVERIFY2(!seen.contains(n), qPrintable(QStringLiteral("number %1 given twice").arg(n)));
+                seen.insert(n);
+            }
+        }
+        QCOMPARE(seen.size(), workers * each);
+        QCOMPARE(*std::max_element(seen.begin(), seen.end()), qint64(workers * each));
+    }
+
+    void post_doesNotOverwriteAnotherWorkstationsChange()
+    {
+        data::Database other(data::DatabaseUrl::parse(m_url));
+        Table mine(*m_db, def(patients::tables::Donnees));
+        Table theirs(other, def(patients::tables::Donnees));
+        mine.open();
+        addPatient(mine, QStringLiteral("A"), QStringLiteral("a"), 1);
+        theirs.open();
+        theirs.setValue(QStringLiteral("Profession"), QStringLiteral("boulanger"));
+        mine.setValue(QStringLiteral("Profession"), QStringLiteral("plombier"));
+        theirs.post();
+        QVERIFY_THROWS_EXCEPTION(data::ConflictError, mine.post());
+        QCOMPARE(mine.state(), Table::State::Edit); // the doctor's text is still there
+        mine.cancel();
+        // A change to another field is not a conflict.
+        mine.refresh();
+        theirs.refresh();
+        theirs.setValue(QStringLiteral("Téléphone"), QStringLiteral("01-02-03-04-05"));
+        mine.setValue(QStringLiteral("Profession"), QStringLiteral("plombier"));
+        theirs.post();
+        mine.post();
+        theirs.refresh();
+        QCOMPARE(theirs.text(QStringLiteral("Profession")), QStringLiteral("plombier"));
+        QCOMPARE(theirs.text(QStringLiteral("Téléphone")), QStringLiteral("01-02-03-04-05"));
+    }
+
+    void updateStoredText_appliesToTheStoredText()
+    {
+        data::Database other(data::DatabaseUrl::parse(m_url));
+        Table ident(*m_db, def(patients::tables::Donnees));
+        ident.open();
+        addPatient(ident, QStringLiteral("A"), QStringLiteral("a"), 1);
+        Table mine(*m_db, def(patients::tables::Consult));
+        mine.setMaster(&ident, patients::FileNumber);
+        mine.open();
+        mine.updateStoredText(QStringLiteral("Consultation"), [](const QString &s) { return s + u"un\r\n"_qs; });
+        Table identOther(other, def(patients::tables::Donnees));
+        Table theirs(other, def(patients::tables::Consult));
+        theirs.setMaster(&identOther, patients::FileNumber);
+        identOther.open();
+        theirs.open();
+        // Both read "un"; each appends against what is stored, so neither line is lost.
+        theirs.updateStoredText(QStringLiteral("Consultation"), [](const QString &s) { return s + u"deux\r\n"_qs; });
+        mine.updateStoredText(QStringLiteral("Consultation"), [](const QString &s) { return s + u"trois\r\n"_qs; });
+        QCOMPARE(mine.text(QStringLiteral("Consultation")), QStringLiteral("un\r\ndeux\r\ntrois\r\n"));
+    }
+
+    void dates_roundTrip()
+    {
+        Table ident(*m_db, def(patients::tables::Donnees));
+        ident.open();
+        addPatient(ident, QStringLiteral("A"), QStringLiteral("a"), 1);
+        Table stat(*m_db, def(patients::tables::Stat));
+        stat.setMaster(&ident, patients::FileNumber);
+        stat.open();
+        stat.setValue(QStringLiteral("Début grossesse"), QDate(1899, 12, 30));
+        stat.post();
+        stat.refresh();
+        QCOMPARE(stat.value(QStringLiteral("Début grossesse")).toDate(), QDate(1899, 12, 30));
+    }
+};
+
+static int countWorker(const QString &url, int n)
+{
+    data::Database db(data::DatabaseUrl::parse(url));
+    QTextStream out(stdout);
+    for (int i = 0; i < n; ++i)
+        out << db.incrementCounter(patients::practiceTable(patients::tables::Numero), patients::FileNumber) << '\n';
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--count") return countWorker(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    int status = 0;
+    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
+        TableTest t(e);
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_table.moc"
