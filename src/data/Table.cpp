@@ -392,6 +392,7 @@ void Table::insert()
 void Table::post()
 {
     if (!isEditing()) return;
+    Q_EMIT aboutToPost();
     for (int i = 0; i < m_def.fields.size(); ++i) {
         const FieldDef &f = m_def.fields[i];
         if (f.required && (m_values[i].isNull() || m_values[i].toString().isEmpty()))
@@ -506,6 +507,7 @@ QString Table::updateStoredText(const QString &field, const std::function<QStrin
     if (i < 0) throw DataError(QStringLiteral("Champ '%1' introuvable dans %2").arg(field, m_def.fileName));
     if (!isOpen()) throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
     // Whatever the doctor typed is stored first, so the change applies after it.
+    flushEditors();
     if (!m_hasRecord && !isEditing()) insert();
     if (isEditing()) post();
 

@@ -70,6 +70,8 @@ public:
     void remove();
 
     bool isModified() const { return m_modified; }
+    // Bound boxes write what they hold into the buffer (posting does this too).
+    void flushEditors() { Q_EMIT aboutToPost(); }
     qint64 recordId() const { return m_id; }
 
     // Reads the stored text of a field of the current record, lets `change` compute the new text from it
@@ -84,6 +86,7 @@ Q_SIGNALS:
     void stateChanged();
     void valueChanged(const QString &field);   // a field of the buffer was set
     void aboutToMove();                        // details post their pending change
+    void aboutToPost();                        // bound boxes write what they hold
 
 private:
     void loadRow(const QSqlQuery &q);

@@ -1,0 +1,28 @@
+// The Prompter of the running program: French message boxes, the shared question window, input boxes.
+#pragma once
+
+#include "platform/Prompter.h"
+
+class QWidget;
+
+namespace praxo::gui {
+
+class Tdialogues;
+
+class QtPrompter final : public platform::Prompter
+{
+public:
+    QtPrompter(QWidget *parent, Tdialogues *dialogues) : m_parent(parent), m_dialogues(dialogues) {}
+    void setParent(QWidget *parent) { m_parent = parent; }
+
+    bool askYesNo(const QString &caption, const QString &text, platform::Icon icon) override;
+    bool askDialogue(const QString &caption, const QString &question) override;
+    void notify(const QString &caption, const QString &text, platform::Icon icon) override;
+    std::optional<QString> inputText(const QString &caption, const QString &prompt, const QString &initial) override;
+
+private:
+    QWidget *m_parent;
+    Tdialogues *m_dialogues;
+};
+
+} // namespace praxo::gui

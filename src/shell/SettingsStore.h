@@ -1,0 +1,40 @@
+// Reads the "Praxo 32" key into Settings at start-up and writes each group back when its dialog closes.
+#pragma once
+
+#include "Settings.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+namespace praxo::shell {
+
+class SettingsStore
+{
+public:
+    // `file` is the INI file standing for the per-user key; `clefsFolder` the folder whose presence
+    // allows encryption ("clefs" beside the program's data).
+    SettingsStore(QString file, QString clefsFolder);
+
+    // The default place: "Praxo 32.ini"-style INI "praxo32.conf" in the settings folder.
+    static QString defaultFile();
+
+    Settings load() const;
+    void writeHeader(const HeaderSettings &header) const;
+    void writeMargins(const MarginSettings &margins) const;
+    void writeMessaging(const MessagingSettings &messaging) const;
+    void writeAccessPassword(const QString &letters) const;
+
+    const QString &file() const { return m_file; }
+
+private:
+    QString m_file;
+    QString m_clefsFolder;
+};
+
+// The colour file "ocula.ini": one decimal colour a line, red in the lowest byte.
+// Lines that are missing or not whole numbers come back as invalid colours (the reader keeps its own).
+QList<QColor> readColourFile(const QString &path, int lines);
+QString colourFilePath();
+
+} // namespace praxo::shell

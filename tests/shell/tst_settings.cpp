@@ -1,0 +1,181 @@
+// Settings defaults, read rules, group writes, the colour file, the password cipher and its flows.
+#include "TestEnvironment.h"
+#include "shell/AccessPassword.h"
+#include "shell/Pc1Cipher.h"
+#include "shell/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+using namespace praxo;
+using namespace praxo::shell;
+
+class SettingsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::TemporaryHome> m_home;
+    QString file() const { return m_home->config() + QStringLiteral("/Praxo/praxo32.ini"); }
+    QString clefs() const { return m_home->practice() + QStringLiteral("/clefs"); }
+    void store(const QString &name, const QString &value)
+    {
+        QSettings s(file(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("Praxo 32/") + name, value);
+    }
+
+private Q_SLOTS:
+    void init() { m_home = std::make_unique<test::TemporaryHome>(); }
+    void cleanup() { m_home.reset(); }
+
+    void missingKey_givesDefaults()
+    {
+        const Settings s = SettingsStore(file(), clefs()).load();
+        QCOMPARE(s.margins.gauche, 150);
+        QCOMPARE(s.margins.droite, 150);
+        QCOMPARE(s.margins.bas, 50);
+        QCOMPARE(s.margins.espacement, 100);
+        QCOMPARE(s.margins.intervalle, 100);
+        QCOMPARE(s.header.aga, 0);
+        QCOMPARE(s.clefMotDePasse, QStringLiteral("5813470962"));
+        QVERIFY(s.motDePassePraxo.isEmpty());
+        QVERIFY(s.messaging.cryptage.isEmpty());
+        QVERIFY(!s.messaging.encrypt());
+    }
+
+    void storedValues_replaceDefaultsUnlessEmptyOrNotNumbers()
+    {
+        store(QStringLiteral("Marge Gauche"), QStringLiteral("200"));
+        store(QStringLiteral("Marge Droite"), QString());
+        store(QStringLiteral("Marge Bas"), QStringLiteral("douze"));
+        store(QStringLiteral("Identifiant"), QStringLiteral("Dr Émile"));
+        store(QStringLiteral("Diplôme"), QString());
+        const Settings s = SettingsStore(file(), clefs()).load();
+        QCOMPARE(s.margins.gauche, 200);
+        QCOMPARE(s.margins.droite, 150);
+        QCOMPARE(s.margins.bas, 50);
+        QCOMPARE(s.header.identifiant, QStringLiteral("Dr Émile"));
+        QCOMPARE(s.header.diplome, HeaderSettings().diplome);
+    }
+
+    void clefsRule_data()
+    {
+        QTest::addColumn<bool>("clefsExists");
+        QTest::addColumn<QString>("cryptage");
+        QTest::addColumn<QString>("apicrypt");
+        QTest::newRow("no clefs folder") << false << u"non"_qs << QString();
+        QTest::newRow("clefs folder") << true << u"oui"_qs << u"dr.dupont"_qs;
+    }
+    void clefsRule()
+    {
+        QFETCH(bool, clefsExists);
+        QFETCH(QString, cryptage);
+        QFETCH(QString, apicrypt);
+        store(QStringLiteral("Cryptage"), QStringLiteral("oui"));
+        store(QStringLiteral("Apicrypt"), QStringLiteral("dr.dupont"));
+        if (clefsExists) QDir().mkpath(clefs());
+        const Settings s = SettingsStore(file(), clefs()).load();
+        QCOMPARE(s.messaging.cryptage, cryptage);
+        QCOMPARE(s.messaging.apicrypt, apicrypt);
+    }
+
+    void groupWrites_createKeyAndKeepOrder()
+    {
+        SettingsStore st(file(), clefs());
+        MarginSettings m;
+        m.gauche = 10;
+        st.writeMargins(m);
+        HeaderSettings h;
+        h.aga = 1;
+        st.writeHeader(h);
+        QFile f(file());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.indexOf(u"Marge%20Gauche=10"_qs) >= 0 || text.contains(u"Marge Gauche=10"_qs));
+        const Settings back = st.load();
+        QCOMPARE(back.margins.gauche, 10);
+        QCOMPARE(back.header.aga, 1);
+        QCOMPARE(back.header.identifiant, h.identifiant);
+    }
+
+    void colourFile_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QList<QColor>>("expected");
+        QTest::newRow("three colours") << u"255\n65280\n16711680\n"_qs
+                                       << QList<QColor>{QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+        QTest::newRow("too few lines") << u"255\n"_qs << QList<QColor>{QColor(255, 0, 0), QColor(), QColor()};
+        QTest::newRow("bad line") << u"rouge\n65280\n"_qs << QList<QColor>{QColor(), QColor(0, 255, 0), QColor()};
+    }
+    void colourFile()
+    {
+        QFETCH(QString, content);
+        QFETCH(QList<QColor>, expected);
+        const QString path = m_home->config() + QStringLiteral("/ocula.ini");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content.toUtf8());
+        f.close();
+        QCOMPARE(readColourFile(path, 3), expected);
+        QCOMPARE(readColourFile(path + u"absent"_qs, 3), (QList<QColor>{QColor(), QColor(), QColor()}));
+    }
+
+    void pc1_knownVectorAndRoundTrip_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("known") << u"5813470962"_qs << u"secret"_qs;
+        QTest::newRow("accents") << u"5813470962"_qs << u"Été€ça"_qs;
+        QTest::newRow("long key cut at 16") << u"0123456789abcdefXYZ"_qs << u"motdepasse"_qs;
+        QTest::newRow("empty key") << QString() << u"xyz123"_qs;
+    }
+    void pc1_knownVectorAndRoundTrip()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, password);
+        const QString letters = pc1Encipher(key, password);
+        if (QTest::currentDataTag() == QByteArray("known")) QCOMPARE(letters, QStringLiteral("oedgeijhdhmj"));
+        QCOMPARE(letters.size(), password.size() * 2);
+        QVERIFY(isPc1Letters(letters));
+        QCOMPARE(pc1Encipher(key, password), letters);
+        QCOMPARE(pc1Decipher(key, letters), password);
+        QVERIFY(pc1Decipher(key + u"1"_qs, letters) != password || key.size() >= 16);
+        QCOMPARE(pc1Decipher(key, letters + u"a"_qs), password); // a lone last letter is ignored
+    }
+
+    void firstStart_differentTextsAreWrong()
+    {
+        AccessPassword p(QString(), QStringLiteral("5813470962"));
+        QCOMPARE(p.flow(), AccessPassword::Flow::FirstStart);
+        QCOMPARE(p.submit(u"abc"_qs, u"abd"_qs), AccessPassword::Outcome::Wrong);
+        QCOMPARE(p.submit(u"abc"_qs, u"abc"_qs), AccessPassword::Outcome::Accepted);
+        QCOMPARE(p.lettersToStore(), pc1Encipher(u"5813470962"_qs, u"abc"_qs));
+        AccessPassword empty(QString(), QStringLiteral("5813470962"));
+        QCOMPARE(empty.submit(QString(), QString()), AccessPassword::Outcome::Accepted);
+        QVERIFY(empty.lettersToStore().isEmpty());
+    }
+
+    void normalFlow_fourthWrongEntryEnds()
+    {
+        const QString stored = pc1Encipher(u"5813470962"_qs, u"secret"_qs);
+        AccessPassword p(stored, QStringLiteral("5813470962"));
+        QCOMPARE(p.flow(), AccessPassword::Flow::Normal);
+        for (int i = 0; i < 3; ++i) QCOMPARE(p.submit({}, u"faux"_qs), AccessPassword::Outcome::Wrong);
+        QCOMPARE(p.submit({}, u"secret"_qs), AccessPassword::Outcome::Accepted);
+        AccessPassword q(stored, QStringLiteral("5813470962"));
+        for (int i = 0; i < 3; ++i) QCOMPARE(q.submit({}, u"faux"_qs), AccessPassword::Outcome::Wrong);
+        QCOMPARE(q.submit({}, u"faux"_qs), AccessPassword::Outcome::EndProgram);
+        QVERIFY(q.lettersToStore().isEmpty());
+    }
+
+    void unreadableStoredValue_letsTheDoctorChooseAgain()
+    {
+        AccessPassword p(QStringLiteral("zzz!"), QStringLiteral("5813470962"));
+        QVERIFY(p.storedWasUnreadable());
+        QCOMPARE(p.flow(), AccessPassword::Flow::FirstStart);
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "tst_settings.moc"
