@@ -1,0 +1,38 @@
+// How lines enter the notes memos: the line rule, the date heading and its question.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace praxo::data {
+class Table;
+}
+namespace praxo::platform {
+class Clock;
+class Prompter;
+} // namespace praxo::platform
+
+namespace praxo::notes {
+
+// Lone CR and lone LF become CR LF, as the memo boxes show and store a text.
+QString normaliseLineBreaks(const QString &text);
+// The line rule: text empty or ending with CR LF gets the line and CR LF; otherwise CR LF and the line.
+QString withLineAdded(const QString &text, const QString &line);
+// True when a whole line of the memo equals `date`, letter case ignored.
+bool holdsDateLine(const QString &memo, const QString &date);
+
+// Adds the lines to the memo field of the current patient's record of `table` and posts it. The lines are
+// added to the text as stored now, so a line another workstation added meanwhile is kept.
+void appendNoteLines(data::Table &table, const QString &field, const QStringList &lines);
+inline void appendNoteLine(data::Table &table, const QString &field, const QString &line)
+{
+    appendNoteLines(table, field, {line});
+}
+
+// Asks "Date du jour?" unless the memo holds today's date, and adds the date heading on "&Oui".
+void askDateHeading(data::Table &table, const QString &field, platform::Prompter &prompter,
+                    const platform::Clock &clock);
+// The date heading without asking (the vaccination entries).
+void addDateHeading(data::Table &table, const QString &field, const platform::Clock &clock);
+
+} // namespace praxo::notes

@@ -1,0 +1,60 @@
+// The twelve cursors of the main window and the save steps.
+#include "PracticeTables.h"
+
+#include "PracticeSchema.h"
+#include "data/DataError.h"
+#include "data/Database.h"
+
+namespace praxo::patients {
+
+PracticeTables::PracticeTables(data::Database &db) : m_db(db)
+{
+    for (const data::TableDef &def : practiceTables()) m_tables.push_back(std::make_unique<data::Table>(db, def));
+    for (auto &t : m_tables)
+        if (!t->def().linkField.isEmpty()) t->setMaster(&identity(), t->def().linkField);
+}
+
+PracticeTables::~PracticeTables()
+{
+    // Details first: they hold connections to the master.
+    for (auto it = m_tables.rbegin(); it != m_tables.rend(); ++it) it->reset();
+}
+
+void PracticeTables::openAll()
+{
+    identity().open();
+    for (auto &t : m_tables) t->open();
+}
+
+data::Table &PracticeTables::table(const QString &name)
+{
+    const data::TableDef &def = practiceTable(name);
+    for (auto &t : m_tables)
+        if (t->def().name == def.name) return *t;
+    throw data::DataError(QStringLiteral("Table inconnue : %1").arg(name));
+}
+
+void PracticeTables::save(data::Table &t)
+{
+    // Without a current patient a record would be created with no file number.
+    if (!hasCurrentPatient() || identity().value(FileNumber).isNull()) return;
+    t.edit();
+    t.post();
+}
+
+void PracticeTables::saveNotes()
+{
+    save(consult());
+    save(ante());
+    save(ttt());
+}
+
+void PracticeTables::saveNotesAndMeasures()
+{
+    save(consult());
+    save(ante());
+    save(stat());
+    save(ttt());
+}
+
+} // namespace praxo::patients
