@@ -1,0 +1,378 @@
+// What each printed page draws and where: ordinary form, two-zone form, certificate, header and geometry.
+#include "prescriptions/PrintFonts.h"
+#include "prescriptions/PrintLayout.h"
+
+#include <QTest>
+
+using namespace praxo;
+using namespace praxo::prescriptions;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A width that any test can work out by hand: 3 pixels per character and point.
+class CountingMeasurer final : public TextMeasurer
+{
+public:
+    double width(const QString &text, const FontSpec &font) const override
+    {
+        return 1.5 * double(text.size()) * font.pointSize;
+    }
+};
+
+const CountingMeasurer measure;
+
+PrintInputs inputs(QStringList lines, QString renewal = {}, shell::MarginSettings m = {0, 0, 0, 100, 100})
+{
+    PrintInputs in;
+    in.memoLines = std::move(lines);
+    in.renewalMention = std::move(renewal);
+    in.nomPrenom = u"MARTIN Élise"_s;
+    in.geometry = Geometry::from(m);
+    in.today = QDate(2024, 3, 12);
+    return in;
+}
+
+QPoint at(const Page &page, const QString &text)
+{
+    const DrawItem *item = page.findText(text);
+    if (!item) {
+        qWarning() << "not drawn:" << text << page.texts();
+        return QPoint(-1, -1);
+    }
+    return item->pos;
+}
+
+QList<DrawItem> rules(const Page &page)
+{
+    QList<DrawItem> out;
+    for (const DrawItem &item : page.items)
+        if (item.kind == DrawItem::Kind::Rule)
+            out << item;
+    return out;
+}
+
+int count(const Page &page, const QString &text)
+{
+    return int(page.texts().count(text));
+}
+
+const QString zone1 =
+    u"Prescriptions relatives au traitement de l'affection de longue durée reconnue (liste ou hors liste)"_s;
+const QString zone2 =
+    u"Prescriptions  sans relation avec l'affection de longue durée reconnue (liste ou hors liste)"_s;
+
+} // namespace
+
+class TestPrintLayout : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void normal_positionsAtUnitScale();
+    void normal_pages_data();
+    void normal_pages();
+    void normal_separatorIsAnOrdinaryLine();
+    void geometry_data();
+    void geometry();
+    void header_defaultLinesLandOnTheirColumn();
+    void header_widerTextStartsFurtherLeft();
+    void header_realFontsCentreTheSameWay();
+    void association_onlyWithAga0();
+    void cent_withoutSeparator();
+    void cent_separatorLastLine();
+    void cent_twoSeparators_splitAtTheLast();
+    void cent_renewal();
+    void cent_scaledWithMargins();
+    void certificate_positionsAndText();
+    void certificate_emptyMemo();
+};
+
+void TestPrintLayout::normal_positionsAtUnitScale()
+{
+    const auto pages = layoutNormal(
+        inputs({u"l0"_s, u"l1"_s, u"l2"_s, u"l3"_s}, u"Ordonnance à renouveler: 2 fois"_s), measure);
+    const Page &p = pages.first();
+    QCOMPARE(at(p, u"l0"_s), QPoint(200, 1400));
+    QCOMPARE(at(p, u"l3"_s), QPoint(200, 1580));
+    QCOMPARE(at(p, u"MARTIN Élise"_s), QPoint(1250, 1000));
+    QCOMPARE(p.findText(u"MARTIN Élise"_s)->font, (FontSpec{10, true, false, true}));
+    QCOMPARE(p.findText(u"l3"_s)->font, (FontSpec{12, false, false, false}));
+    QCOMPARE(at(p, u"Ordonnance à renouveler: 2 fois"_s), QPoint(1200, 3500));
+    QCOMPARE(p.findText(u"Ordonnance à renouveler: 2 fois"_s)->font, (FontSpec{10, true, false, false}));
+    QCOMPARE(at(p, associationMentionText()), QPoint(400, 3700));
+    QCOMPARE(p.findText(associationMentionText())->font, (FontSpec{8, false, true, false}));
+    QCOMPARE(at(p, u"Le: 12/03/2024"_s), QPoint(2100, 400));
+    QCOMPARE(at(p, u" GENERALISTE "_s), QPoint(175, 350));
+}
+
+void TestPrintLayout::normal_pages_data()
+{
+    QTest::addColumn<QString>("renewal");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("not renewable") << QString() << 1;
+    QTest::newRow("renewable") << u"Ordonnance à renouveler: 1 fois"_s << 2;
+}
+
+void TestPrintLayout::normal_pages()
+{
+    QFETCH(QString, renewal);
+    QFETCH(int, pages);
+    const shell::MarginSettings m{150, 150, 50, 120, 110};
+    const auto out = layoutNormal(inputs({u"a"_s, u"b"_s}, renewal, m), measure);
+    QCOMPARE(out.size(), pages);
+    QCOMPARE(count(out.first(), u"DUPLICATA"_s), 0);
+    if (pages == 1) {
+        QVERIFY(!out.first().findText(renewal.isEmpty() ? u"Ordonnance"_s : renewal));
+        return;
+    }
+    const Page &copy = out.at(1);
+    // The duplicate's mark stands at a fixed printer pixel, whatever the scales and margins.
+    QCOMPARE(at(copy, u"DUPLICATA"_s), QPoint(1250, 1200));
+    QCOMPARE(copy.findText(u"DUPLICATA"_s)->font, (FontSpec{18, true, true, false}));
+    for (const QString &t : {u"MARTIN Élise"_s, u"a"_s, u"b"_s, renewal, associationMentionText()})
+        QCOMPARE(at(copy, t), at(out.first(), t));
+    QCOMPARE(copy.texts().first(), out.first().texts().first()); // the header comes first
+}
+
+void TestPrintLayout::normal_separatorIsAnOrdinaryLine()
+{
+    const auto out = layoutNormal(inputs({u"a"_s, u"<non 100%>"_s, u"b"_s}), measure);
+    QCOMPARE(at(out.first(), u"<non 100%>"_s), QPoint(200, 1460));
+    QCOMPARE(at(out.first(), u"b"_s), QPoint(200, 1520));
+}
+
+void TestPrintLayout::geometry_data()
+{
+    QTest::addColumn<int>("espacement");
+    QTest::addColumn<int>("intervalle");
+    QTest::addColumn<int>("ml");
+    QTest::addColumn<int>("mr");
+    QTest::addColumn<int>("mb");
+    QTest::addColumn<QPoint>("name");
+    QTest::addColumn<QPoint>("line3");
+    QTest::addColumn<QPoint>("renewal");
+    QTest::addColumn<QPoint>("telephone");
+    QTest::addColumn<QPoint>("association");
+
+    QTest::newRow("unit") << 100 << 100 << 0 << 0 << 0 << QPoint(1250, 1000) << QPoint(200, 1580)
+                          << QPoint(1200, 3500) << QPoint(2100, 300) << QPoint(400, 3700);
+    QTest::newRow("spacing 200") << 200 << 100 << 0 << 0 << 0 << QPoint(2500, 1000) << QPoint(400, 1580)
+                                 << QPoint(2400, 3500) << QPoint(4200, 300) << QPoint(800, 3700);
+    QTest::newRow("defaults") << 100 << 100 << 150 << 150 << 50 << QPoint(1250, 1000) << QPoint(350, 1580)
+                              << QPoint(1200, 3300) << QPoint(1950, 300) << QPoint(400, 3500);
+    // trunc(1400 * 1.15) + 3 * trunc(60 * 1.15) = 1610 + 3 * 69; trunc(200 * 1.33) = 266
+    QTest::newRow("fractions truncate")
+        << 133 << 115 << 50 << 100 << 100 << QPoint(1662, 1150) << QPoint(316, 1817) << QPoint(1596, 3625)
+        << QPoint(2693, 345) << QPoint(532, 3855);
+}
+
+void TestPrintLayout::geometry()
+{
+    QFETCH(int, espacement);
+    QFETCH(int, intervalle);
+    QFETCH(int, ml);
+    QFETCH(int, mr);
+    QFETCH(int, mb);
+    const shell::MarginSettings m{ml, mr, mb, espacement, intervalle};
+    const auto pages =
+        layoutNormal(inputs({u"l0"_s, u"l1"_s, u"l2"_s, u"l3"_s}, u"renouveler"_s, m), measure);
+    const Page &p = pages.first();
+    QTEST(at(p, u"MARTIN Élise"_s), "name");
+    QTEST(at(p, u"l3"_s), "line3");
+    QTEST(at(p, u"renouveler"_s), "renewal");
+    QTEST(at(p, shell::HeaderSettings().telephone), "telephone");
+    QTEST(at(p, associationMentionText()), "association");
+}
+
+void TestPrintLayout::header_defaultLinesLandOnTheirColumn()
+{
+    Page page;
+    const shell::MarginSettings m{100, 60, 0, 100, 100};
+    addPageHeader(page, shell::HeaderSettings(), Geometry::from(m), QDate(2024, 3, 12), measure);
+    const shell::HeaderSettings h;
+    const QList<std::pair<QString, QPoint>> expected = {
+        {h.identifiant, {230, 100}},        {h.ville, {1840, 100}},   {h.diplome, {300, 200}},
+        {h.residence, {1890, 200}},         {h.securite, {335, 300}}, {h.telephone, {2040, 300}},
+        {u"Le: 12/03/2024"_s, {2040, 400}}, {h.libre1, {370, 480}},   {h.libre2, {305, 520}},
+    };
+    for (const auto &[text, pos] : expected)
+        QCOMPARE(at(page, text), pos);
+    QCOMPARE(count(page, u"_____"_s), 2);
+    QCOMPARE(page.items.at(4).pos, QPoint(450, 240));
+    QCOMPARE(page.items.at(9).pos, QPoint(450, 400));
+    QCOMPARE(page.items.size(), 12);
+}
+
+void TestPrintLayout::header_widerTextStartsFurtherLeft()
+{
+    shell::HeaderSettings h;
+    h.identifiant = h.identifiant + u"-MARTIN"_s; // 7 characters more at 12 points: 126 pixels wider
+    h.ville = u"PARIS"_s;                         // 6 characters fewer at 10 points: 90 pixels narrower
+    h.libre2.clear();
+    Page page;
+    addPageHeader(page, h, Geometry(), QDate(2024, 3, 12), measure);
+    QCOMPARE(at(page, h.identifiant), QPoint(130 - 63, 100));
+    QCOMPARE(at(page, u"PARIS"_s), QPoint(1900 + 45, 100));
+    // An odd half-difference truncates toward zero: 1 character less at 7 points is 10.5 pixels.
+    h.diplome.chop(1);
+    Page odd;
+    addPageHeader(odd, h, Geometry(), QDate(2024, 3, 12), measure);
+    QCOMPARE(at(odd, h.diplome), QPoint(200 + 5, 200));
+    // An empty line draws nothing visible; the lines below keep their places.
+    QCOMPARE(page.items.at(11).text, QString());
+    QCOMPARE(at(page, h.libre1), QPoint(270, 480));
+}
+
+void TestPrintLayout::header_realFontsCentreTheSameWay()
+{
+    const FontMetricsMeasurer real;
+    shell::HeaderSettings h;
+    const double wide = real.width(h.identifiant + u" et associés"_s, {12, true, false, false});
+    const double base = real.width(h.identifiant, {12, true, false, false});
+    QVERIFY(wide > base);
+    h.identifiant += u" et associés"_s;
+    Page page;
+    addPageHeader(page, h, Geometry(), QDate(2024, 3, 12), real);
+    QCOMPARE(at(page, h.identifiant).x(), 130 - int(std::trunc(wide / 2 - base / 2)));
+    // At 300 dpi a 12 point font is 50 pixels: a name of 19 letters is a few hundred pixels wide.
+    QVERIFY(base > 300 && base < 700);
+}
+
+void TestPrintLayout::association_onlyWithAga0()
+{
+    PrintInputs in = inputs({u"a"_s, u"<non 100%>"_s, u"b"_s}, u"renouveler"_s);
+    in.header.aga = 1;
+    QList<Page> all = layoutNormal(in, measure) + layoutCent(in, measure);
+    all << layoutCertificate(in, measure);
+    for (const Page &p : all)
+        QCOMPARE(count(p, associationMentionText()), 0);
+    in.header.aga = 0;
+    all = layoutNormal(in, measure) + layoutCent(in, measure);
+    all << layoutCertificate(in, measure);
+    for (const Page &p : all)
+        QCOMPARE(count(p, associationMentionText()), 1);
+}
+
+void TestPrintLayout::cent_withoutSeparator()
+{
+    const auto pages = layoutCent(inputs({u"l0"_s, u"l1"_s}), measure);
+    QCOMPARE(pages.size(), 2);
+    const Page &p = pages.first();
+    QCOMPARE(at(p, zone1), QPoint(300, 670));
+    QCOMPARE(p.findText(zone1)->font, (FontSpec{10, true, false, false}));
+    QCOMPARE(at(p, u"l0"_s), QPoint(150, 900));
+    QCOMPARE(at(p, u"l1"_s), QPoint(150, 970));
+    QCOMPARE(p.findText(u"l1"_s)->font, (FontSpec{10, false, false, false}));
+    QVERIFY(!p.findText(zone2));
+    QVERIFY(!p.findText(u"MARTIN Élise"_s)); // no name line on this form
+    QCOMPARE(count(p, associationMentionText()), 0);
+    const auto r = rules(p);
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r.at(0).pos, QPoint(130, 600));
+    QCOMPARE(r.at(0).to, QPoint(2800, 600));
+    QCOMPARE(r.at(0).penWidth, 10);
+    QCOMPARE(r.at(1).pos, QPoint(130, 800));
+
+    const Page &copy = pages.at(1);
+    QCOMPARE(at(copy, u"DUPLICATA"_s), QPoint(1250, 550));
+    QCOMPARE(copy.findText(u"DUPLICATA"_s)->font, (FontSpec{14, true, true, false}));
+    QCOMPARE(at(copy, u"l1"_s), QPoint(150, 970));
+    QCOMPARE(rules(copy).size(), 2);
+    QCOMPARE(count(copy, associationMentionText()), 0);
+}
+
+void TestPrintLayout::cent_separatorLastLine()
+{
+    const auto pages = layoutCent(inputs({u"l0"_s, u"l1"_s, u"<non 100%>"_s}), measure);
+    for (const Page &p : pages) {
+        QCOMPARE(at(p, zone1), QPoint(300, 670));
+        QCOMPARE(at(p, zone2), QPoint(300, 1020 + 140));
+        const auto r = rules(p);
+        QCOMPARE(r.size(), 4);
+        QCOMPARE(r.at(2).pos, QPoint(130, 950 + 140));
+        QCOMPARE(r.at(3).pos, QPoint(130, 1130 + 140));
+        QCOMPARE(count(p, u"<non 100%>"_s), 0);
+        QCOMPARE(count(p, associationMentionText()), 0);
+    }
+}
+
+void TestPrintLayout::cent_twoSeparators_splitAtTheLast()
+{
+    const QStringList lines{u"l0"_s, u"<non 100%>"_s, u"l2"_s, u"<non 100%>"_s, u"l4"_s, u"l5"_s};
+    const auto pages = layoutCent(inputs(lines), measure);
+    for (const Page &p : pages) {
+        QCOMPARE(at(p, u"<non 100%>"_s), QPoint(150, 970)); // the first is a line of the first zone
+        QCOMPARE(count(p, u"<non 100%>"_s), 1);
+        QCOMPARE(at(p, u"l2"_s), QPoint(150, 1040));
+        QCOMPARE(rules(p).at(2).pos.y(), 950 + 210);
+        QCOMPARE(at(p, zone2), QPoint(300, 1020 + 210));
+        QCOMPARE(rules(p).at(3).pos.y(), 1130 + 210);
+        // The second zone keeps each line's index in the whole memo.
+        QCOMPARE(at(p, u"l4"_s), QPoint(150, 1230 + 4 * 70));
+        QCOMPARE(at(p, u"l5"_s), QPoint(150, 1230 + 5 * 70));
+        QCOMPARE(count(p, associationMentionText()), 1);
+        QCOMPARE(at(p, associationMentionText()), QPoint(400, 3700));
+    }
+}
+
+void TestPrintLayout::cent_renewal()
+{
+    const shell::MarginSettings m{150, 150, 50, 100, 100};
+    const auto pages = layoutCent(inputs({u"l0"_s}, u"Ordonnance à renouveler: 1 fois"_s, m), measure);
+    // Unlike the ordinary form, the renewal mention takes the left margin here.
+    QCOMPARE(at(pages.at(0), u"Ordonnance à renouveler: 1 fois"_s), QPoint(1350, 3300));
+    QCOMPARE(count(pages.at(0), associationMentionText()), 0);
+    QCOMPARE(at(pages.at(1), u"Ordonnance à renouveler: 1 fois"_s), QPoint(1350, 3300));
+    QCOMPARE(count(pages.at(1), associationMentionText()), 1);
+}
+
+void TestPrintLayout::cent_scaledWithMargins()
+{
+    const shell::MarginSettings m{100, 200, 0, 110, 150};
+    const auto pages = layoutCent(inputs({u"l0"_s, u"<non 100%>"_s, u"l2"_s}), measure);
+    Q_UNUSED(pages);
+    const auto scaled = layoutCent(inputs({u"l0"_s, u"<non 100%>"_s, u"l2"_s}, {}, m), measure);
+    const Page &p = scaled.first();
+    QCOMPARE(rules(p).at(0).pos, QPoint(143 + 100, 900));
+    QCOMPARE(rules(p).at(0).to, QPoint(3080 - 200, 900));
+    QCOMPARE(rules(p).at(2).pos.y(), 1530); // trunc(1020 * 1.5)
+    QCOMPARE(at(p, u"l2"_s), QPoint(165 + 100, 1845 + 2 * 105));
+    QCOMPARE(at(scaled.at(1), u"DUPLICATA"_s), QPoint(1375 + 100, 825));
+}
+
+void TestPrintLayout::certificate_positionsAndText()
+{
+    PrintInputs in = inputs({u"Certifie que l'état de santé"_s, QString(), u"Fin"_s});
+    const Page p = layoutCertificate(in, measure);
+    const QString opening = u"Je soussigné Docteur Jean DUPONT Déclare avoir examiné M(me)MARTIN Élise"_s;
+    QCOMPARE(at(p, opening), QPoint(200, 1300));
+    QCOMPARE(at(p, u" et constaté ce qui suit:"_s), QPoint(200, 1370));
+    QCOMPARE(at(p, u"Certifie que l'état de santé"_s), QPoint(200, 1600));
+    QCOMPARE(at(p, u"Fin"_s), QPoint(200, 1740));
+    QCOMPARE(at(p, u"Certificat fait à la demande de l'intéressé(e) et remis en main propre"_s),
+             QPoint(200, 3550));
+    QCOMPARE(at(p, u"pour faire valoir ce que de droit."_s), QPoint(200, 3620));
+    for (const DrawItem &item : p.items.mid(12, 6))
+        QCOMPARE(item.font, (FontSpec{12, false, false, false}));
+
+    const shell::MarginSettings m{150, 150, 50, 100, 120};
+    in.geometry = Geometry::from(m);
+    const Page moved = layoutCertificate(in, measure);
+    QCOMPARE(at(moved, u"Fin"_s), QPoint(350, 1920 + 2 * 84));
+    QCOMPARE(at(moved, u"pour faire valoir ce que de droit."_s), QPoint(350, 4344 - 200));
+}
+
+void TestPrintLayout::certificate_emptyMemo()
+{
+    const Page p = layoutCertificate(inputs({}), measure);
+    const QStringList texts = p.texts().mid(12);
+    QCOMPARE(texts,
+             (QStringList{u"Je soussigné Docteur Jean DUPONT Déclare avoir examiné M(me)MARTIN Élise"_s,
+                          u" et constaté ce qui suit:"_s,
+                          u"Certificat fait à la demande de l'intéressé(e) et remis en main propre"_s,
+                          u"pour faire valoir ce que de droit."_s, associationMentionText()}));
+}
+
+QTEST_MAIN(TestPrintLayout)
+#include "tst_printlayout.moc"
