@@ -14,6 +14,7 @@ class QtPrompter final : public platform::Prompter
 public:
     QtPrompter(QWidget *parent, Tdialogues *dialogues) : m_parent(parent), m_dialogues(dialogues) {}
     void setParent(QWidget *parent) { m_parent = parent; }
+    void setDialogues(Tdialogues *dialogues) { m_dialogues = dialogues; }
 
     bool askYesNo(const QString &caption, const QString &text, platform::Icon icon) override;
     bool askDialogue(const QString &caption, const QString &question) override;

@@ -1,0 +1,127 @@
+// Assembly of the main program.
+#include "MainProgram.h"
+
+#include "data/Database.h"
+#include "gui/QtPrompter.h"
+#include "gui/Tdialogues.h"
+#include "patients/PracticeSchema.h"
+#include "patients/PracticeTables.h"
+#include "platform/Clock.h"
+#include "platform/Launcher.h"
+#include "platform/Paths.h"
+#include "shell/AccessPassword.h"
+#include "shell/Settings.h"
+#include "shell/SettingsStore.h"
+#include "shell/ui/Tapropos.h"
+#include "shell/ui/Tmotdepasse.h"
+#include "shell/ui/TPraxo.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace praxo::app {
+
+struct MainProgram::Owned
+{
+    std::unique_ptr<gui::QtPrompter> prompter;
+    std::unique_ptr<platform::SystemClock> clock;
+    std::unique_ptr<platform::DesktopLauncher> launcher;
+    bool passwordOnShow = true;
+};
+
+QString MainProgram::defaultDatabaseUrl()
+{
+    const QString file = shell::SettingsStore::defaultFile();
+    QSettings s(file, QSettings::IniFormat);
+    const QString stored = s.value(QStringLiteral("Base de données/praxo")).toString();
+    if (!stored.isEmpty()) return stored;
+    return QStringLiteral("sqlite:") + platform::practiceFile(QStringLiteral("praxo.sqlite"));
+}
+
+static QString findCalculator()
+{
+    for (const char *name : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty()) return path;
+    }
+    return QStringLiteral("xcalc");
+}
+
+MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owned(std::make_unique<Owned>())
+{
+    m_clock = services.clock;
+    if (!m_clock) {
+        m_owned->clock = std::make_unique<platform::SystemClock>();
+        m_clock = m_owned->clock.get();
+    }
+    m_launcher = services.launcher;
+    if (!m_launcher) {
+        m_owned->launcher = std::make_unique<platform::DesktopLauncher>();
+        m_launcher = m_owned->launcher.get();
+    }
+    m_prompter = services.prompter;
+    if (!m_prompter) {
+        m_owned->prompter = std::make_unique<gui::QtPrompter>(nullptr, nullptr);
+        m_prompter = m_owned->prompter.get();
+    }
+
+    // Opening the twelve tables comes first: without them the program cannot start.
+    m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(databaseUrl));
+    m_db->createSchema(patients::practiceTables());
+    m_tables = std::make_unique<patients::PracticeTables>(*m_db);
+    m_tables->openAll();
+
+    m_window = new shell::ui::TPraxo(*m_tables, *m_prompter, *m_clock, *m_launcher);
+    m_store = std::make_unique<shell::SettingsStore>(shell::SettingsStore::defaultFile(),
+                                                     platform::practiceFile(QStringLiteral("clefs")));
+    m_settings = std::make_unique<shell::Settings>(m_store->load());
+    m_window->setCalculator(findCalculator());
+
+    m_about = new shell::ui::Tapropos(shell::colourFilePath(), m_window);
+    m_dialogues = new gui::Tdialogues(m_window);
+    m_password = new shell::ui::Tmotdepasse(m_window);
+    if (m_owned->prompter) {
+        m_owned->prompter->setParent(m_window);
+        m_owned->prompter->setDialogues(m_dialogues);
+    }
+    wire();
+    m_window->setFirstShowStep([this] {
+        if (m_owned->passwordOnShow) runPasswordStep();
+    });
+}
+
+MainProgram::~MainProgram()
+{
+    delete m_window;
+}
+
+void MainProgram::setRunPasswordOnShow(bool on)
+{
+    m_owned->passwordOnShow = on;
+}
+
+void MainProgram::wire()
+{
+    using shell::Command;
+    m_window->setCommand(Command::About, [this] { m_about->exec(); });
+}
+
+bool MainProgram::runPasswordStep()
+{
+    shell::AccessPassword password(m_settings->motDePassePraxo, m_settings->clefMotDePasse);
+    if (password.storedWasUnreadable())
+        m_prompter->notify(QStringLiteral("Praxo 2006"),
+                           QStringLiteral("Le mot de passe enregistré est illisible : choisissez un nouveau mot "
+                                          "de passe."),
+                           platform::Icon::Warning);
+    if (!m_password->run(password, [this] { m_window->endProgram(); })) return false;
+    const QString letters = password.lettersToStore();
+    if (!letters.isEmpty()) {
+        m_settings->motDePassePraxo = letters;
+        m_store->writeAccessPassword(letters);
+    }
+    return true;
+}
+
+} // namespace praxo::app

@@ -1,0 +1,77 @@
+// The commands on the identity record: new file (plain or from a health-insurance card text), moves,
+// searches, validation, deletion, the sort name and the age.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace praxo::platform {
+class Clock;
+class Prompter;
+} // namespace praxo::platform
+
+namespace praxo::patients {
+
+class PracticeTables;
+
+// What the commands ask of the window around them.
+class PatientFileView
+{
+public:
+    virtual ~PatientFileView() = default;
+    virtual void showIdentityTab() = 0;
+    virtual void clearPrescription() = 0;
+    virtual void focusName() = 0;
+    virtual void focusAddress() = 0;
+    virtual void focusTabControl() = 0;
+    virtual void setBusy(bool busy) = 0;
+    virtual QString clipboardText() = 0;
+    virtual void clearClipboard() = 0;
+};
+
+// The fields read from a card text; a field that could not be read stays empty.
+struct CardData
+{
+    QString nom, prenom;
+    std::optional<int> jour, mois, annee;
+    QStringList problems; // French, for the doctor
+};
+CardData readCardText(const QString &text);
+
+// Age shown beside the birth year: empty for a year that is not a number or lies in the future.
+QString ageFor(const QString &yearText, int currentYear);
+
+class PatientFile
+{
+public:
+    PatientFile(PracticeTables &tables, platform::Prompter &prompter, const platform::Clock &clock,
+                PatientFileView &view);
+
+    void newFile();
+    void previous();
+    void next();
+    void validate();
+    void deleteFile();     // tool bar and F9
+    void deleteFromMenu(); // the same questions, without the tab, focus and prescription steps
+    void searchByName();
+    void searchByNumber();
+    // After the search dialog's OK: the four key values of the chosen record.
+    void goToChosen(const QString &nomPrenom, const QString &nom, const QString &prenom, double number);
+    void composeSortName(); // leaving "&Prénom"
+
+    QString memo1() const { return m_memo1; }
+
+private:
+    void plainNewFile(bool focusOnName);
+    bool confirmDelete();
+    void afterMove();
+
+    PracticeTables &m_tables;
+    platform::Prompter &m_prompter;
+    const platform::Clock &m_clock;
+    PatientFileView &m_view;
+    QString m_memo1;
+};
+
+} // namespace praxo::patients

@@ -1,0 +1,135 @@
+// The main window: tool bar, "Dossier en cours:", clock, the six tabs, menus, keys and the quit sequence.
+#pragma once
+
+#include "patients/PatientFile.h"
+#include "shell/MainMenuTable.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+namespace praxo::platform {
+class Clock;
+class Launcher;
+class Prompter;
+} // namespace praxo::platform
+namespace praxo::patients {
+class PracticeTables;
+}
+
+namespace praxo::shell::ui {
+
+enum Tab { Identite = 0, Consultation, Prescriptions, Vaccinations, Bilans, Statistiques };
+
+// What the other parts of the program do at a tab change made on the tab control.
+struct TabChangeHooks
+{
+    std::function<void()> enablePrintButtons;
+    std::function<void()> resetStatistics;
+    std::function<void()> stopCompanionPoll;
+    std::function<void()> refreshPregnancy;
+    std::function<void(bool)> setPregnancyEnabled;
+};
+
+// What the identity tab offers the commands of the window.
+struct IdentityHooks
+{
+    std::function<void()> focusName;
+    std::function<void()> focusAddress;
+    std::function<void()> copyAddress;
+    std::function<void()> pasteAddress;
+    std::function<QString()> sex; // "Masculin", "Feminin" or empty
+    std::function<void()> clearPrescription;
+    std::function<void()> openSearchDialog; // F7
+};
+
+class TPraxo : public QMainWindow, private patients::PatientFileView
+{
+    Q_OBJECT
+
+public:
+    TPraxo(patients::PracticeTables &tables, platform::Prompter &prompter, const platform::Clock &clock,
+           platform::Launcher &launcher, QWidget *parent = nullptr);
+    ~TPraxo() override;
+
+    QWidget *page(Tab tab) const;
+    QTabWidget *tabs() const { return m_tabs; }
+    patients::PatientFile &patientFile() { return *m_patientFile; }
+
+    void setTabChangeHooks(TabChangeHooks hooks) { m_tabHooks = std::move(hooks); }
+    void setIdentityHooks(IdentityHooks hooks) { m_identityHooks = std::move(hooks); }
+    // Commands of other parts reached from the menu (printing, dialogs, list editors...).
+    void setCommand(Command command, std::function<void()> run);
+    // Runs once, the first time the window is shown (the access-password step).
+    void setFirstShowStep(std::function<void()> step) { m_firstShow = std::move(step); }
+    // Where "Agenda" and the companion are looked for; the calculator program.
+    void setProgramFolder(const QString &folder) { m_programFolder = folder; }
+    void setCalculator(const QString &program) { m_calculator = program; }
+
+    // A command brings a tab forward: the tab-change steps do not run.
+    void showTab(Tab tab);
+    void runCommand(Command command);
+    void quit();
+    // Ends the run without the close question (the access-password step).
+    void endProgram();
+
+    QLineEdit *clockBox() const { return m_clock; }
+    QLineEdit *dateBox() const { return m_date; }
+
+    // Runs a handler; a failure of the data layer is shown in a message box and the handler stops.
+    void guarded(const std::function<void()> &handler);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildToolBar();
+    void buildMenus();
+    void buildTabs();
+    void onTabChanged(int index);
+    void tick();
+    bool handleFormKey(int key);
+    void openHelp();
+    void launchAgenda();
+
+    // PatientFileView
+    void showIdentityTab() override { showTab(Identite); }
+    void clearPrescription() override;
+    void focusName() override;
+    void focusAddress() override;
+    void focusTabControl() override;
+    void setBusy(bool busy) override;
+    QString clipboardText() override;
+    void clearClipboard() override;
+
+    patients::PracticeTables &m_tables;
+    platform::Prompter &m_prompter;
+    const platform::Clock &m_clockSource;
+    platform::Launcher &m_launcher;
+    std::unique_ptr<patients::PatientFile> m_patientFile;
+    QTabWidget *m_tabs = nullptr;
+    QLineEdit *m_current = nullptr;
+    QLineEdit *m_clock = nullptr;
+    QLineEdit *m_date = nullptr;
+    QTimer *m_timer1 = nullptr;
+    TabChangeHooks m_tabHooks;
+    IdentityHooks m_identityHooks;
+    QHash<int, std::function<void()>> m_commands;
+    std::function<void()> m_firstShow;
+    QString m_programFolder;
+    QString m_calculator;
+    bool m_commandShowsTab = false;
+    bool m_ending = false;
+    bool m_shown = false;
+    const void *m_lastKeyEvent = nullptr;
+};
+
+} // namespace praxo::shell::ui

@@ -1,0 +1,99 @@
+// The access-password window.
+#include "Tmotdepasse.h"
+
+#include "gui/TEnterEdit.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace praxo::shell::ui {
+
+Tmotdepasse::Tmotdepasse(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("motdepasse"));
+    setWindowTitle(QStringLiteral("Praxo 2006"));
+    setFixedSize(218, 110);
+    m_label1 = new QLabel(QStringLiteral("Choisissez votre mot de passe:"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setAlignment(Qt::AlignHCenter);
+    m_label1->setGeometry(0, 4, 218, 16);
+    m_edit1 = new gui::TEnterEdit(this);
+    m_edit1->setObjectName(QStringLiteral("Edit1"));
+    m_edit1->setEchoMode(QLineEdit::Password);
+    m_edit1->setGeometry(40, 20, 138, 21);
+    m_label2 = new QLabel(QStringLiteral("Confirmez votre mot de passe:"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setAlignment(Qt::AlignHCenter);
+    m_label2->setGeometry(0, 44, 218, 16);
+    m_edit2 = new gui::TEnterEdit(this);
+    m_edit2->setObjectName(QStringLiteral("Edit2"));
+    m_edit2->setEchoMode(QLineEdit::Password);
+    m_edit2->setGeometry(40, 60, 138, 21);
+    m_ok = new QPushButton(QStringLiteral("&OK"), this);
+    m_ok->setObjectName(QStringLiteral("Button1"));
+    m_ok->setGeometry(72, 84, 75, 24);
+    m_ok->setAutoDefault(false);
+    m_label1->setBuddy(m_edit1);
+    m_label2->setBuddy(m_edit2);
+    setTabOrder(m_edit1, m_edit2);
+    setTabOrder(m_edit2, m_ok);
+    connect(m_ok, &QPushButton::clicked, this, &Tmotdepasse::onOk);
+}
+
+void Tmotdepasse::arrangeForNormalFlow()
+{
+    m_label1->hide();
+    m_edit1->hide();
+    m_label2->move(m_label2->x(), 16);
+    m_label2->setText(QStringLiteral("Mot de Passe"));
+    m_edit2->move(m_edit2->x(), 40);
+}
+
+bool Tmotdepasse::run(AccessPassword &password, const std::function<void()> &endProgram)
+{
+    m_password = &password;
+    m_endProgram = endProgram;
+    m_ended = false;
+    if (password.flow() == AccessPassword::Flow::Normal) arrangeForNormalFlow();
+    if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+    (password.flow() == AccessPassword::Flow::Normal ? m_edit2 : m_edit1)->setFocus();
+    exec();
+    if (!password.accepted() && !m_ended) {
+        m_ended = true;
+        m_endProgram();
+    }
+    return password.accepted();
+}
+
+void Tmotdepasse::onOk()
+{
+    if (!m_password || m_ended) return;
+    switch (m_password->submit(m_edit1->text(), m_edit2->text())) {
+    case AccessPassword::Outcome::Accepted:
+        accept();
+        return;
+    case AccessPassword::Outcome::Wrong:
+        m_edit2->clear();
+        m_edit2->setFocus();
+        return;
+    case AccessPassword::Outcome::EndProgram:
+        m_ended = true;
+        QDialog::reject();
+        m_endProgram();
+        return;
+    }
+}
+
+void Tmotdepasse::reject()
+{
+    // Escape or the close box: without an accepted entry the program ends.
+    QDialog::reject();
+}
+
+void Tmotdepasse::closeEvent(QCloseEvent *event)
+{
+    QDialog::closeEvent(event);
+}
+
+} // namespace praxo::shell::ui

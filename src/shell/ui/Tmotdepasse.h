@@ -1,0 +1,50 @@
+// The access-password window; the flows and the limit live in AccessPassword.
+#pragma once
+
+#include "shell/AccessPassword.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace praxo::shell::ui {
+
+class Tmotdepasse : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tmotdepasse(QWidget *parent = nullptr);
+
+    // Shows the window for `password`'s flow; returns once accepted. `endProgram` runs on the fourth wrong
+    // entry or when the window is closed without an accepted entry, and the step returns false.
+    bool run(AccessPassword &password, const std::function<void()> &endProgram);
+
+    QLineEdit *firstBox() const { return m_edit1; }
+    QLineEdit *secondBox() const { return m_edit2; }
+    QLabel *firstLabel() const { return m_label1; }
+    QLabel *secondLabel() const { return m_label2; }
+    QPushButton *okButton() const { return m_ok; }
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void arrangeForNormalFlow();
+    void onOk();
+
+    QLabel *m_label1;
+    QLabel *m_label2;
+    QLineEdit *m_edit1;
+    QLineEdit *m_edit2;
+    QPushButton *m_ok;
+    AccessPassword *m_password = nullptr;
+    std::function<void()> m_endProgram;
+    bool m_ended = false;
+};
+
+} // namespace praxo::shell::ui
