@@ -1,4 +1,5 @@
 // praxo32: the patient-record program.
+#include "DemoPractice.h"
 #include "MainProgram.h"
 #include "data/DataError.h"
 #include "shell/ui/TPraxo.h"
@@ -10,12 +11,42 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QThread>
+#include <QTextStream>
 #include <QTranslator>
 
 using namespace praxo;
 
+namespace {
+
+// Commands for whoever sets up the workstation: they run without a window.
+int runCommand(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Base praxo"), QStringLiteral("url"));
+    const QCommandLineOption demo(QStringLiteral("create-demo"),
+                                  QStringLiteral("Crée une pratique de démonstration à partir des fichiers d'exemple"),
+                                  QStringLiteral("dossier"));
+    parser.addOptions({database, demo});
+    parser.process(app);
+    const QString url = parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
+    QTextStream out(stdout);
+    if (parser.isSet(demo)) return app::createDemoPractice(parser.value(demo), url, out);
+    return 2;
+}
+
+bool isCommand(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--create-demo") return true;
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (isCommand(argc, argv)) return runCommand(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("praxo32"));
     QApplication::setApplicationDisplayName(QStringLiteral("PRAXO 2006"));
