@@ -1,0 +1,87 @@
+// Writing and reading the measurement series.
+#include "MeasurementSeries.h"
+
+#include "StoredText.h"
+#include "data/Database.h"
+#include "data/Table.h"
+#include "platform/FrenchFormat.h"
+
+namespace praxo::notes {
+
+namespace {
+
+const QChar Cr = u'\r';
+
+QString withEntry(const QString &stored, const QString &entry)
+{
+    // A series edited by hand may have lost its last break: the new date must not run into the last value.
+    if (!stored.isEmpty() && !stored.endsWith(Cr) && !stored.endsWith(u'\n'))
+        return stored + Cr + entry;
+    return stored + entry;
+}
+
+} // namespace
+
+QString seriesEntry(const QDate &date, const QString &value)
+{
+    return platform::shortDate(date) + Cr + value + Cr;
+}
+
+void appendSeriesEntry(data::Table &table, const QString &field, const QDate &date, const QString &value)
+{
+    appendSeriesEntries(table, date, {{field, value}});
+}
+
+void appendSeriesEntries(data::Table &table, const QDate &date,
+                         const QList<QPair<QString, QString>> &fieldValues)
+{
+    if (fieldValues.isEmpty())
+        return;
+    detail::storePendingRecord(table);
+    try {
+        data::WriteTransaction tx(table.database());
+        for (const auto &[field, value] : fieldValues) {
+            const QString entry = seriesEntry(date, value);
+            table.updateStoredText(field, [&](const QString &stored) { return withEntry(stored, entry); });
+        }
+        tx.commit();
+    } catch (...) {
+        detail::rereadAfterFailure({&table});
+        throw;
+    }
+}
+
+QStringList seriesLines(const QString &text)
+{
+    QStringList lines;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != Cr && c != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == Cr && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+QList<SeriesEntry> readSeries(const QString &text)
+{
+    const QStringList lines = seriesLines(text);
+    QList<SeriesEntry> entries;
+    entries.reserve(lines.size() / 2 + 1);
+    for (qsizetype i = 0; i < lines.size(); i += 2) {
+        if (i + 1 < lines.size())
+            entries.append({lines[i], lines[i + 1], true});
+        else
+            entries.append({lines[i], QString(), false});
+    }
+    return entries;
+}
+
+} // namespace praxo::notes
