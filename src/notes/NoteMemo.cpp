@@ -1,4 +1,4 @@
-// The notes line rule.
+// The notes line rule, the date heading and its question.
 #include "NoteMemo.h"
 
 #include "data/Table.h"
@@ -9,8 +9,35 @@
 namespace praxo::notes {
 
 namespace {
+
 const QString CrLf = QStringLiteral("\r\n");
+
+bool endsWithBreakOrEmpty(QStringView text)
+{
+    return text.isEmpty() || text.endsWith(CrLf);
 }
+
+// What the line rule adds to a text in the box form: only the end of that text matters, so appending to a
+// memo of a megabyte costs no more than copying it once.
+QString addedText(QStringView text, const QStringList &lines)
+{
+    QString added;
+    bool atLineStart = endsWithBreakOrEmpty(text);
+    for (const QString &raw : lines) {
+        const QString line = normaliseLineBreaks(raw);
+        if (atLineStart) {
+            added += line;
+            added += CrLf;
+        } else {
+            added += CrLf;
+            added += line;
+        }
+        atLineStart = added.endsWith(CrLf);
+    }
+    return added;
+}
+
+} // namespace
 
 QString normaliseLineBreaks(const QString &text)
 {
@@ -20,20 +47,24 @@ QString normaliseLineBreaks(const QString &text)
     for (qsizetype i = 0; i < n && clean; ++i) {
         const QChar c = text[i];
         if (c == u'\r') {
-            if (i + 1 < n && text[i + 1] == u'\n') ++i;
-            else clean = false;
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            else
+                clean = false;
         } else if (c == u'\n') {
             clean = false;
         }
     }
-    if (clean) return text;
+    if (clean)
+        return text;
     QString out;
     out.reserve(n + n / 16);
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c == u'\r') {
             out += CrLf;
-            if (i + 1 < n && text[i + 1] == u'\n') ++i;
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
         } else if (c == u'\n') {
             out += CrLf;
         } else {
@@ -45,29 +76,35 @@ QString normaliseLineBreaks(const QString &text)
 
 QString withLineAdded(const QString &text, const QString &line)
 {
-    if (text.isEmpty() || text.endsWith(CrLf)) return text + line + CrLf;
-    return text + CrLf + line;
+    const QString normal = normaliseLineBreaks(text);
+    return normal + addedText(normal, {line});
 }
 
 bool holdsDateLine(const QString &memo, const QString &date)
 {
-    const QString normal = normaliseLineBreaks(memo);
+    // Lines end at CR, LF or CR LF alike, as the box shows them; nothing is copied.
+    const QStringView text(memo);
+    const qsizetype n = text.size();
     qsizetype start = 0;
-    while (start <= normal.size()) {
-        qsizetype end = normal.indexOf(CrLf, start);
-        if (end < 0) end = normal.size();
-        if (end - start == date.size() && QStringView(normal).mid(start, end - start).compare(date, Qt::CaseInsensitive) == 0)
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        if (i - start == date.size() && text.mid(start, i - start).compare(date, Qt::CaseInsensitive) == 0)
             return true;
-        start = end + 2;
+        if (i < n && text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
     return false;
 }
 
 void appendNoteLines(data::Table &table, const QString &field, const QStringList &lines)
 {
+    if (lines.isEmpty())
+        return;
     table.updateStoredText(field, [&](const QString &stored) {
         QString text = normaliseLineBreaks(stored);
-        for (const QString &line : lines) text = withLineAdded(text, line);
+        text += addedText(text, lines);
         return text;
     });
 }
@@ -77,13 +114,16 @@ void addDateHeading(data::Table &table, const QString &field, const platform::Cl
     appendNoteLines(table, field, {QString(), platform::shortDate(clock.today()), QString()});
 }
 
-void askDateHeading(data::Table &table, const QString &field, platform::Prompter &prompter,
+bool askDateHeading(data::Table &table, const QString &field, platform::Prompter &prompter,
                     const platform::Clock &clock)
 {
     table.flushEditors();
-    if (holdsDateLine(table.text(field), platform::shortDate(clock.today()))) return;
-    if (prompter.askDialogue(QStringLiteral("Ajouter la Date"), QStringLiteral("Date du jour?")))
-        addDateHeading(table, field, clock);
+    if (holdsDateLine(table.text(field), platform::shortDate(clock.today())))
+        return false;
+    if (!prompter.askDialogue(QStringLiteral("Ajouter la Date"), QStringLiteral("Date du jour?")))
+        return false;
+    addDateHeading(table, field, clock);
+    return true;
 }
 
 } // namespace praxo::notes

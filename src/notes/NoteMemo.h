@@ -17,12 +17,14 @@ namespace praxo::notes {
 // Lone CR and lone LF become CR LF, as the memo boxes show and store a text.
 QString normaliseLineBreaks(const QString &text);
 // The line rule: text empty or ending with CR LF gets the line and CR LF; otherwise CR LF and the line.
+// The result is in the box form (CR LF only).
 QString withLineAdded(const QString &text, const QString &line);
-// True when a whole line of the memo equals `date`, letter case ignored.
+// True when a whole line of the memo equals `date`, letter case ignored; lines end at CR, LF or CR LF.
 bool holdsDateLine(const QString &memo, const QString &date);
 
-// Adds the lines to the memo field of the current patient's record of `table` and posts it. The lines are
-// added to the text as stored now, so a line another workstation added meanwhile is kept.
+// Adds the lines to the memo field of the current patient's record of `table` and posts it, creating the
+// record when the patient has none. The lines are added to the text as stored now, so a line another
+// workstation added meanwhile is kept; what the bound box held is stored first.
 void appendNoteLines(data::Table &table, const QString &field, const QStringList &lines);
 inline void appendNoteLine(data::Table &table, const QString &field, const QString &line)
 {
@@ -30,7 +32,8 @@ inline void appendNoteLine(data::Table &table, const QString &field, const QStri
 }
 
 // Asks "Date du jour?" unless the memo holds today's date, and adds the date heading on "&Oui".
-void askDateHeading(data::Table &table, const QString &field, platform::Prompter &prompter,
+// True when the heading was added.
+bool askDateHeading(data::Table &table, const QString &field, platform::Prompter &prompter,
                     const platform::Clock &clock);
 // The date heading without asking (the vaccination entries).
 void addDateHeading(data::Table &table, const QString &field, const platform::Clock &clock);
