@@ -1,0 +1,350 @@
+// The prescriptions tab: widgets bound to the composer, the print commands and the templates.
+#include "PrescriptionsPage.h"
+
+#include "Choosers.h"
+#include "PrintOutput.h"
+#include "PrinterSetupDialog.h"
+#include "TImprime.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace praxo::prescriptions {
+namespace {
+
+QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &hint,
+                           QStyle::StandardPixmap icon)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+PrescriptionsPage::PrescriptionsPage(const PrescriptionsServices &services, QWidget *parent)
+    : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("Prescri"));
+    m_composer = std::make_unique<Composer>(services.prompter, services.patient, services.catalog);
+
+    FileChooser *chooser = services.fileChooser;
+    if (!chooser) {
+        m_ownChooser = std::make_unique<DialogFileChooser>(this);
+        chooser = m_ownChooser.get();
+    }
+    PageOutput *output = services.output;
+    if (!output) {
+        m_ownOutput = std::make_unique<PrintOutput>(services.settings);
+        output = m_ownOutput.get();
+    }
+    m_notice = services.notice;
+    if (!m_notice)
+        m_notice = new TImprime(this);
+
+    m_print = std::make_unique<PrintCommands>(*m_composer, services.patient, services.archive, *output,
+                                              *m_notice, m_measure, services.prompter, services.clock,
+                                              services.header, services.margins);
+    m_templates = std::make_unique<Templates>(services.prompter, *chooser);
+
+    buildUi();
+
+    connect(m_composer.get(), &Composer::memoChanged, this, &PrescriptionsPage::syncMemo);
+    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_syncing)
+            m_composer->setMemoText(m_memo->toPlainText());
+    });
+    connect(m_composer.get(), &Composer::drugTextChanged, this, [this](const QString &text) {
+        if (m_drug->text() != text)
+            m_drug->setText(text);
+    });
+    connect(m_drug, &QLineEdit::textChanged, m_composer.get(), &Composer::setDrugText);
+    connect(m_composer.get(), &Composer::choicesChanged, this, &PrescriptionsPage::syncChoices);
+    connect(m_composer.get(), &Composer::printButtonsEnabledChanged, this, [this](bool enabled) {
+        m_normal->setEnabled(enabled);
+        m_certif->setEnabled(enabled);
+    });
+    connect(m_composer.get(), &Composer::hprimEnabledChanged, m_hprim, &QWidget::setEnabled);
+    connect(m_composer.get(), &Composer::focusToTabsRequested, this,
+            &PrescriptionsPage::focusToTabsRequested);
+}
+
+PrescriptionsPage::~PrescriptionsPage() = default;
+
+void PrescriptionsPage::buildUi()
+{
+    // The prescription memo.
+    auto *memoBox = new QGroupBox(QStringLiteral("Prescription"), this);
+    m_memo = new QPlainTextEdit(memoBox);
+    m_memo->setObjectName(QStringLiteral("ordonnanc"));
+    m_memo->setAccessibleName(QStringLiteral("Prescription"));
+    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setTabChangesFocus(false);
+    auto *memoLayout = new QVBoxLayout(memoBox);
+    memoLayout->addWidget(m_memo);
+
+    // The drug picker goes into this group; the drug field sits under it.
+    auto *pickerBox = new QGroupBox(QStringLiteral("&Choix Médicament"), this);
+    pickerBox->setObjectName(QStringLiteral("choixMedicament"));
+    m_pickerArea = new QWidget(pickerBox);
+    m_pickerArea->setObjectName(QStringLiteral("zoneChoixMedicament"));
+    m_pickerArea->setLayout(new QVBoxLayout);
+    m_pickerArea->layout()->setContentsMargins(0, 0, 0, 0);
+    auto *choiceLabel = new QLabel(QStringLiteral("Choix"), pickerBox);
+    m_drug = new QLineEdit(pickerBox);
+    m_drug->setObjectName(QStringLiteral("Edit6"));
+    m_drug->setAccessibleName(QStringLiteral("Choix"));
+    choiceLabel->setBuddy(m_drug);
+    auto *pickerLayout = new QVBoxLayout(pickerBox);
+    pickerLayout->addWidget(m_pickerArea, 1);
+    pickerLayout->addWidget(choiceLabel);
+    pickerLayout->addWidget(m_drug);
+
+    // The seven choice groups.
+    auto *choices = new QGridLayout;
+    int column = 0;
+    for (const ChoiceGroupDef &def : choiceGroups()) {
+        auto *box = new QGroupBox(def.caption.toString(), this);
+        box->setObjectName(def.objectName.toString());
+        if (def.caption.isEmpty())
+            box->setAccessibleName(def.items.front().toString());
+        auto *group = new QButtonGroup(box);
+        auto *boxLayout = new QVBoxLayout(box);
+        for (std::size_t i = 0; i < def.items.size(); ++i) {
+            auto *radio = new QRadioButton(def.items[i].toString(), box);
+            group->addButton(radio, int(i));
+            boxLayout->addWidget(radio);
+        }
+        boxLayout->addStretch();
+        const ChoiceGroup which = def.group;
+        connect(group, &QButtonGroup::idToggled, this, [this, which](int id, bool checked) {
+            if (checked && !m_syncing)
+                m_composer->setChoice(which, id);
+        });
+        m_groups[std::size_t(which)] = group;
+        const int row = int(which) < 4 ? 0 : 1;
+        choices->addWidget(box, row, row == 0 ? column++ : int(which) - 4);
+    }
+
+    // Entry commands.
+    auto *ok = new QPushButton(QStringLiteral("Ok"), this);
+    ok->setObjectName(QStringLiteral("Ok"));
+    ok->setToolTip(QStringLiteral("Validation Médicament"));
+    ok->setAccessibleName(QStringLiteral("Validation Médicament"));
+    connect(ok, &QPushButton::clicked, m_composer.get(), &Composer::validate);
+    auto *cancel = pictureButton(this, QStringLiteral("annulation"), QStringLiteral("Annulation Saisie"),
+                                 QStyle::SP_DialogCancelButton);
+    connect(cancel, &QToolButton::clicked, this, &PrescriptionsPage::cancelEntry);
+    auto *separator =
+        pictureButton(this, QStringLiteral("separateur"), QStringLiteral("séparateur 100%/non 100%"),
+                      QStyle::SP_ToolBarVerticalExtensionButton);
+    connect(separator, &QToolButton::clicked, this, &PrescriptionsPage::insertSeparator);
+    auto *last = pictureButton(this, QStringLiteral("IEButton23"), QStringLiteral("Dernière ordonnance"),
+                               QStyle::SP_FileDialogDetailedView);
+    connect(last, &QToolButton::clicked, this, &PrescriptionsPage::lastPrescriptionRequested);
+    m_vidal =
+        pictureButton(this, QStringLiteral("vidal"), QStringLiteral("Vidal"), QStyle::SP_FileDialogInfoView);
+    m_vidal->setEnabled(false);
+    connect(m_vidal, &QToolButton::clicked, this, &PrescriptionsPage::vidalClicked);
+    m_hprim = pictureButton(this, QStringLiteral("hprim"), QStringLiteral("Envoyer un message HPRIM"),
+                            QStyle::SP_ArrowForward);
+    m_hprim->setEnabled(false);
+    connect(m_hprim, &QToolButton::clicked, this, &PrescriptionsPage::hprimClicked);
+    auto *entryRow = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{ok, cancel, separator, last, m_vidal, m_hprim})
+        entryRow->addWidget(w);
+    entryRow->addStretch();
+
+    // "&Modèles".
+    auto *templatesBox = new QGroupBox(QStringLiteral("&Modèles"), this);
+    auto *templatesLayout = new QHBoxLayout(templatesBox);
+    const QString names[] = {QStringLiteral("bilans"), QStringLiteral("chargerCertificat"),
+                             QStringLiteral("enregistrerBilan"), QStringLiteral("enregistrerCertificat")};
+    for (const TemplateCommandDef &def : templateCommands()) {
+        auto *button = pictureButton(templatesBox, names[int(def.command)], def.hint.toString(),
+                                     def.saves ? QStyle::SP_DialogSaveButton : QStyle::SP_DialogOpenButton);
+        if (!def.caption.isEmpty()) {
+            button->setText(def.caption.toString());
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        }
+        const TemplateCommand command = def.command;
+        connect(button, &QToolButton::clicked, this, [this, command] { runTemplate(command); });
+        templatesLayout->addWidget(button);
+    }
+
+    // "&Impression".
+    auto *printBox = new QGroupBox(QStringLiteral("&Impression"), this);
+    auto *printLayout = new QHBoxLayout(printBox);
+    const auto printButton = [&](const QString &name, const QString &text, const QString &hint) {
+        auto *button = new QPushButton(text, printBox);
+        button->setObjectName(name);
+        button->setToolTip(hint);
+        button->setAccessibleDescription(hint);
+        printLayout->addWidget(button);
+        return button;
+    };
+    m_normal = printButton(QStringLiteral("normal"), QStringLiteral("Normal"), QStringLiteral("Impression"));
+    m_cent = printButton(QStringLiteral("cent"), QStringLiteral("100%"), QStringLiteral("Impression 100%"));
+    m_certif = printButton(QStringLiteral("certif"), QStringLiteral("Certif."),
+                           QStringLiteral("Impression des Certificats Médicaux et Bilans"));
+    connect(m_normal, &QPushButton::clicked, this, &PrescriptionsPage::printNormal);
+    connect(m_cent, &QPushButton::clicked, this, &PrescriptionsPage::printCent);
+    connect(m_certif, &QPushButton::clicked, this, &PrescriptionsPage::printCertificate);
+
+    auto *commands = new QHBoxLayout;
+    commands->addWidget(templatesBox);
+    commands->addWidget(printBox);
+    commands->addStretch();
+
+    auto *right = new QVBoxLayout;
+    right->addLayout(choices);
+    right->addLayout(entryRow);
+    right->addLayout(commands);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(memoBox, 3);
+    top->addWidget(pickerBox, 2);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(right);
+}
+
+QAbstractButton *PrescriptionsPage::vidalButton() const
+{
+    return m_vidal;
+}
+
+QAbstractButton *PrescriptionsPage::hprimButton() const
+{
+    return m_hprim;
+}
+
+QAbstractButton *PrescriptionsPage::normalButton() const
+{
+    return m_normal;
+}
+
+QAbstractButton *PrescriptionsPage::certifButton() const
+{
+    return m_certif;
+}
+
+void PrescriptionsPage::syncMemo(const QString &text)
+{
+    const QString shown = m_memo->toPlainText();
+    if (shown == text)
+        return;
+    QScopedValueRollback guard(m_syncing, true);
+    if (!shown.isEmpty() && text.startsWith(shown)) {
+        // Appended lines go in at the end, so the doctor's undo history survives.
+        QTextCursor cursor(m_memo->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text.mid(shown.size()));
+    } else {
+        m_memo->setPlainText(text);
+    }
+}
+
+void PrescriptionsPage::syncChoices()
+{
+    QScopedValueRollback guard(m_syncing, true);
+    for (const ChoiceGroupDef &def : choiceGroups()) {
+        QButtonGroup *group = m_groups[std::size_t(def.group)];
+        const std::optional<int> wanted = m_composer->choice(def.group);
+        if (group->checkedId() == wanted.value_or(-1))
+            continue;
+        if (wanted) {
+            if (QAbstractButton *b = group->button(*wanted))
+                b->setChecked(true);
+        } else {
+            group->setExclusive(false);
+            for (QAbstractButton *b : group->buttons())
+                b->setChecked(false);
+            group->setExclusive(true);
+        }
+    }
+}
+
+void PrescriptionsPage::drugPicked(const Drug &drug)
+{
+    m_composer->pickDrug(drug);
+}
+
+void PrescriptionsPage::insertSeparator()
+{
+    m_composer->insertSeparator();
+}
+
+void PrescriptionsPage::cancelEntry()
+{
+    m_composer->cancelEntry();
+}
+
+void PrescriptionsPage::printNormal()
+{
+    m_print->printNormal();
+}
+
+void PrescriptionsPage::printCent()
+{
+    m_print->printCent();
+}
+
+void PrescriptionsPage::printCertificate()
+{
+    m_print->printCertificate();
+}
+
+void PrescriptionsPage::runTemplate(TemplateCommand command)
+{
+    m_templates->run(command, *m_composer);
+}
+
+void PrescriptionsPage::tabChanged()
+{
+    m_composer->enablePrintButtons();
+}
+
+void PrescriptionsPage::companionStarted()
+{
+    m_composer->companionStarted();
+}
+
+void PrescriptionsPage::clearMemo()
+{
+    m_composer->clearMemo();
+}
+
+void PrescriptionsPage::appendToMemo(const QStringList &lines)
+{
+    m_composer->appendMemoLines(lines);
+}
+
+void PrescriptionsPage::configurePrinter()
+{
+    if (!m_ownOutput)
+        return;
+    if (!m_setup)
+        m_setup = new PrinterSetupDialog(*m_ownOutput, m_services.prompter, this);
+    m_setup->configure();
+}
+
+} // namespace praxo::prescriptions

@@ -1,0 +1,115 @@
+// Print jobs on printers and in PDF files.
+#include "PrintOutput.h"
+
+#include "PagePainter.h"
+#include "prescriptions/PdfNaming.h"
+#include "prescriptions/PrintFonts.h"
+#include "prescriptions/SettingsGroups.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinterInfo>
+
+namespace praxo::prescriptions {
+
+bool printPageJob(PrintDevice &device, const Page &page, const JobInfo &job, QString *error)
+{
+    QPrinter *printer = device.printerFor(job, error);
+    if (!printer)
+        return false;
+
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        if (error)
+            *error = printer->outputFormat() == QPrinter::PdfFormat
+                         ? QStringLiteral("Impossible d'écrire le fichier PDF « %1 ».")
+                               .arg(QDir::toNativeSeparators(printer->outputFileName()))
+                         : QStringLiteral("L'imprimante a refusé le travail d'impression « %1 ».")
+                               .arg(job.title());
+        device.jobEnded(false);
+        return false;
+    }
+    paintPage(painter, page);
+    const bool ended = painter.end();
+    const bool printed = ended && printer->printerState() != QPrinter::Error;
+    if (!printed && error)
+        *error = QStringLiteral("L'impression « %1 » a échoué.").arg(job.title());
+    device.jobEnded(printed);
+    return printed;
+}
+
+CupsDevice::CupsDevice() : m_printer(QPrinter::HighResolution) {}
+
+QPrinter *CupsDevice::printerFor(const JobInfo &job, QString *error)
+{
+    const QStringList available = QPrinterInfo::availablePrinterNames();
+    QString name = m_printerName;
+    if (name.isEmpty())
+        name = QPrinterInfo::defaultPrinterName();
+    if (name.isEmpty() && !available.isEmpty())
+        name = available.first();
+    if (name.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Aucune imprimante n'est installée sur ce poste.");
+        return nullptr;
+    }
+    if (!available.contains(name)) {
+        if (error)
+            *error = QStringLiteral("L'imprimante « %1 » n'est pas disponible.").arg(name);
+        return nullptr;
+    }
+    m_printer.setOutputFormat(QPrinter::NativeFormat);
+    if (m_printer.printerName() != name)
+        m_printer.setPrinterName(name);
+    m_printer.setResolution(printResolution);
+    // Like a printer's canvas, the page starts at the corner of the printable area.
+    m_printer.setFullPage(false);
+    m_printer.setDocName(job.title());
+    return &m_printer;
+}
+
+QPrinter *PdfFolderDevice::printerFor(const JobInfo &job, QString *error)
+{
+    m_current = reservePdfFile(m_folder, job, error);
+    if (m_current.isEmpty())
+        return nullptr;
+
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setOutputFormat(QPrinter::PdfFormat);
+    m_printer->setResolution(printResolution);
+    m_printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    m_printer->setFullPage(true);
+    m_printer->setDocName(job.title());
+    m_printer->setCreator(QStringLiteral("Praxo 2006"));
+    m_printer->setOutputFileName(m_current);
+    return m_printer.get();
+}
+
+void PdfFolderDevice::jobEnded(bool printed)
+{
+    if (printed)
+        m_written << m_current;
+    else if (!m_current.isEmpty() && QFileInfo(m_current).size() == 0)
+        QFile::remove(m_current); // the name reserved for a job that never came
+    m_current.clear();
+}
+
+PrintOutput::PrintOutput(QSettings &settings) : m_settings(settings), m_pdf(readPdfFolder(settings)) {}
+
+bool PrintOutput::printJob(const Page &page, const JobInfo &job, QString *error)
+{
+    if (m_pdf.folder().isEmpty())
+        return printPageJob(m_cups, page, job, error);
+    return printPageJob(m_pdf, page, job, error);
+}
+
+bool PrintOutput::setPdfFolder(const QString &folder)
+{
+    m_pdf.setFolder(folder);
+    return writePdfFolder(m_settings, folder);
+}
+
+} // namespace praxo::prescriptions

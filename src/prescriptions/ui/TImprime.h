@@ -1,0 +1,20 @@
+// The print notice: a borderless window saying "Impression en cours" while a print command runs.
+#pragma once
+
+#include "prescriptions/PrintCommands.h"
+
+#include <QWidget>
+
+namespace praxo::prescriptions {
+
+class TImprime final : public QWidget, public PrintNotice
+{
+    Q_OBJECT
+
+public:
+    explicit TImprime(QWidget *parent = nullptr);
+    void showNotice() override;
+    void closeNotice() override;
+};
+
+} // namespace praxo::prescriptions

@@ -1,0 +1,125 @@
+// The margins dialog.
+#include "TMarges.h"
+
+#include "platform/Prompter.h"
+#include "prescriptions/Composer.h"
+#include "prescriptions/SettingsGroups.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace praxo::prescriptions {
+namespace {
+
+struct BarDef
+{
+    QStringView label;
+    QStringView objectName;
+    int minimum;
+    int maximum;
+    int singleStep;
+    int pageStep;
+    int tickInterval;
+    int shell::MarginSettings::*value;
+};
+
+constexpr BarDef barDefs[TMarges::BarCount] = {
+    {u"&Marge Gauche", u"margeGauche", 0, 600, 50, 50, 50, &shell::MarginSettings::gauche},
+    {u"&Marge Droite", u"margeDroite", 0, 600, 50, 50, 50, &shell::MarginSettings::droite},
+    {u"&Marge Inférieure", u"margeBas", 0, 600, 50, 50, 50, &shell::MarginSettings::bas},
+    {u"&Espacement des caractères", u"espacement", 100, 500, 1, 2, 25, &shell::MarginSettings::espacement},
+    {u"&Interligne", u"interligne", 100, 200, 1, 2, 10, &shell::MarginSettings::intervalle},
+};
+
+// The scale under a bar: every tick value for the margins, the two ends for the scales.
+QWidget *scaleLabels(const BarDef &def, QWidget *parent)
+{
+    auto *scale = new QWidget(parent);
+    auto *row = new QHBoxLayout(scale);
+    row->setContentsMargins(0, 0, 0, 0);
+    QFont small = scale->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    const bool everyTick = def.singleStep == def.tickInterval;
+    for (int v = def.minimum; v <= def.maximum;
+         v += everyTick ? def.tickInterval : def.maximum - def.minimum) {
+        auto *label = new QLabel(QString::number(v), scale);
+        label->setFont(small);
+        label->setAlignment(Qt::AlignCenter);
+        if (v > def.minimum)
+            row->addStretch();
+        row->addWidget(label);
+    }
+    return scale;
+}
+
+} // namespace
+
+TMarges::TMarges(platform::Prompter &prompter, QWidget *parent) : QDialog(parent), m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("TMarges"));
+    setWindowTitle(QStringLiteral("Marges (mm)"));
+
+    auto *layout = new QVBoxLayout(this);
+    for (int i = 0; i < BarCount; ++i) {
+        const BarDef &def = barDefs[i];
+        auto *bar = new QSlider(Qt::Horizontal, this);
+        bar->setObjectName(def.objectName.toString());
+        bar->setRange(def.minimum, def.maximum);
+        bar->setSingleStep(def.singleStep);
+        bar->setPageStep(def.pageStep);
+        bar->setTickInterval(def.tickInterval);
+        bar->setTickPosition(QSlider::TicksBelow);
+        bar->setMinimumWidth(360);
+        auto *label = new QLabel(def.label.toString(), this);
+        label->setBuddy(bar);
+        bar->setAccessibleName(QString(def.label.toString()).remove(QLatin1Char('&')));
+        layout->addWidget(label);
+        layout->addWidget(bar);
+        layout->addWidget(scaleLabels(def, this));
+        m_bars[std::size_t(i)] = bar;
+    }
+
+    auto *ok = new QPushButton(QStringLiteral("&OK"), this);
+    ok->setObjectName(QStringLiteral("OK"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        takeBarPositions();
+        accept();
+    });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+}
+
+void TMarges::loadValues(const shell::MarginSettings &values)
+{
+    m_result = values;
+    for (int i = 0; i < BarCount; ++i)
+        m_bars[std::size_t(i)]->setValue(values.*(barDefs[i].value));
+}
+
+void TMarges::takeBarPositions()
+{
+    for (int i = 0; i < BarCount; ++i)
+        m_result.*(barDefs[i].value) = m_bars[std::size_t(i)]->value();
+}
+
+void TMarges::editMargins(shell::MarginSettings &current, QSettings &settings)
+{
+    loadValues(current);
+    exec();
+    current = m_result;
+    if (!writeMarginsGroup(settings, current))
+        m_prompter.notify(
+            applicationCaption(),
+            QStringLiteral("Les marges n'ont pas pu être enregistrées dans les réglages ; elles "
+                           "restent en vigueur jusqu'à la fermeture du programme."),
+            platform::Icon::Critical);
+}
+
+} // namespace praxo::prescriptions

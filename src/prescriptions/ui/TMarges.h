@@ -1,0 +1,44 @@
+// The margins dialog "Marges (mm)": three margins and the two scales of the page layout, on track bars.
+#pragma once
+
+#include "shell/Settings.h"
+
+#include <QDialog>
+#include <array>
+
+class QSettings;
+class QSlider;
+
+namespace praxo::platform {
+class Prompter;
+}
+
+namespace praxo::prescriptions {
+
+class TMarges final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum Bar { MargeGauche, MargeDroite, MargeBas, Espacement, Intervalle, BarCount };
+
+    explicit TMarges(platform::Prompter &prompter, QWidget *parent = nullptr);
+
+    // Shows the dialog modally. "&OK" takes the track bars' positions; the close box keeps the values the
+    // dialog was opened with. Either way the result becomes current and is written to the settings.
+    void editMargins(shell::MarginSettings &current, QSettings &settings);
+
+    // Result values and track bars set to the values; a bar shows a value outside its range at its end.
+    void loadValues(const shell::MarginSettings &values);
+    shell::MarginSettings result() const { return m_result; }
+    QSlider *bar(Bar which) const { return m_bars[which]; }
+
+private:
+    void takeBarPositions();
+
+    platform::Prompter &m_prompter;
+    std::array<QSlider *, BarCount> m_bars{};
+    shell::MarginSettings m_result;
+};
+
+} // namespace praxo::prescriptions

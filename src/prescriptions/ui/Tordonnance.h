@@ -1,0 +1,60 @@
+// The header editor "EnTête Ordonnance": the eight header lines, the A.G.A question and a paper-like preview.
+#pragma once
+
+#include "shell/Settings.h"
+
+#include <QDialog>
+#include <array>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSettings;
+
+namespace praxo::platform {
+class Prompter;
+}
+
+namespace praxo::prescriptions {
+
+class FontPicker;
+
+class Tordonnance final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int lineCount = 8;
+
+    Tordonnance(platform::Prompter &prompter, FontPicker &fonts, QWidget *parent = nullptr);
+
+    // Shows the editor modally on the current values; whether it is closed by OK or by its close box,
+    // the edited values then become current and are written to the settings.
+    void editHeader(shell::HeaderSettings &current, QSettings &settings);
+
+    void loadValues(const shell::HeaderSettings &values);
+    // The edited values; an "Aga" that neither item shows is kept as it was.
+    shell::HeaderSettings values(const shell::HeaderSettings &before) const;
+    // Copies the edit lines into the preview; done each time the window becomes active.
+    void refreshPreview();
+
+    QLineEdit *lineEdit(int line) const { return m_edits[std::size_t(line)]; }
+    QLabel *previewLabel(int line) const { return m_preview[std::size_t(line)]; }
+    QPushButton *fontButton(int line) const { return m_fontButtons[std::size_t(line)]; }
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void chooseFont(int line);
+
+    platform::Prompter &m_prompter;
+    FontPicker &m_fonts;
+    std::array<QLineEdit *, lineCount> m_edits{};
+    std::array<QLabel *, lineCount> m_preview{};
+    std::array<QPushButton *, lineCount> m_fontButtons{};
+    QButtonGroup *m_aga = nullptr;
+};
+
+} // namespace praxo::prescriptions

@@ -1,0 +1,108 @@
+// Reads a PDF back with `pdftotext -bbox`: the words of each page with their boxes in 300-dpi printer pixels.
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace praxo::test {
+
+struct PdfWord
+{
+    QString text;
+    QRectF box; // printer pixels at 300 dpi
+};
+
+struct PdfPage
+{
+    QSizeF size; // printer pixels
+    QList<PdfWord> words;
+
+    // Top-left corner of the first run of words that spell the line (words split on spaces).
+    std::optional<QPointF> find(const QString &line) const
+    {
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i + parts.size() <= words.size(); ++i) {
+            bool all = true;
+            for (qsizetype j = 0; j < parts.size() && all; ++j) {
+                const PdfWord &w = words.at(i + j);
+                all = w.text == parts.at(j) && qAbs(w.box.top() - words.at(i).box.top()) < 2;
+            }
+            if (all)
+                return words.at(i).box.topLeft();
+        }
+        return std::nullopt;
+    }
+    QString text() const
+    {
+        QStringList out;
+        for (const PdfWord &w : words)
+            out << w.text;
+        return out.join(QLatin1Char(' '));
+    }
+};
+
+inline QString unescapeXml(QString s)
+{
+    s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    s.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+    s.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return s;
+}
+
+inline QList<PdfPage> readPdf(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+
+    constexpr double toPixels = 300.0 / 72.0;
+    static const QRegularExpression pageRe(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));
+    static const QRegularExpression wordRe(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">(.*?)</word>"));
+    QList<PdfPage> pages;
+    for (const QString &chunk : html.split(QStringLiteral("</page>"))) {
+        const auto pm = pageRe.match(chunk);
+        if (!pm.hasMatch())
+            continue;
+        PdfPage page;
+        page.size = QSizeF(pm.captured(1).toDouble() * toPixels, pm.captured(2).toDouble() * toPixels);
+        auto it = wordRe.globalMatch(chunk);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            const QPointF tl(m.captured(1).toDouble() * toPixels, m.captured(2).toDouble() * toPixels);
+            const QPointF br(m.captured(3).toDouble() * toPixels, m.captured(4).toDouble() * toPixels);
+            page.words.append({unescapeXml(m.captured(5)), QRectF(tl, br)});
+        }
+        pages << page;
+    }
+    return pages;
+}
+
+// Font names embedded in the PDF, from `pdffonts`.
+inline QStringList pdfFonts(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {path});
+    if (!p.waitForFinished(30000))
+        return {};
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QString name = lines.at(i).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        if (!name.isEmpty())
+            names << name.section(QLatin1Char('+'), -1);
+    }
+    return names;
+}
+
+} // namespace praxo::test
