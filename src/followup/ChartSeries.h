@@ -1,0 +1,93 @@
+// The "&Statistiques" choices and the reading of a series into bars, with the error that stops a drawing.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace praxo::patients {
+class PracticeTables;
+}
+
+namespace praxo::followup {
+
+struct ChartGroup
+{
+    std::u16string_view name; // the radio group's object name
+    std::u16string_view caption;
+    std::u16string_view hint;
+};
+
+inline constexpr std::array<ChartGroup, 3> chartGroups{{
+    {u"Choix", u"Bilans", u"Click simple"},
+    {u"choix1", u"Mesures", u"Click simple"},
+    {u"choix2", u"Tension", u""},
+}};
+
+struct ChartChoice
+{
+    std::u16string_view group;
+    std::u16string_view item; // the radio item's caption
+    std::u16string_view title;
+    std::u16string_view field;       // drawn in blue
+    std::u16string_view secondField; // drawn in red beside it; empty for one series
+};
+
+inline constexpr std::array<ChartChoice, 11> chartChoices{{
+    {u"Choix", u"GR", u"Globules rouges (M/mm3)", u"GR", u""},
+    {u"Choix", u"GB", u"Globules blancs", u"GB", u""},
+    {u"Choix", u"Hb", u"Hémoglobine", u"Hb", u""},
+    {u"Choix", u"HbA1c", u"HbA1c (%)", u"HbA1c", u""},
+    {u"Choix", u"VS", u"VS", u"VS", u""},
+    {u"Choix", u"TP", u"TP (%)", u"TP", u""},
+    {u"Choix", u"Glyc.", u"Glycémie (g/l)", u"Glycémies", u""},
+    {u"Choix", u"Chol.", u"Cholestérol (g/l)", u"Chol", u""},
+    {u"choix1", u"Poids", u"Poids", u"Poids", u""},
+    {u"choix1", u"Taille", u"Taille", u"Taille", u""},
+    {u"choix2", u"", u"Tension Artérielle", u"Max", u"Min"},
+}};
+
+QList<const ChartChoice *> chartChoicesOf(std::u16string_view group);
+
+// A number written with "." whatever the workstation: optional sign, digits, optional point and decimals,
+// optional exponent, blanks around ignored. Nothing else (no comma, no "inf", no overflow).
+std::optional<double> parseChartNumber(QStringView text);
+// "'%s' n'est pas une valeur en virgule flottante correcte".
+QString notAFloatMessage(const QString &text);
+
+struct Bar
+{
+    QString label; // the entry's date line, as stored
+    double value = 0;
+};
+
+struct SeriesBars
+{
+    QList<Bar> bars;                // the complete pairs read before any error
+    std::optional<QString> badLine; // the value line that stopped the reading ("" when missing)
+    bool drawable = false;          // at least 2 lines: a shorter series draws nothing
+};
+
+// Reads a series text pair by pair, stopping at the first value that is not a number.
+SeriesBars readBars(const QString &seriesText);
+
+struct ChartPlan
+{
+    QString title;
+    bool twoSeries = false;
+    SeriesBars first;
+    SeriesBars second;
+    // The message of the value that stopped the drawing; the bars read before it are drawn.
+    std::optional<QString> error;
+};
+
+// What a click on `choice` draws from the given series texts.
+ChartPlan planChart(const ChartChoice &choice, const QString &firstText,
+                    const QString &secondText = QString());
+// The same from the current patient's stat.DB record.
+ChartPlan planChart(const ChartChoice &choice, patients::PracticeTables &tables);
+
+} // namespace praxo::followup
