@@ -1,0 +1,232 @@
+// Importing BDPM-layout files: every quirk read, bad lines reported, a failed import keeps the old base.
+#include "DruglibFixtures.h"
+
+#include "druglib/BdpmImporter.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace praxo::druglib;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const FileSummary *summaryOf(const ImportReport &report, const QString &file)
+{
+    for (const FileSummary &f : report.files)
+        if (f.file == file)
+            return &f;
+    return nullptr;
+}
+
+// One value from the imported file, read through its own connection.
+QVariant valueIn(const QString &path, const QString &sql)
+{
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                value = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(u"check"_s);
+    return value;
+}
+
+} // namespace
+
+class TestDruglibImport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QString m_sampleDb;
+    ImportReport m_sample;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("PRAXO_HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+        m_sampleDb = m_home.filePath(u"sample/drugs.sqlite"_s);
+        m_sample = importBdpm(QStringLiteral(PRAXO_SAMPLE_DIR), m_sampleDb);
+        QVERIFY2(m_sample.ok, qPrintable(m_sample.error));
+    }
+
+    void sample_countsAndEncodings()
+    {
+        QVERIFY(m_sample.skipped.empty());
+        QCOMPARE(m_sample.specialties, 34);
+        QCOMPARE(m_sample.presentations, 37);
+        QCOMPARE(m_sample.compositions, 50);
+        QCOMPARE(m_sample.genericRows, 18);
+        QCOMPARE(summaryOf(m_sample, u"CIS_bdpm.txt"_s)->encoding, u"Windows-1252"_s);
+        QCOMPARE(summaryOf(m_sample, u"CIS_CIP_bdpm.txt"_s)->encoding, u"UTF-8"_s);
+        QCOMPARE(summaryOf(m_sample, u"CIS_CPD_bdpm.txt"_s)->blank, 2);
+        QCOMPARE(summaryOf(m_sample, u"CIS_GENER_bdpm.txt"_s)->orphans, 3);
+        QCOMPARE(m_sample.sourceDate, u"15/10/2026"_s);
+        QCOMPARE(m_sample.databaseName, u"Base publique des médicaments du 15/10/2026 (échantillon)"_s);
+        QCOMPARE(valueIn(m_sampleDb, u"SELECT value FROM meta WHERE key = 'schema_version'"_s).toInt(), 1);
+    }
+
+    void sample_quirksRead_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("Windows-1252 name, padding trimmed")
+            << u"SELECT name FROM specialty WHERE cis = '90000011'"_s
+            << QVariant(u"PARADÉMO 1000 mg, comprimé"_s);
+        QTest::newRow("leading blanks of the holder")
+            << u"SELECT holders FROM specialty WHERE cis = '90000011'"_s
+            << QVariant(u"LABORATOIRES DÉMO ALPHA"_s);
+        QTest::newRow("UTF-8 label") << u"SELECT label FROM presentation WHERE cip7 = '9001301'"_s
+                                     << QVariant(u"tube(s) polypropylène de 8 comprimé(s)"_s);
+        QTest::newRow("short row kept")
+            << u"SELECT public_price FROM presentation WHERE cip7 = '9001401'"_s << QVariant(2.14);
+        QTest::newRow("short row, no fee")
+            << u"SELECT fee IS NULL FROM presentation WHERE cip7 = '9001401'"_s << QVariant(1);
+        QTest::newRow("thousands comma")
+            << u"SELECT price FROM presentation WHERE cip7 = '9020101'"_s << QVariant(1466.29);
+        QTest::newRow("rates written two ways")
+            << u"SELECT group_concat(rates, '|') FROM presentation WHERE cis = '90000011'"_s
+            << QVariant(u"65 %|65 %"_s);
+        QTest::newRow("impossible date kept")
+            << u"SELECT declaration_date FROM presentation WHERE cip7 = '9021101'"_s
+            << QVariant(u"29/11/2924"_s);
+        QTest::newRow("abrogated presentation")
+            << u"SELECT active FROM presentation WHERE cip7 = '9021101'"_s << QVariant(0);
+        QTest::newRow("conversion loss kept")
+            << u"SELECT substance FROM composition WHERE substance_code = '10042'"_s
+            << QVariant(u"ÉTHYLSUCCINATE D¿ÉRYTHROMYCINE"_s);
+        QTest::newRow("stray CR dropped")
+            << u"SELECT condition FROM prescribing_condition WHERE cis = '90000031'"_s
+            << QVariant(u"liste I"_s);
+        QTest::newRow("ATC from CIS_MITM")
+            << u"SELECT atc FROM specialty WHERE cis = '90000071'"_s << QVariant(u"B01AA03"_s);
+        QTest::newRow("SA and FT both resolved") << u"SELECT count(*) FROM cis_agent c JOIN agent a ON a.id "
+                                                    u"= c.agent_id WHERE c.cis = '90000031' AND "
+                                                    "a.name = 'METFORMINE'"_s
+                                                 << QVariant(1);
+        QTest::newRow("class through its substance") << u"SELECT count(*) FROM cis_agent c JOIN agent a ON "
+                                                        u"a.id = c.agent_id WHERE c.cis = '90000071' AND "
+                                                        "a.name = 'ANTIVITAMINES K'"_s
+                                                     << QVariant(1);
+        QTest::newRow("class through a mangled salt name")
+            << u"SELECT count(*) FROM cis_agent c JOIN agent a ON a.id = c.agent_id WHERE c.cis = '90000052' "
+               u"AND "
+               "a.name = 'MACROLIDES (SAUF SPIRAMYCINE)'"_s
+            << QVariant(1);
+        QTest::newRow("dosage text of the sample")
+            << u"SELECT count(*) FROM dosage WHERE cis = '90000011'"_s << QVariant(2);
+    }
+    void sample_quirksRead()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariant, expected);
+        const QVariant found = valueIn(m_sampleDb, sql);
+        if (expected.typeId() == QMetaType::Double)
+            QCOMPARE(found.toDouble(), expected.toDouble());
+        else
+            QCOMPARE(found.toString(), expected.toString());
+    }
+
+    void badLines_reportedAndSkipped()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"bdpm"_s);
+        QVERIFY(druglibtest::copySample(folder));
+        // CIS_CIP_bdpm.txt has 37 lines: the additions are lines 38 to 40.
+        QVERIFY(
+            druglibtest::appendTo(folder + u"/CIS_CIP_bdpm.txt"_s,
+                                  "9000001\t9009901\tx\n90000011\t9001101\tdouble\n90009999\t9009902\tx\n"));
+        QVERIFY(druglibtest::appendTo(folder + u"/CIS_bdpm.txt"_s, "90000099\t\r\n"));
+        const ImportReport r = importBdpm(folder, dir.filePath(u"drugs.sqlite"_s));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.presentations, 37);
+        QCOMPARE(r.skipped.size(), size_t(4));
+        QStringList seen;
+        for (const SkippedLine &s : r.skipped)
+            seen.append(u"%1:%2:%3"_s.arg(s.file).arg(s.line).arg(s.reason));
+        QCOMPARE(seen, (QStringList{u"CIS_bdpm.txt:35:dénomination absente"_s,
+                                    u"CIS_CIP_bdpm.txt:38:code CIS invalide « 9000001 »"_s,
+                                    u"CIS_CIP_bdpm.txt:39:code CIP7 9001101 déjà lu plus haut"_s,
+                                    u"CIS_CIP_bdpm.txt:40:spécialité 90009999 absente de CIS_bdpm.txt"_s}));
+    }
+
+    void builtInTables_usedWhenFolderHasNone()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"bdpm"_s);
+        QVERIFY(druglibtest::copySample(folder, false));
+        const QString db = dir.filePath(u"drugs.sqlite"_s);
+        const ImportReport r = importBdpm(folder, db);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(summaryOf(r, u"praxo-interactions.tsv"_s)->builtIn);
+        QVERIFY(!summaryOf(r, u"praxo-posologies.tsv"_s));
+        QVERIFY(valueIn(db, u"SELECT count(*) FROM interaction"_s).toInt() >= 10);
+        QCOMPARE(valueIn(db, u"SELECT count(*) FROM dosage"_s).toInt(), 0);
+    }
+
+    void failedImport_keepsPreviousDatabase_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content"); // empty: the file is removed
+        QTest::addColumn<QString>("error");
+        QTest::newRow("an HTML page instead of the specialties")
+            << u"CIS_bdpm.txt"_s
+            << QByteArray("<!DOCTYPE html>\n<html><body><p>Service indisponible</p></body></html>\n")
+            << u"CIS_bdpm.txt ne semble pas être un fichier de la base publique des médicaments"_s;
+        QTest::newRow("compositions cut to garbage")
+            << u"CIS_COMPO_bdpm.txt"_s << QByteArray("90000011\tcomprimé\n9000\n\xff\xfe\n")
+            << u"CIS_COMPO_bdpm.txt ne semble pas"_s;
+        QTest::newRow("presentations missing")
+            << u"CIS_CIP_bdpm.txt"_s << QByteArray() << u"Fichier manquant dans"_s;
+        QTest::newRow("practice table with a wrong header")
+            << u"praxo-interactions.tsv"_s << QByteArray("a\tb\tniveau\nX\tY\t8\n") << u"en-tête attendu"_s;
+    }
+    void failedImport_keepsPreviousDatabase()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"bdpm"_s);
+        const QString db = dir.filePath(u"base/drugs.sqlite"_s);
+        QVERIFY(druglibtest::copySample(folder));
+        QVERIFY(importBdpm(folder, db).ok);
+        const QByteArray before = druglibtest::readBytes(db);
+        QVERIFY(!before.isEmpty());
+
+        QFile::remove(folder + u'/' + file);
+        if (!content.isEmpty())
+            QVERIFY(druglibtest::appendTo(folder + u'/' + file, content));
+        const ImportReport r = importBdpm(folder, db);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(error), qPrintable(r.error));
+        QCOMPARE(druglibtest::readBytes(db), before);
+        QCOMPARE(QDir(dir.filePath(u"base"_s)).entryList(QDir::Files), QStringList{u"drugs.sqlite"_s});
+    }
+
+    void progress_runsFromZeroToHundred()
+    {
+        QTemporaryDir dir;
+        QList<int> percents;
+        const ImportReport r = importBdpm(QStringLiteral(PRAXO_SAMPLE_DIR), dir.filePath(u"drugs.sqlite"_s),
+                                          [&](const QString &, int percent) { percents.append(percent); });
+        QVERIFY(r.ok);
+        QCOMPARE(percents.first(), 0);
+        QCOMPARE(percents.last(), 100);
+        for (qsizetype i = 1; i < percents.size(); ++i)
+            QVERIFY(percents.at(i) >= percents.at(i - 1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDruglibImport)
+#include "tst_druglibimport.moc"
