@@ -10,7 +10,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -46,6 +49,8 @@ bool isCommand(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     if (isCommand(argc, argv)) return runCommand(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("praxo32"));
@@ -85,9 +90,26 @@ int main(int argc, char **argv)
 
     bool ok = false;
     const int splashMs = qEnvironmentVariableIntValue("PRAXO_SPLASH_MS", &ok);
-    QThread::msleep(ok ? ulong(qMax(0, splashMs)) : 1000UL);
+    const qint64 splashWaited = ok ? qMax(0, splashMs) : 1000;
+    QThread::msleep(ulong(splashWaited));
     delete splash;
     QApplication::restoreOverrideCursor();
+    // The start-up benchmark measures up to the main window shown, then leaves.
+    const bool probe = qEnvironmentVariableIsSet("PRAXO_STARTUP_PROBE");
+    if (probe) program->setRunPasswordOnShow(false);
     program->window().show();
+    if (probe) {
+        QTimer::singleShot(0, &app, [&] {
+            const qint64 ms = sinceStart.nsecsElapsed() / 1000;
+            QFile status(QStringLiteral("/proc/self/status"));
+            QByteArray rss;
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("VmRSS:")) rss = line.mid(6).trimmed();
+            QTextStream(stdout) << "startup_us=" << ms - splashWaited * 1000 << " rss=" << rss << '\n';
+            program.reset();
+            QCoreApplication::exit(0);
+        });
+    }
     return app.exec();
 }
