@@ -421,34 +421,15 @@ void Table::post()
         m_id = q.value(0).toLongLong();
         q.finish();
     } else if (m_modified) {
-        QStringList sets, conds;
-        QVariantList setBinds, condBinds;
-        for (int i = 0; i < m_def.fields.size(); ++i) {
-            if (!m_changed[i]) continue;
-            const FieldDef &f = m_def.fields[i];
-            sets << Database::quote(f.name) + QStringLiteral(" = ?");
-            setBinds << toSql(f, m_values[i]);
-            if (m_def.hasSortColumn(f.name)) {
-                sets << Database::quote(sortColumn(f.name)) + QStringLiteral(" = ?");
-                setBinds << sortKey(m_values[i].toString());
-            }
-            // Only what this post changes must still be as it was read.
-            conds << Database::quote(f.name) + m_db.nullSafeEquals() + QStringLiteral("?");
-            condBinds << toSql(f, m_original[i]);
+        QStringList notices;
+        // Another workstation may change the record between our read and our write: merge and try again.
+        for (int attempt = 0; !tryUpdate(); ++attempt) {
+            if (attempt >= 5)
+                throw ConflictError(QStringLiteral("L'enregistrement (%1) change sans cesse sur un autre poste : "
+                                                   "réessayez.").arg(m_def.fileName));
+            resolveConflict(notices);
         }
-        QSqlQuery &q = m_db.prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
-                                         .arg(Database::quote(m_def.name), sets.join(QStringLiteral(", ")),
-                                              Database::quote(idColumn()), conds.join(QStringLiteral(" AND "))));
-        for (const QVariant &b : setBinds) q.addBindValue(b);
-        q.addBindValue(m_id);
-        for (const QVariant &b : condBinds) q.addBindValue(b);
-        m_db.exec(q);
-        const int affected = q.numRowsAffected();
-        q.finish();
-        if (affected == 0)
-            throw ConflictError(QStringLiteral("Cet enregistrement (%1) a été modifié ou supprimé sur un autre poste "
-                                               "depuis qu'il a été lu : vos modifications ne sont pas enregistrées.")
-                                    .arg(m_def.fileName));
+        if (!notices.isEmpty()) Q_EMIT conflictNotice(notices.join(QLatin1Char('\n')));
     }
     m_original = m_values;
     m_changed.fill(false);
@@ -456,6 +437,106 @@ void Table::post()
     m_hasRecord = true;
     m_state = State::Browse;
     Q_EMIT stateChanged();
+}
+
+bool Table::tryUpdate()
+{
+    QStringList sets, conds;
+    QVariantList setBinds, condBinds;
+    for (int i = 0; i < m_def.fields.size(); ++i) {
+        if (!m_changed[i]) continue;
+        const FieldDef &f = m_def.fields[i];
+        sets << Database::quote(f.name) + QStringLiteral(" = ?");
+        setBinds << toSql(f, m_values[i]);
+        if (m_def.hasSortColumn(f.name)) {
+            sets << Database::quote(sortColumn(f.name)) + QStringLiteral(" = ?");
+            setBinds << sortKey(m_values[i].toString());
+        }
+        // Only what this post changes must still be as it was read.
+        conds << Database::quote(f.name) + m_db.nullSafeEquals() + QStringLiteral("?");
+        condBinds << toSql(f, m_original[i]);
+    }
+    if (sets.isEmpty()) return true;
+    QSqlQuery &q = m_db.prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
+                                     .arg(Database::quote(m_def.name), sets.join(QStringLiteral(", ")),
+                                          Database::quote(idColumn()), conds.join(QStringLiteral(" AND "))));
+    for (const QVariant &b : setBinds) q.addBindValue(b);
+    q.addBindValue(m_id);
+    for (const QVariant &b : condBinds) q.addBindValue(b);
+    m_db.exec(q);
+    const int affected = q.numRowsAffected();
+    q.finish();
+    return affected > 0;
+}
+
+QString mergeMemoTexts(const QString &original, const QString &mine, const QString &theirs, bool *keptBoth)
+{
+    *keptBoth = false;
+    if (mine.startsWith(original)) {
+        // This workstation only added lines: they go after the other workstation's text.
+        QString added = mine.mid(original.size());
+        if (added.isEmpty()) return theirs;
+        if (!theirs.isEmpty() && !theirs.endsWith(QLatin1Char('\n')) && !added.startsWith(QLatin1Char('\r')) &&
+            !added.startsWith(QLatin1Char('\n')))
+            added.prepend(QStringLiteral("\r\n"));
+        return theirs + added;
+    }
+    *keptBoth = true;
+    QString merged = theirs;
+    if (!merged.isEmpty() && !merged.endsWith(QLatin1Char('\n'))) merged += QStringLiteral("\r\n");
+    return merged + QStringLiteral("----- Texte saisi sur ce poste pendant qu'un autre poste modifiait ces notes -----\r\n") +
+           mine;
+}
+
+void Table::resolveConflict(QStringList &notices)
+{
+    QSqlQuery &q = m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                     .arg(selectList(), Database::quote(m_def.name), Database::quote(idColumn())));
+    q.addBindValue(m_id);
+    m_db.exec(q);
+    if (!q.next()) {
+        q.finish();
+        throw ConflictError(QStringLiteral("Cet enregistrement (%1) a été supprimé sur un autre poste : vos "
+                                           "modifications ne peuvent pas y être enregistrées.")
+                                .arg(m_def.fileName));
+    }
+    QVariantList stored;
+    for (int i = 0; i < m_def.fields.size(); ++i) stored << convertIn(m_def.fields[i], q.value(i + 1));
+    q.finish();
+    QStringList unresolved;
+    for (int i = 0; i < m_def.fields.size(); ++i) {
+        const FieldDef &f = m_def.fields[i];
+        const bool theyChanged = !(stored[i] == m_original[i] && stored[i].isNull() == m_original[i].isNull());
+        if (!m_changed[i]) {
+            // What the other workstation changed elsewhere in the record is shown from now on.
+            if (theyChanged) {
+                m_values[i] = stored[i];
+                m_original[i] = stored[i];
+                Q_EMIT valueChanged(f.name);
+            }
+            continue;
+        }
+        if (!theyChanged) continue;
+        if (f.isMemo()) {
+            bool keptBoth = false;
+            m_values[i] = mergeMemoTexts(m_original[i].toString(), m_values[i].toString(), stored[i].toString(),
+                                         &keptBoth);
+            if (keptBoth)
+                notices << QStringLiteral("« %1 » a été modifié en même temps sur un autre poste : les deux textes "
+                                          "sont conservés, celui de l'autre poste d'abord. Relisez-les.")
+                               .arg(f.name);
+            Q_EMIT valueChanged(f.name);
+        } else {
+            unresolved << f.name;
+        }
+        m_original[i] = stored[i];
+    }
+    if (!unresolved.isEmpty())
+        throw ConflictError(QStringLiteral("Ce dossier a été modifié sur un autre poste depuis que vous l'avez ouvert "
+                                           "(%1). Rien n'a été enregistré ; vos saisies restent affichées : validez à "
+                                           "nouveau pour les enregistrer à la place de celles de l'autre poste, ou "
+                                           "annulez-les en changeant de dossier.")
+                                .arg(unresolved.join(QStringLiteral(", "))));
 }
 
 void Table::cancel()

@@ -14,6 +14,9 @@ namespace praxo::data {
 
 class Database;
 
+// Keeps both texts of a memo changed on two workstations: appended lines simply follow the other text.
+QString mergeMemoTexts(const QString &original, const QString &mine, const QString &theirs, bool *keptBoth);
+
 class Table : public QObject
 {
     Q_OBJECT
@@ -87,6 +90,7 @@ Q_SIGNALS:
     void valueChanged(const QString &field);   // a field of the buffer was set
     void aboutToMove();                        // details post their pending change
     void aboutToPost();                        // bound boxes write what they hold
+    void conflictNotice(const QString &message); // a post kept another workstation's text beside ours
 
 private:
     void loadRow(const QSqlQuery &q);
@@ -97,6 +101,8 @@ private:
     QStringList keyColumns() const;
     QVariantList currentKey() const;
     QVariant keyValue(const QString &field, const QVariant &v) const;
+    bool tryUpdate();
+    void resolveConflict(QStringList &notices);
     bool fetchOne(const QString &where, const QVariantList &binds, bool descending);
     void reload();
     void checkBrowse();

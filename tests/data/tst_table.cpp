@@ -288,7 +288,12 @@ private Q_SLOTS:
         theirs.post();
         QVERIFY_THROWS_EXCEPTION(data::ConflictError, mine.post());
         QCOMPARE(mine.state(), Table::State::Edit); // the doctor's text is still there
-        mine.cancel();
+        QCOMPARE(mine.text(QStringLiteral("Profession")), QStringLiteral("plombier"));
+        mine.post(); // told once, validating again applies it
+        theirs.refresh();
+        QCOMPARE(theirs.text(QStringLiteral("Profession")), QStringLiteral("plombier"));
+        mine.setValue(QStringLiteral("Profession"), QStringLiteral("boulanger"));
+        mine.post();
         // A change to another field is not a conflict.
         mine.refresh();
         theirs.refresh();
@@ -299,6 +304,44 @@ private Q_SLOTS:
         theirs.refresh();
         QCOMPARE(theirs.text(QStringLiteral("Profession")), QStringLiteral("plombier"));
         QCOMPARE(theirs.text(QStringLiteral("Téléphone")), QStringLiteral("01-02-03-04-05"));
+    }
+
+    void memoEditedOnTwoWorkstations_keepsBothTexts_data()
+    {
+        QTest::addColumn<QString>("mine");
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("both appended") << u"base\r\nA\r\n"_qs << u"base\r\nB\r\n"_qs << u"base\r\nB\r\nA\r\n"_qs << false;
+        QTest::newRow("mine rewritten") << u"tout autre\r\n"_qs << u"base\r\nB\r\n"_qs
+                                        << u"base\r\nB\r\n----- Texte saisi sur ce poste pendant qu'un autre poste "
+                                           u"modifiait ces notes -----\r\ntout autre\r\n"_qs
+                                        << true;
+    }
+    void memoEditedOnTwoWorkstations_keepsBothTexts()
+    {
+        QFETCH(QString, mine);
+        QFETCH(QString, theirs);
+        QFETCH(QString, expected);
+        QFETCH(bool, told);
+        data::Database other(data::DatabaseUrl::parse(m_url));
+        Table a(*m_db, def(patients::tables::Consult));
+        a.open();
+        a.insert();
+        a.setValue(patients::FileNumber, 1);
+        a.setValue(QStringLiteral("Consultation"), u"base\r\n"_qs);
+        a.post();
+        Table b(other, def(patients::tables::Consult));
+        b.open();
+        QString notice;
+        connect(&a, &Table::conflictNotice, this, [&](const QString &m) { notice = m; });
+        a.setValue(QStringLiteral("Consultation"), mine);
+        b.setValue(QStringLiteral("Consultation"), theirs);
+        b.post();
+        a.post();
+        b.refresh();
+        QCOMPARE(b.text(QStringLiteral("Consultation")), expected);
+        QCOMPARE(!notice.isEmpty(), told);
     }
 
     void updateStoredText_appliesToTheStoredText()
