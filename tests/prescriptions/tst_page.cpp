@@ -1,0 +1,326 @@
+// The prescriptions tab as the doctor uses it: controls, composing with the mouse, the buttons' states,
+// printing.
+#include "Fakes.h"
+#include "PdfText.h"
+
+#include "platform/Clock.h"
+#include "platform/ScriptedPrompter.h"
+#include "prescriptions/SettingsGroups.h"
+#include "prescriptions/ui/PrescriptionsPage.h"
+#include "prescriptions/ui/TImprime.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace praxo;
+using namespace praxo::prescriptions;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Fixture
+{
+    test::PrivateHome home;
+    QSettings settings{home.path() + u"/praxo.ini"_s, QSettings::IniFormat};
+    platform::ScriptedPrompter prompter;
+    platform::FixedClock clock{QDateTime(QDate(2024, 3, 12), QTime(9, 0))};
+    test::FakePatient patient;
+    test::FakeCatalog catalog;
+    test::MemoryArchive archive;
+    shell::HeaderSettings header;
+    shell::MarginSettings margins;
+    test::ScriptedFileChooser chooser;
+    QString pdfDir = home.path() + u"/pdf"_s;
+    std::unique_ptr<PrescriptionsPage> page;
+
+    Fixture()
+    {
+        QDir().mkpath(pdfDir);
+        writePdfFolder(settings, pdfDir);
+        PrescriptionsServices services{prompter, clock,   patient,  catalog, archive,
+                                       header,   margins, settings, &chooser};
+        page = std::make_unique<PrescriptionsPage>(services);
+        page->show();
+    }
+    template <typename T> T *child(const QString &name) const
+    {
+        T *w = page->findChild<T *>(name);
+        if (!w)
+            qWarning() << "no control" << name;
+        return w;
+    }
+    QPlainTextEdit *memo() const { return child<QPlainTextEdit>(u"ordonnanc"_s); }
+    QLineEdit *drug() const { return child<QLineEdit>(u"Edit6"_s); }
+    QAbstractButton *button(const QString &name) const { return child<QAbstractButton>(name); }
+    QRadioButton *radio(const QString &group, const QString &text) const
+    {
+        for (QRadioButton *r : child<QGroupBox>(group)->findChildren<QRadioButton *>())
+            if (r->text() == text)
+                return r;
+        qWarning() << "no item" << text << "in" << group;
+        return nullptr;
+    }
+    bool printEnabled() const
+    {
+        const bool normal = button(u"normal"_s)->isEnabled();
+        if (normal != button(u"certif"_s)->isEnabled())
+            qWarning() << "Normal and Certif. disagree";
+        return normal;
+    }
+    QStringList files() const { return QDir(pdfDir).entryList(QDir::Files, QDir::Name); }
+};
+
+} // namespace
+
+class TestPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void controls_namesCaptionsAndHints();
+    void composing_withTheMouse();
+    void typedLetter_raisesTheContraindication();
+    void pickedDrug_fillsTheField();
+    void usualPosology_tickWithEmptyField();
+    void buttons_followTheStateTable();
+    void hprim_followsTheMemo();
+    void normalPrint_emptiesTheMemo();
+    void failedPrint_keepsTheMemo();
+    void templates_fromTheButtons();
+    void printNotice();
+};
+
+void TestPage::controls_namesCaptionsAndHints()
+{
+    Fixture f;
+    QVERIFY(f.memo());
+    QCOMPARE(f.memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(!f.memo()->tabChangesFocus());
+    QVERIFY(f.drug());
+    const QList<std::pair<QString, QString>> groups = {
+        {u"quantite"_s, u"Quantité"_s},   {u"nbre"_s, u"Nombre"_s},           {u"horaire"_s, u"Horaire"_s},
+        {u"periode"_s, u"Période"_s},     {u"arenouv"_s, u"A renouveler:"_s}, {u"nepas"_s, QString()},
+        {u"radioposo"_s, u"&Posologie"_s}};
+    for (const auto &[name, caption] : groups)
+        QCOMPARE(f.child<QGroupBox>(name)->title(), caption);
+    QVERIFY(f.radio(u"horaire"_s, u"matin,midi et soir"_s));
+    QCOMPARE(f.child<QGroupBox>(u"nbre"_s)->findChildren<QRadioButton *>().size(), 8);
+
+    const QList<std::pair<QString, QString>> hints = {
+        {u"Ok"_s, u"Validation Médicament"_s},
+        {u"annulation"_s, u"Annulation Saisie"_s},
+        {u"separateur"_s, u"séparateur 100%/non 100%"_s},
+        {u"IEButton23"_s, u"Dernière ordonnance"_s},
+        {u"vidal"_s, u"Vidal"_s},
+        {u"hprim"_s, u"Envoyer un message HPRIM"_s},
+        {u"bilans"_s, u"Charger un bilan"_s},
+        {u"chargerCertificat"_s, u"Charger un modèle de certificat"_s},
+        {u"enregistrerBilan"_s, u"Enregistrer un Bilan comme modèle"_s},
+        {u"enregistrerCertificat"_s, u"Enregistrer un certificat comme modèle"_s},
+        {u"normal"_s, u"Impression"_s},
+        {u"cent"_s, u"Impression 100%"_s},
+        {u"certif"_s, u"Impression des Certificats Médicaux et Bilans"_s}};
+    for (const auto &[name, hint] : hints)
+        QCOMPARE(f.button(name)->toolTip(), hint);
+    QCOMPARE(f.button(u"bilans"_s)->text(), u"Bilans"_s);
+    QCOMPARE(f.button(u"normal"_s)->text(), u"Normal"_s);
+    QCOMPARE(f.button(u"cent"_s)->text(), u"100%"_s);
+    QCOMPARE(f.button(u"certif"_s)->text(), u"Certif."_s);
+    QVERIFY(!f.button(u"vidal"_s)->isEnabled());
+
+    bool choixLabel = false;
+    for (const QLabel *l : f.page->findChildren<QLabel *>())
+        choixLabel |= l->text() == u"Choix"_s && l->buddy() == f.drug();
+    QVERIFY(choixLabel);
+}
+
+void TestPage::composing_withTheMouse()
+{
+    Fixture f;
+    QSignalSpy focus(f.page.get(), &PrescriptionsPage::focusToTabsRequested);
+    f.memo()->setPlainText(u"Ordonnance du jour"_s);
+    QTest::keyClicks(f.drug(), u"AMOXICILLINE 1 g"_s);
+    f.radio(u"nbre"_s, u"1 cp"_s)->click();
+    f.radio(u"horaire"_s, u"matin et soir"_s)->click();
+    f.radio(u"periode"_s, u"pendant 8 jours"_s)->click();
+    f.radio(u"arenouv"_s, u"2 fois"_s)->click();
+    f.button(u"Ok"_s)->click();
+
+    QCOMPARE(f.memo()->toPlainText(),
+             u"Ordonnance du jour\n- AMOXICILLINE 1 g \n\n1 cp matin et soir pendant 8 jours\n\n\n"_s);
+    QCOMPARE(f.page->composer().renewalMention(), u"Ordonnance à renouveler: 2 fois"_s);
+    QCOMPARE(f.drug()->text(), QString());
+    for (QRadioButton *r : f.page->findChildren<QRadioButton *>())
+        QVERIFY2(!r->isChecked(), qPrintable(r->text()));
+    QCOMPARE(f.patient.consultation, u"\rAMOXICILLINE 1 g"_s);
+    QCOMPARE(f.patient.traitement, u"\rAMOXICILLINE 1 g"_s);
+    QCOMPARE(focus.size(), 1);
+
+    // The doctor's typing and the composer's lines make one memo.
+    f.memo()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f.memo(), u"note libre"_s);
+    QCOMPARE(f.page->memoLines().last(), u"note libre"_s);
+}
+
+void TestPage::typedLetter_raisesTheContraindication()
+{
+    Fixture f;
+    f.patient.antecedents = u"Ulcère\r\nHTA"_s;
+    QTest::keyClicks(f.drug(), u"U"_s);
+    QCOMPARE(f.prompter.notices(),
+             QStringList{u"Attention !\nIl y a une contre-indication à l'utilisation du médicament\nU"_s});
+    QCOMPARE(f.drug()->text(), QString());
+    QTest::keyClicks(f.drug(), u"h"_s); // case-sensitive: "HTA" does not hold it
+    QCOMPARE(f.drug()->text(), u"h"_s);
+    QCOMPARE(f.prompter.notices().size(), 1);
+}
+
+void TestPage::pickedDrug_fillsTheField()
+{
+    Fixture f;
+    f.page->drugPicked({u"PREVISCAN 20 mg"_s, u"1 cp le soir"_s, u"A"_s});
+    QCOMPARE(f.drug()->text(), u"PREVISCAN 20 mg"_s);
+    f.page->drugPicked({u"ASPIRINE 500"_s, QString(), u"B"_s});
+    f.prompter.queueNo();
+    f.button(u"Ok"_s)->click();
+    QCOMPARE(f.prompter.asked().size(), 1);
+    QCOMPARE(f.memo()->toPlainText(), QString());
+    QCOMPARE(f.drug()->text(), QString());
+}
+
+void TestPage::usualPosology_tickWithEmptyField()
+{
+    Fixture f;
+    f.catalog.posologies.insert(u"SPASFON"_s, u"2 cps 3 fois par jour"_s);
+    QRadioButton *usual = f.radio(u"radioposo"_s, u"Posologie habituelle"_s);
+    usual->click();
+    QVERIFY(usual->isChecked());
+    QTest::keyClicks(f.drug(), u"SPASFON"_s);
+    usual->click(); // already ticked: nothing fires
+    f.radio(u"nbre"_s, u"2 cps"_s)->click();
+    f.button(u"Ok"_s)->click();
+    QCOMPARE(f.page->memoLines().at(2), u"2 cps  "_s);
+    QVERIFY(!usual->isChecked());
+
+    QTest::keyClicks(f.drug(), u"SPASFON"_s);
+    usual->click();
+    f.radio(u"periode"_s, u"en cas de besoin"_s)->click();
+    f.button(u"Ok"_s)->click();
+    QCOMPARE(f.page->memoLines().at(7), u"2 cps 3 fois par jour en cas de besoin"_s);
+}
+
+void TestPage::buttons_followTheStateTable()
+{
+    Fixture f;
+    QVERIFY(f.printEnabled()); // program start
+    QVERIFY(f.button(u"cent"_s)->isEnabled());
+
+    f.button(u"separateur"_s)->click();
+    QVERIFY(!f.printEnabled());
+    QCOMPARE(f.memo()->toPlainText(), u"<non 100%>\n"_s);
+    f.button(u"annulation"_s)->click();
+    QVERIFY(f.printEnabled());
+
+    f.page->companionStarted(); // the memo holds the separator
+    QVERIFY(!f.printEnabled());
+    f.page->tabChanged();
+    QVERIFY(f.printEnabled());
+
+    f.page->insertSeparator(); // F12 from any tab
+    QVERIFY(!f.printEnabled());
+    QVERIFY(f.button(u"cent"_s)->isEnabled());
+    f.button(u"cent"_s)->click();
+    QVERIFY(f.printEnabled()); // end of a 100% print
+    QCOMPARE(f.files().size(), 2);
+
+    f.page->insertSeparator();
+    f.page->printNormal(); // "&Valider" in the menu: the buttons stay as they are
+    QVERIFY(!f.printEnabled());
+}
+
+void TestPage::hprim_followsTheMemo()
+{
+    Fixture f;
+    QAbstractButton *hprim = f.button(u"hprim"_s);
+    QVERIFY(!hprim->isEnabled());
+    QTest::keyClicks(f.memo(), u"x"_s);
+    QVERIFY(hprim->isEnabled());
+    QTest::keyClick(f.memo(), Qt::Key_Backspace);
+    QVERIFY(!hprim->isEnabled());
+    f.page->appendToMemo({u"VIDALCD"_s});
+    QVERIFY(hprim->isEnabled());
+    f.page->clearMemo(); // another patient
+    QVERIFY(!hprim->isEnabled());
+    QCOMPARE(f.memo()->toPlainText(), QString());
+}
+
+void TestPage::normalPrint_emptiesTheMemo()
+{
+    Fixture f;
+    QTest::keyClicks(f.memo(), u"Repos 3 jours"_s);
+    f.button(u"normal"_s)->click();
+    QCOMPARE(f.memo()->toPlainText(), QString());
+    QCOMPARE(f.files(), QStringList{u"MARTIN Élise - Ordonnance - 2024-03-12 - original.pdf"_s});
+    const auto pages = test::readPdf(f.pdfDir + u"/"_s + f.files().first());
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages.first().find(u"Repos 3 jours"_s));
+    QCOMPARE(f.archive.records.value(42).prescription, u"Repos 3 jours\r\n"_s);
+}
+
+void TestPage::failedPrint_keepsTheMemo()
+{
+    Fixture f;
+    QDir(f.pdfDir).removeRecursively();
+    QTest::keyClicks(f.memo(), u"Certificat de non contre-indication"_s);
+    f.button(u"certif"_s)->click();
+    QCOMPARE(f.memo()->toPlainText(), u"Certificat de non contre-indication"_s);
+    QCOMPARE(f.prompter.notices().size(), 1);
+    QVERIFY(f.prompter.notices().first().startsWith(u"Le dossier PDF"_s));
+}
+
+void TestPage::templates_fromTheButtons()
+{
+    Fixture f;
+    QDir().mkpath(f.home.practice() + u"/Certif"_s);
+    const QString file = f.home.practice() + u"/Certif/sport.txt"_s;
+    f.memo()->insertPlainText(u"Apte à la pratique du ski"_s);
+    f.chooser.answers.enqueue(file);
+    f.button(u"enregistrerCertificat"_s)->click();
+    QCOMPARE(f.chooser.shown.last().title, u"Enregistrement d'un modèle de Certificat"_s);
+    f.page->clearMemo();
+    f.chooser.answers.enqueue(file);
+    f.button(u"chargerCertificat"_s)->click();
+    f.chooser.answers.enqueue(std::nullopt);
+    f.button(u"bilans"_s)->click();
+    QCOMPARE(f.chooser.shown.last().title, u"Ouverture d'un modèle de Bilan"_s);
+    QCOMPARE(f.memo()->toPlainText(), u"Apte à la pratique du ski\n"_s);
+}
+
+void TestPage::printNotice()
+{
+    TImprime notice;
+    QVERIFY(notice.windowFlags() & Qt::FramelessWindowHint);
+    const QLabel *text = notice.findChild<QLabel *>(u"texte"_s);
+    QCOMPARE(text->text(), u"Impression en cours"_s);
+    QVERIFY(text->font().bold());
+    QCOMPARE(text->palette().color(QPalette::WindowText), QColor(Qt::red));
+    notice.showNotice();
+    QVERIFY(notice.isVisible());
+    notice.closeNotice();
+    QVERIFY(!notice.isVisible());
+
+    Fixture f;
+    f.button(u"normal"_s)->click();
+    QVERIFY(!f.page->findChild<TImprime *>()->isVisible());
+}
+
+QTEST_MAIN(TestPage)
+#include "tst_page.moc"
