@@ -4,10 +4,12 @@
 #include "PracticeSchema.h"
 #include "PracticeTables.h"
 #include "data/Database.h"
+#include "data/Table.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 namespace praxo::patients {
 
@@ -15,12 +17,17 @@ namespace {
 
 const QString Caption = QStringLiteral("PRAXO 2006");
 
+// Characters `from` to `from + count - 1` (counted from 1) as a number; spaces around the digits are allowed,
+// anything else (a letter, a line too short) means the value cannot be read.
 std::optional<int> digits(const QString &line, int from, int count)
 {
-    const QString part = line.mid(from - 1, count);
-    if (part.size() != count) return std::nullopt;
+    const QString raw = line.mid(from - 1, count);
+    const QString part = raw.trimmed();
+    if (raw.size() != count || part.isEmpty())
+        return std::nullopt;
     for (QChar c : part)
-        if (!c.isDigit()) return std::nullopt;
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
     return part.toInt();
 }
 
@@ -38,8 +45,14 @@ CardData readCardText(const QString &text)
 {
     CardData card;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (lines.size() >= 1) card.nom = lines[0].mid(7);
-    if (lines.size() >= 2) card.prenom = lines[1].mid(10);
+    if (lines.size() >= 1)
+        card.nom = lines[0].mid(7);
+    if (lines.size() >= 2)
+        card.prenom = lines[1].mid(10);
+    if (card.nom.trimmed().isEmpty())
+        card.problems << QStringLiteral("le nom n'a pas pu être lu");
+    if (card.prenom.trimmed().isEmpty())
+        card.problems << QStringLiteral("le prénom n'a pas pu être lu");
     if (lines.size() < 5) {
         card.problems << QStringLiteral("le texte de la carte a moins de cinq lignes : la date de naissance "
                                         "n'a pas pu être lue");
@@ -59,7 +72,8 @@ QString ageFor(const QString &yearText, int currentYear)
 {
     bool ok = false;
     const int year = yearText.trimmed().toInt(&ok);
-    if (!ok || year > currentYear) return {};
+    if (!ok || year < 0 || year > currentYear)
+        return {};
     return QString::number(currentYear - year);
 }
 
@@ -76,10 +90,7 @@ void PatientFile::plainNewFile(bool focusOnName)
     data::Table &ident = m_tables.identity();
     ident.refresh();
     ident.insert();
-    // The counter is read and incremented in one transaction: two workstations never share a number.
-    const qint64 number =
-        m_tables.database().incrementCounter(practiceTable(tables::Numero), FileNumber);
-    ident.setValue(FileNumber, double(number));
+    ident.setValue(FileNumber, double(takeFileNumber()));
     m_view.showIdentityTab();
     if (focusOnName) {
         m_view.clearPrescription();
@@ -87,13 +98,48 @@ void PatientFile::plainNewFile(bool focusOnName)
     }
 }
 
+qint64 PatientFile::takeFileNumber()
+{
+    data::Database &db = m_tables.database();
+    // One write transaction: the counter is read, incremented and stored while no other workstation can
+    // number a file, so two workstations never share a number.
+    data::WriteTransaction tx(db);
+    qint64 number = db.incrementCounter(practiceTable(tables::Numero), FileNumber);
+    // A counter left behind the files (a restored or partly imported practice) must not hand out a number
+    // that a patient, or the records a deleted patient left in the per-patient tables, already carries: that
+    // patient's notes would show in the new file.
+    QStringList highest;
+    for (const QString &name : {tables::Donnees, tables::Ante, tables::Consult, tables::Ttt, tables::Stat,
+                                tables::Arch, tables::Am})
+        highest << QStringLiteral("SELECT MAX(%1) AS m FROM %2")
+                       .arg(data::Database::quote(FileNumber), data::Database::quote(name));
+    QSqlQuery &q = db.prepared(
+        QStringLiteral("SELECT MAX(m) FROM (%1) AS used").arg(highest.join(QStringLiteral(" UNION ALL "))));
+    db.exec(q);
+    const qint64 used = q.next() && !q.value(0).isNull() ? qint64(q.value(0).toDouble()) : 0;
+    q.finish();
+    if (number <= used) {
+        number = used + 1;
+        QSqlQuery &u =
+            db.prepared(QStringLiteral("UPDATE %1 SET %2 = ?")
+                            .arg(data::Database::quote(tables::Numero), data::Database::quote(FileNumber)));
+        u.addBindValue(double(number));
+        db.exec(u);
+        u.finish();
+    }
+    tx.commit();
+    return number;
+}
+
 void PatientFile::newFile()
 {
     m_memo1 = m_view.clipboardText();
-    if (!m_prompter.askYesNo(Caption, QStringLiteral("Nouveau Dossier ?"), platform::Icon::Information)) return;
+    if (!m_prompter.askYesNo(Caption, QStringLiteral("Nouveau Dossier ?"), platform::Icon::Information))
+        return;
     const QString firstLine = m_memo1.section(QRegularExpression(QStringLiteral("\r\n|\r|\n")), 0, 0);
     if (!firstLine.contains(QStringLiteral("Nom")) ||
-        !m_prompter.askYesNo(Caption, QStringLiteral("Voulez-vous récupérer les informations de la carte Vitale ?"),
+        !m_prompter.askYesNo(Caption,
+                             QStringLiteral("Voulez-vous récupérer les informations de la carte Vitale ?"),
                              platform::Icon::Information)) {
         plainNewFile(true);
         return;
@@ -104,16 +150,20 @@ void PatientFile::newFile()
     ident.setValue(QStringLiteral("Nom"), card.nom);
     ident.setValue(QStringLiteral("Prénom"), card.prenom);
     ident.setValue(QStringLiteral("NomPrénom"), card.nom + QLatin1Char(' ') + card.prenom);
-    if (card.jour) ident.setValue(QStringLiteral("Jour"), double(*card.jour));
-    if (card.mois) ident.setValue(QStringLiteral("Mois"), double(*card.mois));
-    if (card.annee) ident.setValue(QStringLiteral("Année"), double(*card.annee));
+    if (card.jour)
+        ident.setValue(QStringLiteral("Jour"), double(*card.jour));
+    if (card.mois)
+        ident.setValue(QStringLiteral("Mois"), double(*card.mois));
+    if (card.annee)
+        ident.setValue(QStringLiteral("Année"), double(*card.annee));
     m_view.clearClipboard();
     if (!card.problems.isEmpty())
-        m_prompter.notify(Caption,
-                          QStringLiteral("Carte Vitale incomplète : %1.\nLe nouveau dossier reprend ce qui a pu être "
-                                         "lu ; complétez-le avant de le valider.")
-                              .arg(card.problems.join(QStringLiteral(" ; "))),
-                          platform::Icon::Warning);
+        m_prompter.notify(
+            Caption,
+            QStringLiteral("Carte Vitale incomplète : %1.\nLe nouveau dossier reprend ce qui a pu être "
+                           "lu ; complétez-le avant de le valider.")
+                .arg(card.problems.join(QStringLiteral(" ; "))),
+            platform::Icon::Warning);
     m_view.focusAddress();
 }
 
@@ -144,6 +194,14 @@ void PatientFile::validate()
 {
     m_view.showIdentityTab();
     data::Table &ident = m_tables.identity();
+    // With no patient at all, edit would start a record without a file number that could never be posted.
+    if (!m_tables.hasCurrentPatient()) {
+        m_prompter.notify(Caption,
+                          QStringLiteral("Aucun dossier à valider : créez d'abord un nouveau dossier (F8)."),
+                          platform::Icon::Warning);
+        m_view.focusTabControl();
+        return;
+    }
     ident.edit();
     ident.post();
     m_prompter.notify(Caption, QStringLiteral("Enregistrement Validé"), platform::Icon::Information);
@@ -153,11 +211,12 @@ void PatientFile::validate()
 
 bool PatientFile::confirmDelete()
 {
-    return m_prompter.askYesNo(Caption, QStringLiteral("Attention!!.Voulez-vous vraiment supprimer ce dossier?"),
+    return m_prompter.askYesNo(Caption,
+                               QStringLiteral("Attention!!.Voulez-vous vraiment supprimer ce dossier?"),
                                platform::Icon::Warning) &&
-           m_prompter.askYesNo(Caption,
-                               QStringLiteral("Attention!! La suppression est irrémédiable. Voulez-vous continuer?"),
-                               platform::Icon::Warning);
+           m_prompter.askYesNo(
+               Caption, QStringLiteral("Attention!! La suppression est irrémédiable. Voulez-vous continuer?"),
+               platform::Icon::Warning);
 }
 
 void PatientFile::deleteFile()
@@ -171,13 +230,16 @@ void PatientFile::deleteFile()
 
 void PatientFile::deleteFromMenu()
 {
-    if (confirmDelete()) m_tables.identity().remove();
+    if (confirmDelete())
+        m_tables.identity().remove();
 }
 
 void PatientFile::searchByName()
 {
-    const auto answer = m_prompter.inputText(QStringLiteral("Nom du patient"), QStringLiteral("tapez le nom"));
-    if (!answer || answer->isEmpty()) return;
+    const auto answer =
+        m_prompter.inputText(QStringLiteral("Nom du patient"), QStringLiteral("tapez le nom"));
+    if (!answer || answer->isEmpty())
+        return;
     data::Table &ident = m_tables.identity();
     ident.setOrder({QStringLiteral("NomPrénom")});
     ident.findNearest({*answer});
@@ -187,19 +249,24 @@ void PatientFile::searchByNumber()
 {
     const auto answer = m_prompter.inputText(QStringLiteral("Recherche par numéro de dossier"),
                                              QStringLiteral("Taper un numéro"));
-    if (!answer || answer->isEmpty()) return;
+    if (!answer || answer->isEmpty())
+        return;
+    // File numbers are whole numbers: "12.5", "1e3" or "douze" name no file.
     bool ok = false;
-    const double number = answer->trimmed().toDouble(&ok);
+    const qint64 number = answer->trimmed().toLongLong(&ok);
     if (!ok) {
-        m_prompter.notify(Caption, QStringLiteral("« %1 » n'est pas un numéro de dossier.").arg(*answer),
+        m_prompter.notify(Caption,
+                          QStringLiteral("« %1 » n'est pas un numéro de dossier : tapez un nombre entier.")
+                              .arg(answer->trimmed()),
                           platform::Icon::Warning);
         return;
     }
     BusyScope busy(m_view);
-    m_tables.identity().locate(FileNumber, number);
+    m_tables.identity().locate(FileNumber, double(number));
 }
 
-void PatientFile::goToChosen(const QString &nomPrenom, const QString &nom, const QString &prenom, double number)
+void PatientFile::goToChosen(const QString &nomPrenom, const QString &nom, const QString &prenom,
+                             double number)
 {
     BusyScope busy(m_view);
     m_tables.saveNotesAndMeasures();
@@ -213,9 +280,12 @@ void PatientFile::goToChosen(const QString &nomPrenom, const QString &nom, const
 void PatientFile::composeSortName()
 {
     data::Table &ident = m_tables.identity();
-    if (!m_tables.hasCurrentPatient()) return;
-    const QString composed = ident.text(QStringLiteral("Nom")) + QLatin1Char(' ') + ident.text(QStringLiteral("Prénom"));
-    if (ident.text(QStringLiteral("NomPrénom")) != composed) ident.setValue(QStringLiteral("NomPrénom"), composed);
+    if (!m_tables.hasCurrentPatient())
+        return;
+    const QString composed =
+        ident.text(QStringLiteral("Nom")) + QLatin1Char(' ') + ident.text(QStringLiteral("Prénom"));
+    if (ident.text(QStringLiteral("NomPrénom")) != composed)
+        ident.setValue(QStringLiteral("NomPrénom"), composed);
 }
 
 } // namespace praxo::patients

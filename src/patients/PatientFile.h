@@ -64,6 +64,7 @@ public:
 
 private:
     void plainNewFile(bool focusOnName);
+    qint64 takeFileNumber();
     bool confirmDelete();
     void afterMove();
 
