@@ -1,6 +1,8 @@
 // The HPRIM message text, line by line, and the memo lines it is appended to.
 #include "messaging/HprimText.h"
 
+#include "TestEnvironment.h"
+
 #include <QTest>
 
 using namespace praxo::messaging;
@@ -9,6 +11,8 @@ using namespace Qt::StringLiterals;
 class TestHprimText : public QObject
 {
     Q_OBJECT
+
+    praxo::test::TemporaryHome m_home; // nothing of the real home is touched
 
     static HprimInput sample()
     {

@@ -2,6 +2,8 @@
 #include "messaging/Connectivity.h"
 #include "messaging/MailMessage.h"
 
+#include "TestEnvironment.h"
+
 #include <QTest>
 
 using namespace praxo::messaging;
@@ -10,6 +12,8 @@ using namespace Qt::StringLiterals;
 class TestMailMessage : public QObject
 {
     Q_OBJECT
+
+    praxo::test::TemporaryHome m_home; // nothing of the real home is touched
 
 private Q_SLOTS:
     void port_data()

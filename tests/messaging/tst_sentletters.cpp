@@ -2,6 +2,8 @@
 #include "messaging/DocumentFolders.h"
 #include "messaging/SentLetters.h"
 
+#include "TestEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +15,8 @@ using namespace Qt::StringLiterals;
 class TestSentLetters : public QObject
 {
     Q_OBJECT
+
+    praxo::test::TemporaryHome m_home; // nothing of the real home is touched
 
     static PatientInfo patient(const QString &nom, const QString &prenom)
     {

@@ -3,6 +3,7 @@
 #include "messaging/SmtpSender.h"
 
 #include "MessagingFixtures.h"
+#include "TestEnvironment.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -16,6 +17,8 @@ using Tls = test::SmtpTestServer::Tls;
 class TestSmtp : public QObject
 {
     Q_OBJECT
+
+    praxo::test::TemporaryHome m_home; // nothing of the real home is touched
 
     static SmtpAccount account(const test::SmtpTestServer &server)
     {

@@ -1,0 +1,330 @@
+// The HPRIM editor window and its commands.
+#include "TfrmMessageEditor.h"
+
+#include "Tajout.h"
+#include "messaging/Apicrypt.h"
+#include "messaging/Connectivity.h"
+#include "messaging/MailMessage.h"
+#include "messaging/SentLetters.h"
+#include "messaging/SmtpSender.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace praxo::messaging {
+namespace {
+
+const QString kCaption = QStringLiteral("HPRIM");
+
+QPlainTextEdit *memo(const char *name, const QString &accessibleName, bool readOnly)
+{
+    auto *m = new QPlainTextEdit;
+    m->setObjectName(QLatin1String(name));
+    m->setAccessibleName(accessibleName);
+    m->setReadOnly(readOnly);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return m;
+}
+
+QGroupBox *group(const QString &title, QWidget *content)
+{
+    auto *box = new QGroupBox(title);
+    auto *layout = new QVBoxLayout(box);
+    layout->addWidget(content);
+    return box;
+}
+
+QPushButton *button(const QString &text, const char *name, const QString &hint)
+{
+    auto *b = new QPushButton(text);
+    b->setObjectName(QLatin1String(name));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+} // namespace
+
+TfrmMessageEditor::TfrmMessageEditor(const shell::MessagingSettings &settings, platform::Prompter &prompter,
+                                     platform::Clock &clock, Connectivity &connectivity,
+                                     MessageEditorConfig config, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_settings(settings), m_prompter(prompter), m_clock(clock),
+      m_connectivity(connectivity), m_config(std::move(config)),
+      m_book(m_config.practiceFolder + QStringLiteral("/hprim.ini")),
+      m_apicrypt(new ApicryptBridge(m_config.practiceFolder, m_config.apicryptUser, prompter, this)),
+      m_ajout(new Tajout(this))
+{
+    setObjectName(QStringLiteral("frmMessageEditor"));
+    setWindowTitle(QStringLiteral("HPRIM"));
+
+    // "&Adresse": recipient, subject, names, options.
+    auto *address = new QFormLayout;
+    const auto line = [address](const QString &label, const char *name) {
+        auto *edit = new QLineEdit;
+        edit->setObjectName(QLatin1String(name));
+        auto *caption = new QLabel(label);
+        caption->setBuddy(edit);
+        address->addRow(caption, edit);
+        return edit;
+    };
+    m_edtTo = line(QStringLiteral("&A:"), "edtTo");
+    m_edtSubject = line(QStringLiteral("&Objet:"), "edtSubject");
+    m_edtSubject->setText(QStringLiteral("Compte rendu d'examen médical"));
+    m_dest1 = line(QStringLiteral("&Dest:"), "dest1");
+    m_exp1 = line(QStringLiteral("Exp:"), "exp1");
+    m_chkReturnReciept = new QCheckBox(QStringLiteral("&Accusé de Reception"));
+    m_chkReturnReciept->setObjectName(QStringLiteral("chkReturnReciept"));
+    m_crypt = new QCheckBox(QStringLiteral("&Cryptage"));
+    m_crypt->setObjectName(QStringLiteral("crypt"));
+    address->addRow(m_chkReturnReciept);
+    address->addRow(m_crypt);
+    auto *addressBox = new QGroupBox(QStringLiteral("&Adresse"));
+    addressBox->setLayout(address);
+
+    // "&Destinataire": the correspondents.
+    m_list = new QTreeWidget;
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setAccessibleName(QStringLiteral("Correspondants"));
+    m_list->setHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Adresse"), QStringLiteral("Spécialité"),
+                             QStringLiteral("@mail")});
+    for (const auto &[column, width] :
+         {std::pair{0, 150}, std::pair{1, 300}, std::pair{2, 100}, std::pair{3, 100}})
+        m_list->setColumnWidth(column, width);
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto *ajouter = button(QStringLiteral("&Ajouter"), "Ajouter", {});
+    auto *supprimer = button(QStringLiteral("&Supprimer"), "Supprimer", {});
+    auto *listButtons = new QHBoxLayout;
+    listButtons->addWidget(ajouter);
+    listButtons->addWidget(supprimer);
+    listButtons->addStretch();
+    auto *recipients = new QGroupBox(QStringLiteral("&Destinataire"));
+    auto *recipientsLayout = new QVBoxLayout(recipients);
+    recipientsLayout->addWidget(m_list);
+    recipientsLayout->addLayout(listButtons);
+
+    m_memo1 = memo("Memo1", QStringLiteral("Message HPRIM"), false);
+    m_memo2 = memo("Memo2", QStringLiteral("Message crypté"), true);
+
+    auto *cancel = button(QStringLiteral("Annuler"), "bbtnCancel", QStringLiteral("Close window"));
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_hprim = button(QStringLiteral("&HPRIM"), "BitBtn1", QStringLiteral("construction du message HPRIM"));
+    m_send = button(QStringLiteral("&Envoyer"), "bbtnOk", QStringLiteral("Send message now"));
+    m_hprim->setEnabled(false);
+    m_send->setEnabled(false);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(addressBox, 2);
+    top->addWidget(recipients, 3);
+    auto *texts = new QHBoxLayout;
+    texts->addWidget(group(QStringLiteral("&Message HPRIM"), m_memo1));
+    texts->addWidget(group(QStringLiteral("&Message crypté"), m_memo2));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_hprim);
+    buttons->addWidget(m_send);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(texts, 1);
+    layout->addLayout(buttons);
+    resize(800, 560);
+
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &TfrmMessageEditor::ListView1DblClick);
+    connect(ajouter, &QPushButton::clicked, this, &TfrmMessageEditor::ajouterClick);
+    connect(supprimer, &QPushButton::clicked, this, &TfrmMessageEditor::supprimerClick);
+    connect(m_hprim, &QPushButton::clicked, this, &TfrmMessageEditor::BitBtn1Click);
+    connect(m_send, &QPushButton::clicked, this, &TfrmMessageEditor::bbtnOkClick);
+    connect(cancel, &QPushButton::clicked, this, &TfrmMessageEditor::cancelClick);
+    connect(m_apicrypt, &ApicryptBridge::encryptedTextArrived, m_memo2, &QPlainTextEdit::setPlainText);
+
+    const QString problem = m_book.load();
+    refreshList();
+    if (!problem.isEmpty())
+        m_prompter.notify(kCaption, problem, platform::Icon::Warning);
+}
+
+TfrmMessageEditor::~TfrmMessageEditor() = default;
+
+void TfrmMessageEditor::showEvent(QShowEvent *event)
+{
+    m_crypt->setChecked(m_settings.encrypt());
+    QWidget::showEvent(event);
+}
+
+void TfrmMessageEditor::hprimClick(const HprimHandOver &handOver)
+{
+    m_handOver = handOver;
+    m_exp1->setText(handOver.expediteur);
+    QGuiApplication::clipboard()->setText(handOver.prescription);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMessageEditor::refreshList()
+{
+    m_list->clear();
+    for (const Correspondent &c : m_book.rows())
+        m_list->addTopLevelItem(new QTreeWidgetItem({c.nom, c.adresse, c.specialite, c.email}));
+}
+
+void TfrmMessageEditor::saveCorrespondents()
+{
+    const QString error = m_book.save();
+    if (!error.isEmpty())
+        m_prompter.notify(kCaption, error, platform::Icon::Critical);
+}
+
+void TfrmMessageEditor::ListView1DblClick()
+{
+    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const Correspondent &c = m_book.rows().at(m_list->indexOfTopLevelItem(selected.first()));
+    m_edtTo->setText(c.email);
+    m_dest1->setText(c.nom);
+    m_hprim->setEnabled(true);
+}
+
+void TfrmMessageEditor::ajouterClick()
+{
+    m_ajout->clearFields();
+    if (m_ajout->exec() != QDialog::Accepted)
+        return;
+    const qsizetype row = m_book.add(m_ajout->correspondent());
+    refreshList();
+    m_list->scrollToItem(m_list->topLevelItem(int(row)));
+    saveCorrespondents();
+}
+
+void TfrmMessageEditor::supprimerClick()
+{
+    if (!m_prompter.askYesNo(QStringLiteral("Confirmation"),
+                             QStringLiteral("Voulez-vous supprimer ce correspondant?"),
+                             platform::Icon::Question))
+        return;
+    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    m_book.remove(m_list->indexOfTopLevelItem(selected.first()));
+    refreshList();
+    saveCorrespondents();
+}
+
+void TfrmMessageEditor::BitBtn1Click()
+{
+    HprimInput input;
+    input.patient = m_handOver.patient;
+    input.today = m_clock.today();
+    input.senderAddress = m_handOver.senderAddress;
+    input.recipientAddress = m_edtTo->text();
+    input.expediteur = m_exp1->text();
+    input.pasted = QGuiApplication::clipboard()->text();
+    m_memo1->setPlainText(appendedMemoText(m_memo1->toPlainText(), hprimLines(input)));
+    m_send->setEnabled(true);
+    if (m_crypt->isChecked())
+        m_apicrypt->start(textLines(m_memo1->toPlainText()));
+}
+
+void TfrmMessageEditor::bbtnOkClick()
+{
+    if (!m_connectivity.isConnected()) {
+        m_prompter.notify(
+            kCaption,
+            QStringLiteral("Absence de connexion internet active: veuillez vous connecter sur internet"),
+            platform::Icon::Warning);
+        return;
+    }
+    const bool encrypted = m_crypt->isChecked();
+    const QStringList body = textLines((encrypted ? m_memo2 : m_memo1)->toPlainText());
+    if (body.isEmpty()) {
+        hide();
+        return;
+    }
+    QString error;
+    const std::optional<int> port = parsePort(m_settings.port, &error);
+    if (!port) {
+        m_prompter.notify(kCaption, error, platform::Icon::Critical);
+        return;
+    }
+    if (encrypted && m_config.collectionAddress.trimmed().isEmpty()) {
+        m_prompter.notify(
+            kCaption,
+            QStringLiteral("L'adresse de collecte de la messagerie sécurisée n'est pas définie: le "
+                           "message chiffré ne peut pas être envoyé."),
+            platform::Icon::Critical);
+        return;
+    }
+
+    MailMessage message;
+    message.from = m_settings.email;
+    message.replyTo = m_settings.email;
+    message.to = encrypted ? QStringList{m_config.collectionAddress} : splitAddresses(m_edtTo->text());
+    message.subject = m_edtSubject->text();
+    message.bodyLines = body;
+    if (m_chkReturnReciept->isChecked())
+        message.receiptTo = m_settings.email;
+    const SmtpAccount account{m_settings.serveur, *port, m_settings.idMessagerie, m_settings.motDePasse,
+                              m_config.caFile};
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    error = sendMail(account, message.from, message.to, composeMessage(message, m_clock.now()));
+    QGuiApplication::restoreOverrideCursor();
+    if (!error.isEmpty()) {
+        m_prompter.notify(kCaption, error, platform::Icon::Critical);
+        return;
+    }
+
+    m_send->setEnabled(false);
+    m_hprim->setEnabled(false);
+    m_edtTo->clear();
+    m_dest1->clear();
+    m_exp1->clear();
+    m_list->clearSelection();
+
+    const FiledLetter filed = fileSentLetter(
+        m_handOver.courrierEnvoyePath,
+        sentLetterName(encrypted ? Sending::Encrypted : Sending::Clear, m_handOver.patient, m_clock.today()),
+        textLines(m_memo1->toPlainText()));
+    if (!filed.error.isEmpty()) {
+        m_prompter.notify(kCaption, filed.error, platform::Icon::Critical);
+        return;
+    }
+    m_memo1->clear();
+    m_memo2->clear();
+    hide();
+}
+
+void TfrmMessageEditor::cancelClick()
+{
+    m_send->setEnabled(false);
+    m_hprim->setEnabled(false);
+    m_memo1->clear();
+    m_memo2->clear();
+    m_edtTo->clear();
+    m_dest1->clear();
+    m_exp1->clear();
+    m_list->clearSelection();
+    hide();
+}
+
+} // namespace praxo::messaging
