@@ -10,6 +10,8 @@
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "shell/AccessPassword.h"
+#include "shell/DatabaseAlias.h"
+#include "shell/ui/DatabaseDialog.h"
 #include "shell/Settings.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/Tapropos.h"
@@ -32,11 +34,13 @@ struct MainProgram::Owned
 
 QString MainProgram::defaultDatabaseUrl()
 {
-    const QString file = shell::SettingsStore::defaultFile();
-    QSettings s(file, QSettings::IniFormat);
-    const QString stored = s.value(QStringLiteral("Base de données/praxo")).toString();
-    if (!stored.isEmpty()) return stored;
-    return QStringLiteral("sqlite:") + platform::practiceFile(QStringLiteral("praxo.sqlite"));
+    return shell::loadDatabaseAlias(shell::SettingsStore::defaultFile()).url;
+}
+
+QString MainProgram::passwordFor(const QString &url)
+{
+    const shell::DatabaseAlias alias = shell::loadDatabaseAlias(shell::SettingsStore::defaultFile());
+    return alias.url == url ? alias.password : qEnvironmentVariable("PGPASSWORD");
 }
 
 static QString findCalculator()
@@ -67,7 +71,7 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
     }
 
     // Opening the twelve tables comes first: without them the program cannot start.
-    m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(databaseUrl));
+    m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(databaseUrl), passwordFor(databaseUrl));
     m_db->createSchema(patients::practiceTables());
     m_tables = std::make_unique<patients::PracticeTables>(*m_db);
     m_tables->openAll();
@@ -86,6 +90,7 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
         m_owned->prompter->setDialogues(m_dialogues);
     }
     wire();
+    wireShell();
     m_window->setFirstShowStep([this] {
         if (m_owned->passwordOnShow) runPasswordStep();
     });
@@ -105,6 +110,22 @@ void MainProgram::wire()
 {
     using shell::Command;
     m_window->setCommand(Command::About, [this] { m_about->exec(); });
+}
+
+void MainProgram::wireShell()
+{
+    using shell::Command;
+    m_window->setCommand(Command::DatabaseSettings, [this] {
+        shell::ui::DatabaseDialog dialog(shell::SettingsStore::defaultFile(), *m_prompter, m_window);
+        dialog.exec();
+    });
+    // Another workstation's text kept beside ours is said at once, whichever table posted it.
+    for (const auto &def : patients::practiceTables()) {
+        data::Table &t = m_tables->table(def.name);
+        QObject::connect(&t, &data::Table::conflictNotice, m_window, [this](const QString &message) {
+            m_prompter->notify(QStringLiteral("Praxo 2006"), message, platform::Icon::Warning);
+        });
+    }
 }
 
 bool MainProgram::runPasswordStep()

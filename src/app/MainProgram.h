@@ -62,9 +62,12 @@ public:
 
     // The alias `praxo` as this workstation names it: --database, the setting, else the practice file.
     static QString defaultDatabaseUrl();
+    // The server password stored with the alias when `url` is the alias, else $PGPASSWORD.
+    static QString passwordFor(const QString &url);
 
 private:
     void wire();
+    void wireShell();
 
     struct Owned;
     std::unique_ptr<Owned> m_owned;

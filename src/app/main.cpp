@@ -2,6 +2,9 @@
 #include "DemoPractice.h"
 #include "MainProgram.h"
 #include "data/DataError.h"
+#include "data/Database.h"
+#include "data/DatabaseCopy.h"
+#include "patients/PracticeSchema.h"
 #include "shell/ui/TPraxo.h"
 #include "shell/ui/Tapropos.h"
 
@@ -30,18 +33,37 @@ int runCommand(int argc, char **argv)
     const QCommandLineOption demo(QStringLiteral("create-demo"),
                                   QStringLiteral("Crée une pratique de démonstration à partir des fichiers d'exemple"),
                                   QStringLiteral("dossier"));
-    parser.addOptions({database, demo});
+    const QCommandLineOption copy(QStringLiteral("copy-database"),
+                                  QStringLiteral("Copie la base praxo dans une autre base (SQLite ou PostgreSQL)"),
+                                  QStringLiteral("url"));
+    const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("Remplace les données de la destination"));
+    parser.addOptions({database, demo, copy, replace});
     parser.process(app);
     const QString url = parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
     QTextStream out(stdout);
     if (parser.isSet(demo)) return app::createDemoPractice(parser.value(demo), url, out);
+    if (parser.isSet(copy)) {
+        try {
+            data::Database from(data::DatabaseUrl::parse(url), app::MainProgram::passwordFor(url));
+            const QString toUrl = parser.value(copy);
+            data::Database to(data::DatabaseUrl::parse(toUrl), app::MainProgram::passwordFor(toUrl));
+            const data::CopyReport r =
+                data::copyDatabase(from, to, patients::practiceTables(), parser.isSet(replace), out);
+            out << r.message << '\n';
+            return r.ok ? 0 : 1;
+        } catch (const data::DataError &e) {
+            out << e.message() << '\n';
+            return 1;
+        }
+    }
     return 2;
 }
 
 bool isCommand(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]) == "--create-demo") return true;
+        for (const char *command : {"--create-demo", "--copy-database", "--import-paradox"})
+            if (QByteArray(argv[i]) == command) return true;
     return false;
 }
 

@@ -1,0 +1,108 @@
+// Copy between engines: designed fields are copied, the hidden sort columns computed anew.
+#include "DatabaseCopy.h"
+
+#include "DataError.h"
+#include "Database.h"
+#include "SortKey.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace praxo::data {
+namespace {
+
+qint64 countRows(Database &db, const TableDef &t)
+{
+    QSqlQuery q(db.connection());
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Database::quote(t.name))) || !q.next()) return -1;
+    return q.value(0).toLongLong();
+}
+
+QVariant typedNull(FieldType type)
+{
+    switch (type) {
+    case FieldType::Number: return QVariant(QMetaType::fromType<double>());
+    case FieldType::Short: return QVariant(QMetaType::fromType<int>());
+    case FieldType::Date: return QVariant(QMetaType::fromType<QDate>());
+    default: return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+QVariant normalise(const FieldDef &f, const QVariant &v)
+{
+    if (v.isNull()) return typedNull(f.type);
+    switch (f.type) {
+    case FieldType::Number: return v.toDouble();
+    case FieldType::Short: return v.toInt();
+    case FieldType::Date: {
+        const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : typedNull(f.type);
+    }
+    default: return v.toString();
+    }
+}
+
+} // namespace
+
+CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables, bool replace, QTextStream &out)
+{
+    CopyReport report;
+    try {
+        to.createSchema(tables);
+        if (!replace && !tables.isEmpty() && countRows(to, tables.first()) > 0) {
+            report.message = QStringLiteral("La base de destination (%1) contient déjà des patients : rien n'a été "
+                                            "copié. Ajoutez --replace pour la remplacer.")
+                                 .arg(to.url().describe());
+            return report;
+        }
+        WriteTransaction tx(to);
+        for (const TableDef &t : tables) {
+            if (replace) to.exec(QStringLiteral("DELETE FROM %1").arg(Database::quote(t.name)));
+            QStringList fields, cols, marks;
+            for (const FieldDef &f : t.fields) {
+                fields << Database::quote(f.name);
+                cols << Database::quote(f.name);
+                marks << QStringLiteral("?");
+                if (t.hasSortColumn(f.name)) {
+                    cols << Database::quote(sortColumn(f.name));
+                    marks << QStringLiteral("?");
+                }
+            }
+            QSqlQuery ins(to.connection());
+            if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(Database::quote(t.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+                throw DataError(QStringLiteral("Copie de %1 impossible.").arg(t.fileName));
+            QSqlQuery sel(from.connection());
+            sel.setForwardOnly(true);
+            if (!sel.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                              .arg(fields.join(QStringLiteral(", ")), Database::quote(t.name), Database::quote(idColumn()))))
+                throw DataError(QStringLiteral("Lecture de %1 impossible.").arg(t.fileName));
+            qint64 n = 0;
+            while (sel.next()) {
+                for (int i = 0; i < t.fields.size(); ++i) {
+                    const QVariant v = normalise(t.fields[i], sel.value(i));
+                    ins.addBindValue(v);
+                    if (t.hasSortColumn(t.fields[i].name)) ins.addBindValue(sortKey(v.toString()));
+                }
+                to.exec(ins);
+                ++n;
+            }
+            const qint64 source = countRows(from, t), target = countRows(to, t);
+            if (source != n || target != n)
+                throw DataError(QStringLiteral("Copie de %1 incomplète : %2 enregistrements lus, %3 dans la source, %4 "
+                                               "dans la destination. Rien n'a été copié.")
+                                    .arg(t.fileName).arg(n).arg(source).arg(target));
+            out << t.fileName << " : " << n << " enregistrements\n";
+            out.flush();
+        }
+        tx.commit();
+        report.ok = true;
+        report.message = QStringLiteral("Copie terminée vers %1.").arg(to.url().describe());
+    } catch (const DataError &e) {
+        report.message = e.message();
+    }
+    return report;
+}
+
+} // namespace praxo::data

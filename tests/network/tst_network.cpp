@@ -1,0 +1,176 @@
+// Several workstations on one database: concurrent new files and notes, copying a practice between engines,
+// and the message when the server cannot be reached.
+#include "TestEnvironment.h"
+#include "data/DataError.h"
+#include "data/Database.h"
+#include "data/DatabaseCopy.h"
+#include "data/Table.h"
+#include "notes/NoteMemo.h"
+#include "patients/PracticeSchema.h"
+#include "patients/PracticeTables.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace praxo;
+using data::Engine;
+
+namespace {
+
+// One workstation: creates `files` patients, and after each adds a line to the notes of patient 1.
+int workstation(const QString &url, const QString &name, int files)
+{
+    data::Database db(data::DatabaseUrl::parse(url));
+    patients::PracticeTables tables(db);
+    tables.openAll();
+    QTextStream out(stdout);
+    for (int i = 0; i < files; ++i) {
+        data::Table &ident = tables.identity();
+        ident.insert();
+        const qint64 number = db.incrementCounter(patients::practiceTable(patients::tables::Numero), patients::FileNumber);
+        ident.setValue(patients::FileNumber, double(number));
+        ident.setValue(QStringLiteral("Nom"), name);
+        ident.setValue(QStringLiteral("Prénom"), QString::number(i));
+        ident.setValue(QStringLiteral("NomPrénom"), name + QLatin1Char(' ') + QString::number(i));
+        ident.setValue(QStringLiteral("Année"), 1970);
+        ident.post();
+        out << number << '\n';
+        if (!ident.locate(patients::FileNumber, 1)) return 3;
+        notes::appendNoteLine(tables.consult(), QStringLiteral("Consultation"), QStringLiteral("%1 ligne %2").arg(name).arg(i));
+    }
+    return 0;
+}
+
+} // namespace
+
+class NetworkTest : public QObject
+{
+    Q_OBJECT
+
+    Engine m_engine;
+    std::unique_ptr<test::TemporaryHome> m_home;
+    QString m_url;
+
+public:
+    explicit NetworkTest(Engine engine) : m_engine(engine) {}
+
+private Q_SLOTS:
+    void init()
+    {
+        if (m_engine == Engine::PostgreSQL && test::postgresAdminUrl().isEmpty()) QSKIP("PRAXO_TEST_PG_URL is not set");
+        m_home = std::make_unique<test::TemporaryHome>();
+        m_url = test::freshDatabaseUrl(m_engine, m_home->path(), QStringLiteral("tst_network"));
+        data::Database db(data::DatabaseUrl::parse(m_url));
+        db.createSchema(patients::practiceTables());
+        // Patient 1 exists before the workstations start, with a consultation record.
+        patients::PracticeTables tables(db);
+        tables.openAll();
+        tables.identity().insert();
+        tables.identity().setValue(patients::FileNumber,
+                                   double(db.incrementCounter(patients::practiceTable(patients::tables::Numero), patients::FileNumber)));
+        tables.identity().setValue(QStringLiteral("Nom"), QStringLiteral("PREMIER"));
+        tables.identity().setValue(QStringLiteral("Prénom"), QStringLiteral("Patient"));
+        tables.identity().setValue(QStringLiteral("Année"), 1950);
+        tables.identity().post();
+        tables.saveNotes();
+    }
+    void cleanup() { m_home.reset(); }
+
+    void workstations_neverShareANumberNorLoseALine_data()
+    {
+        QTest::addColumn<int>("stations");
+        QTest::newRow("two") << 2;
+        QTest::newRow("eight") << 8;
+    }
+    void workstations_neverShareANumberNorLoseALine()
+    {
+        QFETCH(int, stations);
+        const int files = 15;
+        QList<QProcess *> procs;
+        for (int s = 0; s < stations; ++s) {
+            auto *p = new QProcess(this);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--workstation"), m_url, QStringLiteral("POSTE%1").arg(s), QString::number(files)});
+            procs << p;
+        }
+        QSet<qint64> numbers;
+        for (QProcess *p : procs) {
+            QVERIFY(p->waitForFinished(120000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            for (const QByteArray &line : p->readAllStandardOutput().split('\n')) {
+                if (line.isEmpty()) continue;
+                QVERIFY2(!numbers.contains(line.toLongLong()), line.constData());
+                numbers.insert(line.toLongLong());
+            }
+        }
+        QCOMPARE(numbers.size(), stations * files);
+        data::Database db(data::DatabaseUrl::parse(m_url));
+        QSqlQuery q(db.connection());
+        QVERIFY(q.exec(QStringLiteral("SELECT \"Consultation\" FROM \"CONSULT\" WHERE \"N°Dossier\" = 1")));
+        QVERIFY(q.next());
+        const QString memo = q.value(0).toString();
+        for (int s = 0; s < stations; ++s)
+            for (int i = 0; i < files; ++i) {
+                const QString line = QStringLiteral("POSTE%1 ligne %2\r\n").arg(s).arg(i);
+                QVERIFY2(memo.contains(line), qPrintable(line));
+            }
+        QVERIFY(!q.next()); // one consultation record for the patient, whoever wrote first
+    }
+
+    void copy_toTheOtherEngineAndBack()
+    {
+        if (test::postgresAdminUrl().isEmpty()) QSKIP("PRAXO_TEST_PG_URL is not set");
+        const Engine other = m_engine == Engine::SQLite ? Engine::PostgreSQL : Engine::SQLite;
+        const QString target = test::freshDatabaseUrl(other, m_home->path(), QStringLiteral("tst_network_copy"));
+        {
+            data::Database from(data::DatabaseUrl::parse(m_url));
+            patients::PracticeTables tables(from);
+            tables.openAll();
+            notes::appendNoteLine(tables.consult(), QStringLiteral("Consultation"), QStringLiteral("Été : fièvre à 39°"));
+            data::Database to(data::DatabaseUrl::parse(target));
+            QString log;
+            QTextStream out(&log);
+            const auto report = data::copyDatabase(from, to, patients::practiceTables(), false, out);
+            QVERIFY2(report.ok, qPrintable(report.message));
+            // A second copy into a practice that holds patients is refused.
+            const auto again = data::copyDatabase(from, to, patients::practiceTables(), false, out);
+            QVERIFY(!again.ok);
+        }
+        data::Database to(data::DatabaseUrl::parse(target));
+        patients::PracticeTables copied(to);
+        copied.openAll();
+        QCOMPARE(copied.identity().text(QStringLiteral("NomPrénom")), QString()); // composed name was never set
+        QCOMPARE(copied.identity().text(QStringLiteral("Nom")), QStringLiteral("PREMIER"));
+        QCOMPARE(copied.consult().text(QStringLiteral("Consultation")), QStringLiteral("Été : fièvre à 39°\r\n"));
+        QCOMPARE(to.incrementCounter(patients::practiceTable(patients::tables::Numero), patients::FileNumber), 2);
+    }
+
+    void unreachableServer_isNamedInTheMessage()
+    {
+        if (m_engine != Engine::PostgreSQL) QSKIP("server only");
+        try {
+            data::Database db(data::DatabaseUrl::parse(QStringLiteral("postgresql://praxo@127.0.0.1:1/cabinet")));
+            QFAIL("opened");
+        } catch (const data::DataError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("127.0.0.1:1")), qPrintable(e.message()));
+            QVERIFY(e.message().startsWith(QStringLiteral("Impossible d'ouvrir la base de données praxo")));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--workstation")
+        return workstation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+    int status = 0;
+    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
+        NetworkTest t(e);
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_network.moc"
