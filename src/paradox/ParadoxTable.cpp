@@ -306,9 +306,23 @@ std::optional<QByteArray> ParadoxTable::alpha(int field) const
     return out;
 }
 
+// An empty field is all zero bytes. pxlib says so for shorts and numbers, but reads an empty long or date
+// as -2147483648.
+bool ParadoxTable::isBlank(int field) const
+{
+    const ParadoxField &f = m_fields[field];
+    const char *data = m_record.constData() + f.offset;
+    for (int i = 0; i < f.length; ++i)
+        if (data[i] != 0)
+            return false;
+    return true;
+}
+
 std::optional<double> ParadoxTable::number(int field) const
 {
     const ParadoxField &f = m_fields[field];
+    if (isBlank(field))
+        return std::nullopt;
     double value = 0;
     auto *data = const_cast<char *>(m_record.constData()) + f.offset;
     if (PX_get_data_double(m_doc, data, f.length, &value) <= 0)
@@ -319,6 +333,8 @@ std::optional<double> ParadoxTable::number(int field) const
 std::optional<qint64> ParadoxTable::integer(int field) const
 {
     const ParadoxField &f = m_fields[field];
+    if (isBlank(field))
+        return std::nullopt;
     auto *data = const_cast<char *>(m_record.constData()) + f.offset;
     if (f.kind == FieldKind::Short) {
         short value = 0;
@@ -335,6 +351,8 @@ std::optional<qint64> ParadoxTable::integer(int field) const
 std::optional<QDate> ParadoxTable::date(int field) const
 {
     const ParadoxField &f = m_fields[field];
+    if (isBlank(field))
+        return std::nullopt;
     long value = 0;
     auto *data = const_cast<char *>(m_record.constData()) + f.offset;
     if (PX_get_data_long(m_doc, data, f.length, &value) <= 0)

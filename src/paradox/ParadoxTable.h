@@ -80,6 +80,7 @@ public:
 
 private:
     bool fail(QString *error, const QString &why);
+    bool isBlank(int field) const;
     void close();
 
     QByteArray m_bytes; // the file as pxlib reads it (patched when it was cut short)

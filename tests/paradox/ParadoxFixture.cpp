@@ -2,6 +2,7 @@
 #include "ParadoxFixture.h"
 
 #include "paradox/CodePages.h"
+#include "patients/PracticeSchema.h"
 
 #include <QDate>
 #include <QFile>
@@ -134,6 +135,110 @@ QList<PxFieldSpec> practiceLayout(const data::TableDef &def)
 qint64 paradoxDays(const QDate &date)
 {
     return QDate(1, 1, 1).daysTo(date) + 1;
+}
+
+void writePracticeTable(const QString &folder, const QString &fileName, const QString &table, int codePage,
+                        const QList<QVariantList> &rows)
+{
+    PxTableWriter w(folder + QLatin1Char('/') + fileName, practiceLayout(patients::practiceTable(table)),
+                    codePage);
+    for (const QVariantList &row : rows)
+        w.add(row);
+}
+
+QString SamplePractice::history()
+{
+    QString s;
+    for (int i = 1; i <= 6; ++i)
+        s += QStringLiteral("%1/03/199%2 Appendicectomie, fièvre à 39°, hépatite à l'été\r\n")
+                 .arg(10 + i)
+                 .arg(i);
+    return s;
+}
+
+QString SamplePractice::results()
+{
+    QString s;
+    for (int i = 0; i < 120; ++i)
+        s += QStringLiteral("Créatinine %1 µmol/l, glycémie à jeun %2 g/l\r\n").arg(60 + i).arg(i);
+    return s;
+}
+
+QString SamplePractice::consultation()
+{
+    return QStringLiteral("12/03/2001\r\nToux sèche depuis 8 jours, fébricule.\r\nPoids= 72 Kg\r\n"
+                          "Auscultation : râles crépitants à la base droite.\r\n"
+                          "TA 13/8, pouls 80/min, température 38,2°.\r\nRadiographie pulmonaire demandée, "
+                          "amoxicilline 1 g matin et soir pendant 8 jours.\r\nÀ revoir dans 8 jours.");
+}
+
+QString SamplePractice::weights()
+{
+    return QStringLiteral("12/03/2001\r72\r13/04/2001\r71,5\r");
+}
+
+QString SamplePractice::address()
+{
+    return QStringLiteral("12 rue de l'Église\r\n75011 Paris");
+}
+
+QString SamplePractice::prescription()
+{
+    return QStringLiteral("DOLIPRANE 1 g\r\n1 comprimé 3 fois par jour pendant 5 jours\r\nQSP 1 boîte");
+}
+
+void SamplePractice::write(const QString &folder, int codePage)
+{
+    const QVariant none;
+    const QDate zero(1899, 12, 30);
+    // Names of the two code pages' common letters; Œ exists in 1252 only.
+    QList<QVariantList> identity = {
+        {u"DURAND Émile"_qs, u"DURAND"_qs, u"Émile"_qs, 1.0, u"01-23-45-67-89"_qs, address(), u"Ingénieur"_qs,
+         3.0, 4.0, 1950.0, none, u"Masculin"_qs, u"1500475011234-56"_qs},
+        {u"MARTIN Zoé"_qs, u"MARTIN"_qs, u"Zoé"_qs, 7.0, none, none, none, none, none, 1982.0,
+         u"Dr Lefèbvre, cardiologue"_qs, u"Feminin"_qs, none},
+        {u"MARTIN Zoé"_qs, u"MARTIN"_qs, u"Zoé"_qs, 2.0, none, none, u"Étudiante"_qs, 14.0, 7.0, 2001.0, none,
+         u"Feminin"_qs, none},
+        {u"LEFÈVRE François"_qs, u"LEFÈVRE"_qs, u"François"_qs, 12.0, none, none, u"Maçon"_qs, none, none,
+         1941.0, none, u"Masculin"_qs, none},
+    };
+    if (codePage == 1252)
+        identity << QVariantList{
+            u"CŒUR Gaëlle"_qs, u"CŒUR"_qs, u"Gaëlle"_qs, 5.0, none, none, none, none, none, 1990.0, none,
+            u"Feminin"_qs,     none};
+    writePracticeTable(folder, QStringLiteral("Donnees.DB"), patients::tables::Donnees, codePage, identity);
+    writePracticeTable(folder, QStringLiteral("NUMERO.DB"), patients::tables::Numero, codePage,
+                       {{double(counter)}});
+    writePracticeTable(folder, QStringLiteral("ante.db"), patients::tables::Ante, codePage,
+                       {{1.0, history(), results(), QString(), u"Pénicilline"_qs},
+                        {40.0, u"Patient supprimé depuis"_qs, none, none, none}});
+    writePracticeTable(folder, QStringLiteral("CONSULT.DB"), patients::tables::Consult, codePage,
+                       {{1.0, u"DURAND Émile"_qs, consultation()}, {2.0, none, u"Varicelle"_qs}});
+    writePracticeTable(
+        folder, QStringLiteral("TTT.DB"), patients::tables::Ttt, codePage,
+        {{1.0, u"Amoxicilline 1 g matin et soir"_qs, u"DT Polio 01/02/2003\r\nGrippe 15/10/2004"_qs}});
+    writePracticeTable(
+        folder, QStringLiteral("stat.DB"), patients::tables::Stat, codePage,
+        {{1.0, none, none, none, none, none, none, none, none, u"175"_qs, weights(), u"13\r14"_qs, u"8\r9"_qs,
+          zero, u"85"_qs},
+         {2.0, none, none, none, none, none, none, none, none, none, none, none, none, QDate(2003, 5, 6),
+          none},
+         {7.0, none, none, none, none, none, none, none, none, none, none, none, none, none, none}});
+    writePracticeTable(
+        folder, QStringLiteral("Arch.DB"), patients::tables::Arch, codePage,
+        {{1.0, u"DURAND Émile"_qs, prescription(), 2,
+          QByteArray(
+              "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Fi\\'e8vre 39\\par Toux\\par}")}});
+    writePracticeTable(folder, QStringLiteral("am.db"), patients::tables::Am, codePage,
+                       {{1.0, u"ALD"_qs}, {2.0, u"R G"_qs}});
+    writePracticeTable(folder, QStringLiteral("MOTSMED.DB"), patients::tables::MotsMed, codePage,
+                       {{u"Appendicectomie"_qs}, {u"Hernie inguinale"_qs}});
+    writePracticeTable(folder, QStringLiteral("MOTIF.DB"), patients::tables::Motif, codePage,
+                       {{u"Fièvre"_qs}, {u"Certificat de non contre-indication"_qs}});
+    writePracticeTable(folder, QStringLiteral("Examen.DB"), patients::tables::Examen, codePage,
+                       {{u"Auscultation pulmonaire normale"_qs}});
+    writePracticeTable(folder, QStringLiteral("Praxo.DB"), patients::tables::Praxo, codePage,
+                       {{u"DOLIPRANE"_qs, u"1 cp 3 fois par jour"_qs, u"Antalgique"_qs}});
 }
 
 } // namespace praxo::test

@@ -48,4 +48,24 @@ QList<PxFieldSpec> practiceLayout(const data::TableDef &def);
 // A Paradox day number.
 qint64 paradoxDays(const QDate &date);
 
+// Writes one of the twelve tables under `fileName` in `folder`, laid out as the old program did.
+void writePracticeTable(const QString &folder, const QString &fileName, const QString &table, int codePage,
+                        const QList<QVariantList> &rows);
+
+// A small practice holding what an import must keep: accents, memos longer than their part in the record
+// (one longer than a memo block), an empty memo, the zero date and an empty date, two patients of the same
+// name, formatted memos (plain and RTF), the word lists, and a record left by a deleted patient (file 40).
+struct SamplePractice
+{
+    static void write(const QString &folder, int codePage);
+    static QString history();      // ANTE "Antécédents médicaux" of file 1
+    static QString results();      // ANTE "Bilans" of file 1, over 4 KB
+    static QString consultation(); // CONSULT "Consultation" of file 1
+    static QString weights();      // stat "Poids" of file 1
+    static QString address();      // donnees "Adresse" of file 1
+    static QString prescription(); // ARCH "Prescription" of file 1
+    static constexpr int largestFileNumber = 40;
+    static constexpr int counter = 12; // what NUMERO.DB holds
+};
+
 } // namespace praxo::test
