@@ -52,7 +52,7 @@ std::optional<QStringList> readTemplateFile(const QString &path, QString *error)
             *error = QStringLiteral("Le fichier « %1 » n'existe pas.").arg(QDir::toNativeSeparators(path));
         return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
         if (error)
             *error =
                 QStringLiteral("Impossible de lire le fichier « %1 ».").arg(QDir::toNativeSeparators(path));

@@ -68,7 +68,8 @@ private Q_SLOTS:
     void saveAndLoad_roundTripAccentedText();
     void load_appendsAfterTheMemo();
     void load_acceptsOtherLineBreaks();
-    void load_missingFile_showsErrorAndKeepsMemo();
+    void load_unreadable_showsErrorAndKeepsMemo_data();
+    void load_unreadable_showsErrorAndKeepsMemo();
     void save_existingFile_asksBeforeReplacing();
     void save_unwritable_keepsEarlierFile();
     void save_charactersOutsideTheCodePage_areReported();
@@ -181,14 +182,23 @@ void TestTemplates::load_acceptsOtherLineBreaks()
     QCOMPARE(f.composer.memoLines(), (QStringList{u"a"_s, u"b"_s, u"c"_s, QString(), u"d"_s}));
 }
 
-void TestTemplates::load_missingFile_showsErrorAndKeepsMemo()
+void TestTemplates::load_unreadable_showsErrorAndKeepsMemo_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("name typed that does not exist") << u"tapé à la main"_s;
+    QTest::newRow("a folder") << u"anciens"_s;
+}
+
+void TestTemplates::load_unreadable_showsErrorAndKeepsMemo()
+{
+    QFETCH(QString, name);
     Fixture f;
+    QDir().mkpath(f.bilan(u"anciens"_s));
     f.composer.setMemoText(u"garde\n"_s);
-    f.chooser.answers.enqueue(f.bilan(u"tapé à la main"_s));
+    f.chooser.answers.enqueue(f.bilan(name));
     f.templates.run(TemplateCommand::LoadBilan, f.composer);
     QCOMPARE(f.prompter.notices().size(), 1);
-    QVERIFY(f.prompter.notices().first().contains(u"tapé à la main"_s));
+    QVERIFY(f.prompter.notices().first().contains(name));
     QCOMPARE(f.composer.memoText(), u"garde\n"_s);
 }
 

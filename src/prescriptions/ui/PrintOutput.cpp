@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinterInfo>
@@ -92,8 +91,8 @@ void PdfFolderDevice::jobEnded(bool printed)
 {
     if (printed)
         m_written << m_current;
-    else if (!m_current.isEmpty() && QFileInfo(m_current).size() == 0)
-        QFile::remove(m_current); // the name reserved for a job that never came
+    else if (!m_current.isEmpty())
+        QFile::remove(m_current); // this job's own file: reserved empty or left half-written
     m_current.clear();
 }
 
