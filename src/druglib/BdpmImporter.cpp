@@ -230,10 +230,7 @@ void Importer::readFile(const BdpmFileSpec &spec, const QString &path,
         }
     }
     m_doneBytes = before + reader.size();
-    step(QStringLiteral("%1 lu : %2 lignes retenues, %3 ignorées")
-             .arg(summary.file)
-             .arg(summary.kept)
-             .arg(summary.skipped),
+    step(QStringLiteral("%1 lu").arg(summary.file),
          static_cast<int>(70 * m_doneBytes / qMax<qint64>(1, m_totalBytes)));
     if (summary.skipped > 0 && summary.skipped * 100 > summary.lines * kMaxSkippedPercent)
         fail(
@@ -630,11 +627,12 @@ bool Importer::writeDatabase(const QString &path)
                 for (const FileSummary &f : m_report.files)
                     if (f.file.startsWith(u"praxo-"))
                         (f.builtIn ? builtIn : own) = true;
-                const QString tables = !own ? QStringLiteral("échantillon livré avec Praxo")
-                                       : builtIn
-                                           ? QStringLiteral("tables du cabinet complétées par l'échantillon "
-                                                            "livré avec Praxo")
-                                           : QStringLiteral("tables du cabinet");
+                const QString tables =
+                    !own      ? QStringLiteral("tables cliniques livrées avec Praxo (échantillon)")
+                    : builtIn ? QStringLiteral(
+                                    "tables cliniques fournies avec les fichiers importés, complétées par "
+                                    "celles livrées avec Praxo (échantillon)")
+                              : QStringLiteral("tables cliniques fournies avec les fichiers importés");
                 const QDateTime at =
                     m_options.importedAt.isValid() ? m_options.importedAt : QDateTime::currentDateTime();
                 meta({QStringLiteral("schema_version"), QString::number(kDrugSchemaVersion)});

@@ -1,0 +1,525 @@
+// Opening the drug database, the name search and the clinical checks behind the library's answers.
+#include "druglib/DrugDatabase.h"
+
+#include "druglib/ClinicalTables.h"
+#include "druglib/DrugSchema.h"
+#include "druglib/Text.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace praxo::druglib {
+namespace {
+
+quint64 pairKey(int a, int b)
+{
+    if (a > b)
+        std::swap(a, b);
+    return (quint64(quint32(a)) << 32) | quint32(b);
+}
+
+QString number(double value)
+{
+    QString text = QString::number(value, 'f', 1);
+    if (text.endsWith(u".0"))
+        text.chop(2);
+    return text.replace(u'.', u',');
+}
+
+const std::vector<int> kNoAgents;
+
+// A substance named in an allergy line is compared without its salt or water ("lévothyroxine" for
+// LÉVOTHYROXINE SODIQUE, "amoxicilline" for AMOXICILLINE TRIHYDRATÉE).
+QStringList baseWords(const QString &substance)
+{
+    static const QStringList salts = {
+        u"DE"_s,           u"D"_s,           u"DU"_s,           u"L"_s,
+        u"SODIQUE"_s,      u"POTASSIQUE"_s,  u"CALCIQUE"_s,     u"MAGNESIQUE"_s,
+        u"CHLORHYDRATE"_s, u"BROMHYDRATE"_s, u"SULFATE"_s,      u"HYDROGENOSULFATE"_s,
+        u"PHOSPHATE"_s,    u"MALEATE"_s,     u"BESILATE"_s,     u"MESILATE"_s,
+        u"TOSILATE"_s,     u"TARTRATE"_s,    u"FUMARATE"_s,     u"SUCCINATE"_s,
+        u"ACETATE"_s,      u"CITRATE"_s,     u"LACTATE"_s,      u"GLUCONATE"_s,
+        u"ANHYDRE"_s,      u"HYDRATE"_s,     u"MONOHYDRATE"_s,  u"DIHYDRATE"_s,
+        u"TRIHYDRATE"_s,   u"HEMIHYDRATE"_s, u"SESQUIHYDRATE"_s};
+    const QStringList words = foldedWords(substance);
+    QStringList base;
+    for (const QString &w : words) {
+        const QString bare = w.endsWith(u'E') && w.size() > 4 ? w.chopped(1) : w;
+        if (!salts.contains(w) && !salts.contains(bare))
+            base.append(w);
+    }
+    return base.isEmpty() ? words : base;
+}
+
+// "de 8 comprimés" before "de 100 comprimés": runs of digits compare as numbers.
+bool naturalLess(const QString &a, const QString &b)
+{
+    auto digits = [](const QString &s, qsizetype &i) {
+        while (i < s.size() && s.at(i) == u'0' && i + 1 < s.size() && s.at(i + 1).isDigit())
+            ++i;
+        const qsizetype from = i;
+        while (i < s.size() && s.at(i).isDigit())
+            ++i;
+        return QStringView(s).mid(from, i - from);
+    };
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            const QStringView na = digits(a, i), nb = digits(b, j);
+            if (na.size() != nb.size())
+                return na.size() < nb.size();
+            if (na != nb)
+                return na < nb;
+            continue;
+        }
+        if (a.at(i) != b.at(j))
+            return a.at(i) < b.at(j);
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+} // namespace
+
+DrugDatabase::DrugDatabase()
+{
+    static std::atomic<int> counter{0};
+    m_connection = QStringLiteral("praxo-druglib-%1").arg(++counter);
+}
+
+DrugDatabase::~DrugDatabase()
+{
+    close();
+}
+
+void DrugDatabase::close()
+{
+    m_open = false;
+    m_meta.clear();
+    m_products.clear();
+    m_byCip7.clear();
+    m_index.clear();
+    m_keys.clear();
+    m_keyStarts.clear();
+    m_agents.clear();
+    m_cisAgents.clear();
+    m_interactions.clear();
+    m_interactionsByPair.clear();
+    m_renal.clear();
+    m_pregnancy.clear();
+    m_allergyTerms.clear();
+    m_substancesLoaded = false;
+    m_substanceByCode.clear();
+    m_substanceWords.clear();
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+bool DrugDatabase::open(const QString &path, QString *error)
+{
+    close();
+    auto failWith = [&](const QString &why) {
+        if (error)
+            *error = why;
+        close();
+        return false;
+    };
+    if (!QFileInfo(path).isFile())
+        return failWith(QStringLiteral("fichier absent : %1").arg(path));
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(path);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!m_db.open())
+        return failWith(m_db.lastError().text());
+    QString why;
+    if (!load(&why))
+        return failWith(why);
+    m_open = true;
+    return true;
+}
+
+bool DrugDatabase::load(QString *error)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    auto run = [&](const QString &sql) {
+        if (q.exec(sql))
+            return true;
+        *error = q.lastError().text();
+        return false;
+    };
+    if (!run(QStringLiteral("SELECT key, value FROM meta")))
+        return false;
+    while (q.next())
+        m_meta.insert(q.value(0).toString(), q.value(1).toString());
+    if (m_meta.value(QStringLiteral("schema_version")) != QString::number(kDrugSchemaVersion)) {
+        *error = QStringLiteral("version de base inattendue « %1 »")
+                     .arg(m_meta.value(QStringLiteral("schema_version")));
+        return false;
+    }
+
+    if (!run(QStringLiteral(
+            "SELECT p.cip7, p.cis, s.name, p.label, p.cip13, s.search_key, p.active FROM presentation p "
+            "JOIN specialty s ON s.cis = p.cis")))
+        return false;
+    while (q.next()) {
+        m_products.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                              q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                              q.value(6).toInt() != 0});
+    }
+    for (qsizetype i = 0; i < qsizetype(m_products.size()); ++i) {
+        m_byCip7.insert(m_products[size_t(i)].cip7, i);
+        if (m_products[size_t(i)].active)
+            m_index.push_back(i);
+    }
+    std::sort(m_index.begin(), m_index.end(), [this](qsizetype x, qsizetype y) {
+        const Product &a = m_products[size_t(x)];
+        const Product &b = m_products[size_t(y)];
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.label != b.label)
+            return naturalLess(a.label, b.label);
+        return a.cip7 < b.cip7;
+    });
+    for (qsizetype i : m_index) {
+        m_keyStarts.push_back(m_keys.size());
+        m_keys += m_products[size_t(i)].key;
+        m_keys += u'\n';
+    }
+
+    if (!run(QStringLiteral("SELECT id, name, kind FROM agent ORDER BY id")))
+        return false;
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (id != int(m_agents.size()) + 1) {
+            *error = QStringLiteral("table des protagonistes incohérente");
+            return false;
+        }
+        const QString name = q.value(1).toString();
+        m_agents.push_back({name, q.value(2).toString() == u"classe", foldedWords(name)});
+    }
+    auto validAgent = [this](int id) { return id >= 1 && id <= int(m_agents.size()); };
+    if (!run(QStringLiteral("SELECT cis, agent_id FROM cis_agent")))
+        return false;
+    while (q.next())
+        if (validAgent(q.value(1).toInt()))
+            m_cisAgents[q.value(0).toString()].push_back(q.value(1).toInt());
+    for (auto &agents : m_cisAgents)
+        std::sort(agents.begin(), agents.end());
+
+    if (!run(QStringLiteral("SELECT agent_a, agent_b, level, risk, conduct FROM interaction ORDER BY id")))
+        return false;
+    while (q.next()) {
+        const Interaction row{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
+                              q.value(3).toString(), q.value(4).toString()};
+        if (!validAgent(row.a) || !validAgent(row.b))
+            continue;
+        m_interactionsByPair[pairKey(row.a, row.b)].push_back(qsizetype(m_interactions.size()));
+        m_interactions.push_back(row);
+    }
+    if (!run(QStringLiteral("SELECT agent_id, clearance, note FROM renal_limit")))
+        return false;
+    while (q.next())
+        m_renal.push_back({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toString()});
+    if (!run(QStringLiteral("SELECT agent_id, from_week, note FROM pregnancy")))
+        return false;
+    while (q.next())
+        m_pregnancy.push_back({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toString()});
+    if (!run(QStringLiteral("SELECT id, term FROM allergy_term ORDER BY id")))
+        return false;
+    QHash<int, qsizetype> termIndex;
+    while (q.next()) {
+        termIndex.insert(q.value(0).toInt(), qsizetype(m_allergyTerms.size()));
+        m_allergyTerms.push_back({q.value(1).toString(), foldedWords(q.value(1).toString()), {}});
+    }
+    if (!run(QStringLiteral("SELECT term_id, agent_id FROM allergy_target")))
+        return false;
+    while (q.next()) {
+        const auto it = termIndex.constFind(q.value(0).toInt());
+        if (it != termIndex.cend() && validAgent(q.value(1).toInt()))
+            m_allergyTerms[size_t(*it)].targets.push_back(q.value(1).toInt());
+    }
+    return true;
+}
+
+const Product *DrugDatabase::product(const QString &cip7) const
+{
+    const auto it = m_byCip7.constFind(cip7);
+    return it == m_byCip7.cend() ? nullptr : &m_products[size_t(*it)];
+}
+
+std::vector<const Product *> DrugDatabase::search(const QString &text, int maxResults) const
+{
+    std::vector<const Product *> out;
+    const QString needle = foldForSearch(flattened(text));
+    if (needle.isEmpty() || maxResults <= 0)
+        return out;
+
+    auto begin =
+        std::lower_bound(m_index.begin(), m_index.end(), needle,
+                         [this](qsizetype i, const QString &n) { return m_products[size_t(i)].key < n; });
+    for (auto it = begin; it != m_index.end() && int(out.size()) < maxResults; ++it) {
+        const Product &p = m_products[size_t(*it)];
+        if (!p.key.startsWith(needle))
+            break;
+        out.push_back(&p);
+    }
+    // One pass over all the keys laid end to end finds the names containing the text, in name order.
+    qsizetype from = 0;
+    while (int(out.size()) < maxResults) {
+        const qsizetype hit = m_keys.indexOf(needle, from);
+        if (hit < 0)
+            break;
+        const auto entry =
+            std::upper_bound(m_keyStarts.begin(), m_keyStarts.end(), hit) - m_keyStarts.begin() - 1;
+        const Product &p = m_products[size_t(m_index[size_t(entry)])];
+        if (!p.key.startsWith(needle))
+            out.push_back(&p);
+        from = size_t(entry) + 1 < m_keyStarts.size() ? m_keyStarts[size_t(entry) + 1] : m_keys.size();
+    }
+    return out;
+}
+
+std::optional<DrugDatabase::GenericOffer> DrugDatabase::genericOf(const Product &product) const
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral(
+        "SELECT group_id, label, type FROM generic_group WHERE cis = ? ORDER BY line LIMIT 1"));
+    q.addBindValue(product.cis);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    GenericOffer offer;
+    offer.groupId = q.value(0).toString();
+    offer.groupLabel = q.value(1).toString();
+    offer.ownType = q.value(2).toInt();
+    // Marketed generics with a presentation on offer come first, then the agency's sort order.
+    q.prepare(QStringLiteral(
+        "SELECT g.cis, s.name, g.type, (SELECT min(p.cip7) FROM presentation p WHERE p.cis = g.cis AND "
+        "p.active = 1) "
+        "AS cip7 FROM generic_group g JOIN specialty s ON s.cis = g.cis WHERE g.group_id = ? AND g.type IN "
+        "(1, 4) "
+        "AND g.cis <> ? ORDER BY cip7 IS NULL, s.marketed <> 'Commercialisée', g.sort, g.line LIMIT 1"));
+    q.addBindValue(offer.groupId);
+    q.addBindValue(product.cis);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    offer.cis = q.value(0).toString();
+    offer.name = q.value(1).toString();
+    offer.type = q.value(2).toInt();
+    offer.cip7 = q.value(3).toString();
+    return offer;
+}
+
+const std::vector<int> &DrugDatabase::agentsOf(const QString &cis) const
+{
+    const auto it = m_cisAgents.constFind(cis);
+    return it == m_cisAgents.cend() ? kNoAgents : *it;
+}
+
+std::optional<InteractionFound> DrugDatabase::strongestInteraction(const Product &added,
+                                                                   const std::vector<const Product *> &others,
+                                                                   int minLevel) const
+{
+    std::optional<InteractionFound> best;
+    int count = 0;
+    const std::vector<int> &mine = agentsOf(added.cis);
+    for (const Product *other : others) {
+        if (!other || other->cis == added.cis)
+            continue;
+        const std::vector<int> &theirs = agentsOf(other->cis);
+        for (int a : mine) {
+            for (int b : theirs) {
+                const auto rows = m_interactionsByPair.constFind(pairKey(a, b));
+                if (rows == m_interactionsByPair.cend())
+                    continue;
+                for (qsizetype r : *rows) {
+                    const Interaction &row = m_interactions[size_t(r)];
+                    if (row.level < minLevel)
+                        continue;
+                    ++count;
+                    if (best && best->level >= row.level)
+                        continue;
+                    best = InteractionFound{row.level,
+                                            m_agents[size_t(a - 1)].name,
+                                            m_agents[size_t(b - 1)].name,
+                                            row.risk,
+                                            row.conduct,
+                                            other,
+                                            0};
+                }
+            }
+        }
+    }
+    if (best)
+        best->count = count;
+    return best;
+}
+
+QString DrugDatabase::renalAlert(const Product &product, double clearance) const
+{
+    if (!(clearance > 0))
+        return {};
+    const std::vector<int> &agents = agentsOf(product.cis);
+    const Limit *worst = nullptr;
+    for (const Limit &limit : m_renal)
+        if (clearance < limit.value && std::binary_search(agents.begin(), agents.end(), limit.agent) &&
+            (!worst || limit.value > worst->value))
+            worst = &limit;
+    if (!worst)
+        return {};
+    return QStringLiteral("%1 : %2 contre-indiqué si la clairance est inférieure à %3 ml/min (clairance du "
+                          "patient : %4 ml/min). %5")
+        .arg(product.name, m_agents[size_t(worst->agent - 1)].name, number(worst->value), number(clearance),
+             worst->note)
+        .trimmed();
+}
+
+QString DrugDatabase::pregnancyAlert(const Product &product, int weeks) const
+{
+    if (weeks <= 0)
+        return {};
+    const std::vector<int> &agents = agentsOf(product.cis);
+    QStringList found;
+    for (const Limit &limit : m_pregnancy)
+        if (weeks >= limit.value && std::binary_search(agents.begin(), agents.end(), limit.agent))
+            found.append(
+                QStringLiteral("%1 : %2").arg(m_agents[size_t(limit.agent - 1)].name, limit.note).trimmed());
+    if (found.isEmpty())
+        return {};
+    return QStringLiteral("%1 (grossesse de %2 semaines) : %3")
+        .arg(product.name)
+        .arg(weeks)
+        .arg(found.join(u" ; "));
+}
+
+void DrugDatabase::loadSubstances() const
+{
+    if (m_substancesLoaded)
+        return;
+    m_substancesLoaded = true;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "SELECT DISTINCT substance_code, substance FROM composition ORDER BY substance_code")))
+        return;
+    while (q.next()) {
+        bool ok = false;
+        const qint64 code = q.value(0).toString().toLongLong(&ok);
+        if (!ok || code < 0 || code > 9'999'999 || m_substanceByCode.contains(code))
+            continue;
+        m_substanceByCode.insert(code, q.value(1).toString());
+        m_substanceWords.push_back({code, baseWords(q.value(1).toString())});
+    }
+}
+
+QStringList DrugDatabase::substanceNames(const QString &cis) const
+{
+    QStringList names;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT substance FROM composition WHERE cis = ? ORDER BY line"));
+    q.addBindValue(cis);
+    if (q.exec())
+        while (q.next())
+            names.append(q.value(0).toString());
+    return names;
+}
+
+AllergyMatch DrugDatabase::matchAllergy(const QString &line) const
+{
+    AllergyMatch none{QStringLiteral("00000000"), QString(), QStringLiteral("Pas de réponse")};
+    const QStringList words = foldedWords(line);
+    if (words.isEmpty())
+        return none;
+    // The name of most words wins; on equal words a term of our tables, then one of our protagonists,
+    // then a substance of the compositions.
+    struct Candidate
+    {
+        qsizetype words = 0, chars = 0;
+        int rank = 0;
+        AllergyMatch match;
+    };
+    std::optional<Candidate> best;
+    auto offer = [&](const QStringList &name, int rank, AllergyMatch match) {
+        if (!containsWords(words, name))
+            return;
+        const qsizetype chars = name.join(QString()).size();
+        const qsizetype count = name.size();
+        if (best && std::tie(best->words, best->rank, best->chars) >= std::tie(count, rank, chars))
+            return;
+        best = Candidate{name.size(), chars, rank, std::move(match)};
+    };
+    auto code = [](QChar kind, qint64 id) { return kind + QStringLiteral("%1").arg(id, 7, 10, QChar(u'0')); };
+    for (size_t i = 0; i < m_allergyTerms.size(); ++i) {
+        QStringList targets;
+        for (int t : m_allergyTerms[i].targets)
+            targets.append(m_agents[size_t(t - 1)].name);
+        offer(m_allergyTerms[i].words, 3,
+              {code(u'T', qint64(i) + 1), m_allergyTerms[i].term, targets.join(u", ")});
+    }
+    for (size_t i = 0; i < m_agents.size(); ++i)
+        offer(m_agents[i].words, 2,
+              {code(u'A', qint64(i) + 1), m_agents[i].name,
+               m_agents[i].isClass ? QStringLiteral("classe") : QStringLiteral("substance")});
+    loadSubstances();
+    for (const auto &[id, substanceWords] : m_substanceWords)
+        offer(substanceWords, 1, {code(u'S', id), m_substanceByCode.value(id), QStringLiteral("substance")});
+    return best ? best->match : none;
+}
+
+QString DrugDatabase::allergyAlert(const Product &product, const QStringList &codes) const
+{
+    const std::vector<int> &agents = agentsOf(product.cis);
+    auto holds = [&agents](int id) { return std::binary_search(agents.begin(), agents.end(), id); };
+    QStringList found;
+    QStringList names; // the product's substance names, read when a substance code needs them
+    bool namesRead = false;
+    for (const QString &code : codes) {
+        bool ok = false;
+        const qint64 id = code.mid(1).toLongLong(&ok);
+        if (!ok || code.size() != 8)
+            continue;
+        const QChar kind = code.at(0);
+        if (kind == u'T' && id >= 1 && id <= qint64(m_allergyTerms.size())) {
+            const AllergyTerm &term = m_allergyTerms[size_t(id - 1)];
+            QStringList via;
+            for (int t : term.targets)
+                if (holds(t))
+                    via.append(m_agents[size_t(t - 1)].name);
+            if (!via.isEmpty())
+                found.append(QStringLiteral("allergie « %1 » (%2)").arg(term.term, via.join(u", ")));
+        } else if (kind == u'A' && id >= 1 && id <= qint64(m_agents.size())) {
+            if (holds(int(id)))
+                found.append(QStringLiteral("allergie « %1 »").arg(m_agents[size_t(id - 1)].name));
+        } else if (kind == u'S') {
+            loadSubstances();
+            const QString name = m_substanceByCode.value(id);
+            if (name.isEmpty())
+                continue;
+            if (!namesRead) {
+                names = substanceNames(product.cis);
+                namesRead = true;
+            }
+            const QStringList wanted = baseWords(name);
+            for (const QString &n : std::as_const(names))
+                if (containsWords(baseWords(n), wanted)) {
+                    found.append(QStringLiteral("allergie « %1 » (%2)").arg(name, n));
+                    break;
+                }
+        }
+    }
+    if (found.isEmpty())
+        return {};
+    return QStringLiteral("%1 : %2").arg(product.name, found.join(u" ; "));
+}
+
+} // namespace praxo::druglib

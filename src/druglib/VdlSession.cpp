@@ -1,0 +1,245 @@
+// The answers of the library's calls, built from the database and the profiles the companion sets up.
+#include "druglib/VdlSession.h"
+
+#include "druglib/ClinicalTables.h"
+#include "druglib/Text.h"
+
+namespace praxo::druglib {
+namespace {
+
+constexpr int kDefaultLines = 64;
+constexpr int kMaxLines = 1000;
+constexpr int kHtmlKind = 2;
+constexpr int kDosageSection = 8;
+
+QString field(const QString &text)
+{
+    return flattened(text);
+}
+
+} // namespace
+
+VdlSession::VdlSession(PathResolver paths) : m_paths(std::move(paths)) {}
+
+void VdlSession::ini(const QString &which)
+{
+    m_db.close();
+    const QString name = which.trimmed().toUpper();
+    if (name == u"VCD")
+        m_db.open(m_paths(DrugBase::Vcd));
+    else if (name == u"TVS")
+        m_db.open(m_paths(DrugBase::Tvs));
+}
+
+void VdlSession::close()
+{
+    m_db.close();
+}
+
+QString VdlSession::databaseName() const
+{
+    if (!m_db.isOpen())
+        return QString::fromUtf16(kEndOfService);
+    const QString name = field(m_db.name());
+    return name.isEmpty() ? QStringLiteral("Base des médicaments") : name;
+}
+
+QString VdlSession::products(const QString &text, int mode, int maxLines, int options) const
+{
+    Q_UNUSED(options);
+    if (!m_db.isOpen() || mode != 1)
+        return {};
+    if (maxLines <= 0)
+        maxLines = kDefaultLines;
+    QString out;
+    for (const Product *p : m_db.search(text, qMin(maxLines, kMaxLines)))
+        out += p->cis + p->cip7 + u' ' + field(p->name) + QStringLiteral(": ") + field(p->label) + u'\n';
+    return out;
+}
+
+QString VdlSession::cip(const QString &code) const
+{
+    const Product *p = m_db.isOpen() ? m_db.product(code.trimmed()) : nullptr;
+    if (!p || p->cip13.isEmpty())
+        return QString::fromUtf16(kNoAnswer);
+    return p->cip13;
+}
+
+QString VdlSession::doc(const QString &code, int kind, int section) const
+{
+    const Product *p = m_db.isOpen() ? m_db.product(code.trimmed()) : nullptr;
+    if (!p || kind != kHtmlKind)
+        return QString::fromUtf16(kNoAnswer);
+    return QString::fromLatin1(asciiHtml(m_db.sheetHtml(*p, section == kDosageSection)));
+}
+
+QString VdlSession::genericGroup(const QString &code) const
+{
+    const Product *p = m_db.isOpen() ? m_db.product(code.trimmed()) : nullptr;
+    if (!p)
+        return QString::fromUtf16(kNoAnswer);
+    const auto offer = m_db.genericOf(*p);
+    if (!offer)
+        return QString::fromUtf16(kNoAnswer);
+    return QStringList{field(offer->groupId),
+                       field(offer->groupLabel),
+                       QString::number(offer->ownType),
+                       field(offer->name),
+                       offer->cip7,
+                       offer->cis,
+                       QString::number(offer->type)}
+        .join(u'\t');
+}
+
+int VdlSession::createPatient(const QString &sex, int age, int height, int weight, int pregnancyWeeks,
+                              double clearance)
+{
+    const int handle = ++m_lastHandle;
+    m_profiles[handle] = PatientProfile{sex.trimmed(), age, height, weight, pregnancyWeeks, clearance, {}};
+    return handle;
+}
+
+QString VdlSession::allergySubstances(const QString &line) const
+{
+    AllergyMatch match{QStringLiteral("00000000"), QString(), QString::fromUtf16(kNoAnswer)};
+    if (m_db.isOpen())
+        match = m_db.matchAllergy(line);
+    return match.code + u'\t' + field(match.label) + u'\t' + field(match.detail);
+}
+
+int VdlSession::setPatientAllergies(int profile, const QString &code)
+{
+    const auto it = m_profiles.find(profile);
+    const QString key = code.left(8);
+    if (it == m_profiles.end() || key.size() != 8 || key == u"00000000")
+        return 0;
+    it->second.allergyCodes.append(key);
+    return 1;
+}
+
+void VdlSession::releaseAllPatients()
+{
+    m_profiles.clear();
+}
+
+QStringList VdlSession::splitCodes(const QString &codes)
+{
+    QStringList out;
+    for (qsizetype i = 0; i + 7 <= codes.size(); i += 7)
+        out.append(codes.mid(i, 7));
+    return out;
+}
+
+int VdlSession::createOrdo(int profile, const QString &codes)
+{
+    const auto it = m_profiles.find(profile);
+    if (it == m_profiles.end())
+        return 0;
+    const int handle = ++m_lastHandle;
+    m_checks[handle] = Check{it->second, splitCodes(codes)};
+    return handle;
+}
+
+void VdlSession::releaseAllOrdos()
+{
+    m_checks.clear();
+}
+
+QString VdlSession::impossibleCheck(const QString &code, const QString &why) const
+{
+    // Not being able to check is reported like an interaction, so that the product is not let through
+    // unchecked; the doctor can still add it with the alert level at 0.
+    return QStringList{
+               QStringLiteral("0"),
+               QStringLiteral("Vérification impossible"),
+               QStringLiteral("Produit %1").arg(field(code)),
+               QStringLiteral("base des médicaments"),
+               why,
+               QStringLiteral(
+                   "Choisir le produit dans la base ouverte, ou l'ajouter avec le niveau d'alerte 0."),
+               field(code),
+               QString(),
+               QString(),
+               QString(),
+               QStringLiteral("0"),
+               field(m_db.meta(QStringLiteral("clinical_tables")))}
+               .join(u'\t') +
+           u'\n';
+}
+
+QString VdlSession::iam1(int level, const QString &code, const QString &codes) const
+{
+    const QString added = code.trimmed();
+    if (added.isEmpty())
+        return QString::fromUtf16(kNoInteraction);
+    if (!m_db.isOpen())
+        return impossibleCheck(
+            added, QStringLiteral("base des médicaments non ouverte : interactions non vérifiées"));
+    const Product *product = m_db.product(added);
+    if (!product)
+        return impossibleCheck(
+            added, QStringLiteral("produit absent de la base ouverte : interactions non vérifiées"));
+    QStringList list = splitCodes(codes);
+    list.removeOne(added);
+    std::vector<const Product *> others;
+    for (const QString &c : std::as_const(list)) {
+        const Product *other = m_db.product(c);
+        if (!other)
+            return impossibleCheck(
+                c, QStringLiteral("produit de l'ordonnance absent de la base ouverte : interactions "
+                                  "non vérifiées"));
+        others.push_back(other);
+    }
+    const auto found = m_db.strongestInteraction(*product, others, level);
+    if (!found)
+        return QString::fromUtf16(kNoInteraction);
+    return QStringList{QString::number(found->level),
+                       levelLabel(found->level),
+                       field(found->newSide),
+                       field(found->otherSide),
+                       field(found->risk),
+                       field(found->conduct),
+                       product->cip7,
+                       field(product->name),
+                       found->other->cip7,
+                       field(found->other->name),
+                       QString::number(found->count),
+                       field(m_db.meta(QStringLiteral("clinical_tables")))}
+               .join(u'\t') +
+           u'\n';
+}
+
+const Product *VdlSession::lastProduct(int ordo, const Check **check) const
+{
+    const auto it = m_checks.find(ordo);
+    if (it == m_checks.end() || it->second.codes.isEmpty() || !m_db.isOpen())
+        return nullptr;
+    *check = &it->second;
+    return m_db.product(it->second.codes.last());
+}
+
+QString VdlSession::renalAlert(int ordo) const
+{
+    const Check *check = nullptr;
+    const Product *p = lastProduct(ordo, &check);
+    const QString alert = p ? m_db.renalAlert(*p, check->profile.clearance) : QString();
+    return alert.isEmpty() ? QString::fromUtf16(kNoAnswer) : field(alert);
+}
+
+QString VdlSession::pregnancyAlert(int ordo) const
+{
+    const Check *check = nullptr;
+    const Product *p = lastProduct(ordo, &check);
+    const QString alert = p ? m_db.pregnancyAlert(*p, check->profile.pregnancyWeeks) : QString();
+    return alert.isEmpty() ? QString::fromUtf16(kNoAnswer) : field(alert);
+}
+
+QString VdlSession::allergyAlert(int ordo) const
+{
+    const Check *check = nullptr;
+    const Product *p = lastProduct(ordo, &check);
+    const QString alert = p ? m_db.allergyAlert(*p, check->profile.allergyCodes) : QString();
+    return alert.isEmpty() ? QString::fromUtf16(kNoAnswer) : field(alert);
+}
+
+} // namespace praxo::druglib

@@ -1,0 +1,25 @@
+// vdl-import: builds the drug database from a folder of BDPM files, without drugdesk.
+#include "druglib/ImportCommand.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.size() > 2 || args.first().startsWith(u'-')) {
+        QTextStream err(stderr);
+        err << QStringLiteral(
+            "Usage : vdl-import DOSSIER_BDPM [FICHIER_BASE]\n"
+            "Importe les fichiers de la base de données publique des médicaments du dossier.\n"
+            "Sans FICHIER_BASE, la base est $PRAXO_DRUGDB, sinon drugs.sqlite dans le dossier "
+            "du cabinet ($PRAXO_HOME, par défaut ~/Praxo).\n");
+        return 2;
+    }
+    return praxo::druglib::runImportCommand(args.at(0), args.value(1), out);
+}
