@@ -37,26 +37,28 @@ QString addedText(QStringView text, const QStringList &lines)
     return added;
 }
 
+bool holdsOnlyCrLf(QStringView text)
+{
+    // Searching for each break character is vectorised; a char-by-char loop costs several times more on a
+    // memo of a megabyte.
+    const qsizetype n = text.size();
+    for (qsizetype i = text.indexOf(u'\r'); i >= 0; i = text.indexOf(u'\r', i + 2))
+        if (i + 1 >= n || text[i + 1] != u'\n')
+            return false;
+    for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1))
+        if (i == 0 || text[i - 1] != u'\r')
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString normaliseLineBreaks(const QString &text)
 {
     // Most memos already use CR LF everywhere: copy only when a lone break is found.
-    const qsizetype n = text.size();
-    bool clean = true;
-    for (qsizetype i = 0; i < n && clean; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            if (i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            else
-                clean = false;
-        } else if (c == u'\n') {
-            clean = false;
-        }
-    }
-    if (clean)
+    if (holdsOnlyCrLf(text))
         return text;
+    const qsizetype n = text.size();
     QString out;
     out.reserve(n + n / 16);
     for (qsizetype i = 0; i < n; ++i) {
