@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -193,8 +194,8 @@ bool DrugDatabase::load(QString *error)
     });
     for (qsizetype i : m_index) {
         m_keyStarts.push_back(m_keys.size());
-        m_keys += m_products[size_t(i)].key;
-        m_keys += u'\n';
+        m_keys += m_products[size_t(i)].key.toUtf8();
+        m_keys += '\n';
     }
 
     if (!run(QStringLiteral("SELECT id, name, kind FROM agent ORDER BY id")))
@@ -275,11 +276,15 @@ std::vector<const Product *> DrugDatabase::search(const QString &text, int maxRe
         out.push_back(&p);
     }
     // One pass over all the keys laid end to end finds the names containing the text, in name order.
+    // memmem on UTF-8 stays fast for the two-letter texts the companion sends first.
+    const QByteArray bytes = needle.toUtf8();
     qsizetype from = 0;
-    while (int(out.size()) < maxResults) {
-        const qsizetype hit = m_keys.indexOf(needle, from);
-        if (hit < 0)
+    while (int(out.size()) < maxResults && from < m_keys.size()) {
+        const void *found = ::memmem(m_keys.constData() + from, size_t(m_keys.size() - from),
+                                     bytes.constData(), size_t(bytes.size()));
+        if (!found)
             break;
+        const qsizetype hit = static_cast<const char *>(found) - m_keys.constData();
         const auto entry =
             std::upper_bound(m_keyStarts.begin(), m_keyStarts.end(), hit) - m_keyStarts.begin() - 1;
         const Product &p = m_products[size_t(m_index[size_t(entry)])];

@@ -2,6 +2,7 @@
 // product sheets and generic groups from the file.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
@@ -121,7 +122,7 @@ private:
     std::vector<Product> m_products;
     QHash<QString, qsizetype> m_byCip7;
     std::vector<qsizetype> m_index; // active products sorted by key
-    QString m_keys;                 // the index's keys, one a line, for the "contains" pass
+    QByteArray m_keys;              // the index's keys in UTF-8, one a line, for the "contains" pass
     std::vector<qsizetype> m_keyStarts;
     std::vector<Agent> m_agents; // id = index + 1
     QHash<QString, std::vector<int>> m_cisAgents;
