@@ -3,6 +3,8 @@
 
 #include "platform/SecretBox.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace praxo::messaging {
@@ -29,20 +31,37 @@ QString writeMessagingGroup(QSettings &settings, const shell::MessagingSettings 
     return error;
 }
 
+QString writeMessagingGroupToFile(const QString &iniFile, const shell::MessagingSettings &messaging)
+{
+    QDir().mkpath(QFileInfo(iniFile).absolutePath());
+    QSettings settings(iniFile, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Praxo 32"));
+    const QString error = writeMessagingGroup(settings, messaging);
+    settings.endGroup();
+    settings.sync();
+    return error;
+}
+
+QString openStoredPassword(shell::MessagingSettings &messaging)
+{
+    if (messaging.motDePasse.isEmpty())
+        return {};
+    platform::SecretBox box;
+    const std::optional<QString> clear = box.unprotect(messaging.motDePasse);
+    messaging.motDePasse = clear.value_or(QString());
+    if (clear)
+        return {};
+    return QStringLiteral("Le mot de passe de messagerie enregistré n'a pas pu être relu: %1")
+        .arg(box.lastError());
+}
+
 QString readMessagingPassword(const QSettings &settings, shell::MessagingSettings &messaging)
 {
     const QString stored = settings.value(QStringLiteral("Mot de Passe")).toString();
     if (stored.isEmpty())
         return {};
-    platform::SecretBox box;
-    const std::optional<QString> clear = box.unprotect(stored);
-    if (!clear) {
-        messaging.motDePasse.clear();
-        return QStringLiteral("Le mot de passe de messagerie enregistré n'a pas pu être relu: %1")
-            .arg(box.lastError());
-    }
-    messaging.motDePasse = *clear;
-    return {};
+    messaging.motDePasse = stored;
+    return openStoredPassword(messaging);
 }
 
 QString readApicryptUser(const QSettings &settings)

@@ -15,6 +15,15 @@ namespace praxo::messaging {
 // returned. Empty when everything was written.
 QString writeMessagingGroup(QSettings &settings, const shell::MessagingSettings &messaging);
 
+// The same, into the group "Praxo 32" of the INI file standing for the per-user key (its folder and
+// the group are created when missing); what the settings dialog's closing calls.
+QString writeMessagingGroupToFile(const QString &iniFile, const shell::MessagingSettings &messaging);
+
+// Turns `messaging.motDePasse`, as read from the settings, into the password itself: a protected value
+// is opened, any other value is a password kept in clear. A protected value that cannot be opened
+// leaves the password empty and returns the reason.
+QString openStoredPassword(shell::MessagingSettings &messaging);
+
 // Reads "Mot de Passe" from the current group into `messaging.motDePasse` when it is present and not
 // empty: a protected value is opened, any other value is a password kept in clear and is taken as
 // it is. A protected value that cannot be opened leaves the password empty and returns the reason.

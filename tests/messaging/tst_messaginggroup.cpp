@@ -176,6 +176,26 @@ private Q_SLOTS:
         QVERIFY(!iniBytes().contains("second"));
     }
 
+    void storedPasswordThatCannotBeOpened_leavesItEmptyAndSaysWhy()
+    {
+        shell::MessagingSettings m;
+        m.motDePasse = QStringLiteral("secret");
+        {
+            QSettings s(iniPath(), QSettings::IniFormat);
+            s.beginGroup(QStringLiteral("Praxo 32"));
+            QCOMPARE(messaging::writeMessagingGroup(s, m), QString());
+        }
+        QVERIFY(QFile::remove(platform::SecretBox::defaultKeyFile()));
+        QSettings s(iniPath(), QSettings::IniFormat);
+        s.beginGroup(QStringLiteral("Praxo 32"));
+        shell::MessagingSettings back;
+        back.motDePasse = QStringLiteral("stale");
+        const QString error = messaging::readMessagingPassword(s, back);
+        QVERIFY(error.startsWith(
+            QStringLiteral("Le mot de passe de messagerie enregistré n'a pas pu être relu")));
+        QCOMPARE(back.motDePasse, QString());
+    }
+
     void emptyPassword_isStoredEmptyWithoutKey()
     {
         QSettings s(iniPath(), QSettings::IniFormat);

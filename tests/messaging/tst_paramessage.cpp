@@ -29,16 +29,14 @@ class TestParamessage : public QObject
     shell::MessagingSettings m_settings;
     int m_writes = 0;
 
-    QString iniPath() const { return m_home->config() + u"/praxo32.ini"_s; }
+    QString iniPath() const { return m_home->config() + u"/Praxo/praxo32.ini"_s; }
     std::unique_ptr<Tparamessage> dialog()
     {
         return std::make_unique<Tparamessage>(
             m_settings,
             [this](const shell::MessagingSettings &m) {
                 ++m_writes;
-                QSettings s(iniPath(), QSettings::IniFormat);
-                s.beginGroup(u"Praxo 32"_s);
-                return writeMessagingGroup(s, m);
+                return writeMessagingGroupToFile(iniPath(), m);
             },
             m_prompter);
     }
@@ -225,11 +223,8 @@ private Q_SLOTS:
             QSettings s(iniPath(), QSettings::IniFormat);
             s.setValue(u"Praxo 32/Mot de Passe"_s, u"ancien-clair"_s);
         }
-        {
-            QSettings s(iniPath(), QSettings::IniFormat);
-            s.beginGroup(u"Praxo 32"_s);
-            QCOMPARE(readMessagingPassword(s, m_settings), QString());
-        }
+        m_settings.motDePasse = stored(u"Mot de Passe"_s); // as start-up reads it
+        QCOMPARE(openStoredPassword(m_settings), QString());
         auto d = dialog();
         d->fill();
         QCOMPARE(edit(d.get(), "passe")->text(), u"ancien-clair"_s);
