@@ -151,7 +151,6 @@ private Q_SLOTS:
         QFETCH(QString, how);
         m_settings.apicrypt = u"jean.dupont"_s;
         auto d = dialog();
-        d->fill();
         d->open();
         QVERIFY(QTest::qWaitForWindowExposed(d.get()));
         edit(d.get(), "idmessagerie")->setText(u"dupont"_s);
@@ -189,13 +188,12 @@ private Q_SLOTS:
     void typingAnApicryptKey_enablesCryptageAtTheNextOpening()
     {
         auto d = dialog();
-        d->fill();
         d->open();
         QVERIFY(!cryptage(d.get())->isEnabled());
         edit(d.get(), "cle")->setText(u"jean.dupont"_s);
         d->accept();
         QCOMPARE(m_settings.cryptage, u"non"_s);
-        d->fill();
+        d->open();
         QVERIFY(cryptage(d.get())->isEnabled());
         QVERIFY(!cryptage(d.get())->isChecked());
     }
@@ -236,12 +234,23 @@ private Q_SLOTS:
         QVERIFY(edit(d.get(), "passe")->text().isEmpty()); // no copy left in the hidden dialog
     }
 
+    void openingAgain_keepsThePassword()
+    {
+        m_settings.motDePasse = u"secret"_s;
+        auto d = dialog();
+        for (int i = 0; i < 2; ++i) {
+            d->open();
+            QCOMPARE(edit(d.get(), "passe")->text(), u"secret"_s);
+            d->close();
+        }
+        QCOMPARE(m_settings.motDePasse, u"secret"_s);
+    }
+
     void passwordThatCannotBeProtected_isSaid()
     {
         auto d = std::make_unique<Tparamessage>(
             m_settings, [](const shell::MessagingSettings &) { return u"La clé est refusée."_s; },
             m_prompter);
-        d->fill();
         d->open();
         d->accept();
         QCOMPARE(m_prompter.notices(), QStringList{u"La clé est refusée."_s});

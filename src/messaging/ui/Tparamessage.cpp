@@ -82,8 +82,14 @@ void Tparamessage::fill()
 
 void Tparamessage::showSettings()
 {
-    fill();
     exec();
+}
+
+void Tparamessage::showEvent(QShowEvent *event)
+{
+    // However the dialog is opened, it never shows (and so never stores back) stale fields.
+    fill();
+    QDialog::showEvent(event);
 }
 
 void Tparamessage::takeBack()

@@ -29,13 +29,16 @@ public:
     Tparamessage(shell::MessagingSettings &settings, GroupWriter writeGroup, platform::Prompter &prompter,
                  QWidget *parent = nullptr);
 
-    // "Messa&gerie": fills the fields from the settings and shows the dialog modally.
+    // "Messa&gerie": shows the dialog modally.
     void showSettings();
-    // Fills the fields from the in-memory settings.
+    // Fills the fields from the in-memory settings; done each time the dialog is shown.
     void fill();
 
     // However the dialog closes, its fields become the settings and the group is written.
     void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void takeBack();
