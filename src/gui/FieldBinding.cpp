@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 namespace praxo::gui {
 
@@ -86,7 +87,18 @@ void FieldBinding::reload()
     if (m_edit && m_edit->text() != value) m_edit->setText(value);
     if (m_memo) {
         const QString shown = memoToDisplay(value);
-        if (m_memo->toPlainText() != shown) m_memo->setPlainText(shown);
+        const QString current = m_memo->toPlainText();
+        if (current != shown) {
+            // Lines added at the end (the notes entries) go in without reloading the whole box: the box keeps
+            // its scroll position, and a memo of a megabyte is not laid out again at every entry.
+            if (!current.isEmpty() && shown.startsWith(current)) {
+                QTextCursor end(m_memo->document());
+                end.movePosition(QTextCursor::End);
+                end.insertText(shown.mid(current.size()));
+            } else {
+                m_memo->setPlainText(shown);
+            }
+        }
     }
     m_loading = false;
 }
