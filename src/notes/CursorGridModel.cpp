@@ -155,9 +155,20 @@ void CursorGridModel::syncPlaced(Place place)
         placeTopAtCursor();
         fetchWindow(rows);
         at = indexOfId(rows, id);
-        if (at >= m_windowRows)
-            at = -1;
     }
+    // Near the end of the table the window is filled from above rather than left half empty.
+    const int missing = m_windowRows - int(rows.size());
+    if (missing > 0 && !rows.isEmpty()) {
+        int moved = 0;
+        while (moved < missing && m_top->prior())
+            ++moved;
+        if (moved > 0) {
+            fetchWindow(rows);
+            at = indexOfId(rows, id);
+        }
+    }
+    if (at >= m_windowRows)
+        at = -1;
     showRows(rows, -1);
     m_currentRow = at;
     Q_EMIT currentRowChanged(m_currentRow);

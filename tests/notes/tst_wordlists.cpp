@@ -138,7 +138,12 @@ private Q_SLOTS:
         m.setWindowRows(10);
         notes::positionWordList(motsmed(), Mots, QStringLiteral("zzz"));
         QCOMPARE(currentWord(m), QStringLiteral("mot 029"));
-        QVERIFY(m.currentRow() >= 0);
+        QCOMPARE(m.currentRow(), 9);
+        QCOMPARE(m.rowCount(), 10);
+        notes::positionWordList(motsmed(), Mots, QStringLiteral("mot 025"));
+        QCOMPARE(m.currentRow(), 5);
+        QCOMPARE(word(m, 0), QStringLiteral("mot 020"));
+        m.moveToFirst();
         m.moveToLast();
         QCOMPARE(m.rowCount(), 10);
         QCOMPARE(word(m, 0), QStringLiteral("mot 020"));
