@@ -1,11 +1,15 @@
 // Assembly of the main program.
 #include "MainProgram.h"
+#include "MainProgramPages.h"
 
 #include "data/Database.h"
 #include "gui/QtPrompter.h"
 #include "gui/Tdialogues.h"
 #include "patients/PracticeSchema.h"
+#include "patients/PatientFile.h"
 #include "patients/PracticeTables.h"
+#include "patients/ui/IdentityPanel.h"
+#include "patients/ui/TRechercher.h"
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
@@ -19,6 +23,7 @@
 #include "shell/ui/TPraxo.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -89,6 +94,7 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
         m_owned->prompter->setParent(m_window);
         m_owned->prompter->setDialogues(m_dialogues);
     }
+    buildPages();
     wire();
     wireShell();
     m_window->setFirstShowStep([this] {
@@ -99,6 +105,7 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
 MainProgram::~MainProgram()
 {
     delete m_window;
+    m_pages.reset();
 }
 
 void MainProgram::setRunPasswordOnShow(bool on)
@@ -110,6 +117,30 @@ void MainProgram::wire()
 {
     using shell::Command;
     m_window->setCommand(Command::About, [this] { m_about->exec(); });
+
+    // Identité tab and the name-search dialog.
+    QWidget *identite = m_window->page(shell::ui::Identite);
+    m_identity = new patients::ui::IdentityPanel(*m_tables, *m_prompter, identite);
+    identite->layout()->addWidget(m_identity);
+    m_search = new patients::ui::TRechercher(*m_db, *m_prompter, m_window);
+    shell::ui::IdentityHooks hooks;
+    hooks.focusName = [this] { m_identity->focusName(); };
+    hooks.focusAddress = [this] { m_identity->focusAddress(); };
+    hooks.copyAddress = [this] { m_identity->copyAddress(); };
+    hooks.pasteAddress = [this] { m_identity->pasteAddress(); };
+    hooks.sex = [this] { return m_identity->sex(); };
+    hooks.openSearchDialog = [this] {
+        if (const auto chosen = m_search->run())
+            m_window->patientFile().goToChosen(chosen->nomPrenom, chosen->nom, chosen->prenom, chosen->number);
+    };
+    m_window->setIdentityHooks(std::move(hooks));
+    QObject::connect(m_identity, &patients::ui::IdentityPanel::prenomLeft, m_window, [this] {
+        m_window->guarded([this] { m_window->patientFile().composeSortName(); });
+    });
+    QObject::connect(m_identity, &patients::ui::IdentityPanel::yearChanged, m_identity, [this](const QString &year) {
+        m_identity->showAge(patients::ageFor(year, m_clock->today().year()));
+    });
+    m_identity->showAge(patients::ageFor(m_tables->identity().text(QStringLiteral("Année")), m_clock->today().year()));
 }
 
 void MainProgram::wireShell()

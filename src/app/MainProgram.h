@@ -14,7 +14,11 @@ class Prompter;
 } // namespace praxo::platform
 namespace praxo::patients {
 class PracticeTables;
-}
+namespace ui {
+class IdentityPanel;
+class TRechercher;
+} // namespace ui
+} // namespace praxo::patients
 namespace praxo::shell {
 struct Settings;
 class SettingsStore;
@@ -28,6 +32,10 @@ namespace praxo::gui {
 class Tdialogues;
 class QtPrompter;
 } // namespace praxo::gui
+
+namespace praxo::prescriptions {
+class PrescriptionsPage;
+}
 
 namespace praxo::app {
 
@@ -55,6 +63,7 @@ public:
     gui::Tdialogues &dialogues() { return *m_dialogues; }
     shell::ui::Tmotdepasse &passwordDialog() { return *m_password; }
     platform::Prompter &prompter() { return *m_prompter; }
+    prescriptions::PrescriptionsPage *prescriptionsPage() const;
 
     // The access-password step (runs at the window's first showing unless tests call it themselves).
     bool runPasswordStep();
@@ -68,9 +77,12 @@ public:
 private:
     void wire();
     void wireShell();
+    void buildPages();
 
     struct Owned;
+    struct Pages;
     std::unique_ptr<Owned> m_owned;
+    std::unique_ptr<Pages> m_pages;
     platform::Prompter *m_prompter = nullptr;
     const platform::Clock *m_clock = nullptr;
     platform::Launcher *m_launcher = nullptr;
@@ -82,6 +94,8 @@ private:
     gui::Tdialogues *m_dialogues = nullptr;
     shell::ui::Tmotdepasse *m_password = nullptr;
     shell::ui::Tapropos *m_about = nullptr;
+    patients::ui::IdentityPanel *m_identity = nullptr;
+    patients::ui::TRechercher *m_search = nullptr;
 };
 
 } // namespace praxo::app

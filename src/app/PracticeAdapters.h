@@ -1,0 +1,56 @@
+// The practice tables as the prescriptions tab sees them: the current patient, the drug list, the archive.
+#pragma once
+
+#include "prescriptions/Composer.h"
+#include "prescriptions/PrintCommands.h"
+
+#include <memory>
+
+namespace praxo::data {
+class Table;
+}
+namespace praxo::patients {
+class PracticeTables;
+}
+
+namespace praxo::app {
+
+class PracticePatient final : public prescriptions::PatientContext
+{
+public:
+    explicit PracticePatient(patients::PracticeTables &tables) : m_tables(tables) {}
+    double fileNumber() const override;
+    QString nomPrenom() const override;
+    QString pastIllnesses() const override;
+    void appendToConsultation(const QString &text) override;
+    void appendToTreatment(const QString &text) override;
+
+private:
+    patients::PracticeTables &m_tables;
+};
+
+// Looks a brand up on a cursor of its own, so the pickers' current word does not move.
+class PracticeDrugCatalog final : public prescriptions::DrugCatalog
+{
+public:
+    explicit PracticeDrugCatalog(patients::PracticeTables &tables);
+    ~PracticeDrugCatalog() override;
+    std::optional<QString> posologieOf(const QString &marque) const override;
+
+private:
+    std::unique_ptr<data::Table> m_drugs;
+};
+
+// The patient's archive record: found by file number, started when missing.
+class PracticeArchive final : public prescriptions::PrescriptionArchive
+{
+public:
+    explicit PracticeArchive(patients::PracticeTables &tables);
+    ~PracticeArchive() override;
+    void archive(double fileNumber, const QString &nomPrenom, const QString &prescription) override;
+
+private:
+    std::unique_ptr<data::Table> m_arch;
+};
+
+} // namespace praxo::app
