@@ -81,11 +81,11 @@ class TestMessageEditor : public QObject
         m_settings.serveur = server.host();
         m_settings.port = QString::number(server.port());
     }
-    void makeEditor()
+    void makeEditor(const QString &collectionAddress = u"collecte@apicrypt.test"_s)
     {
         MessageEditorConfig config;
         config.practiceFolder = practice();
-        config.collectionAddress = u"collecte@apicrypt.test"_s;
+        config.collectionAddress = collectionAddress;
         config.apicryptUser = [this] { return m_apicryptUser; };
         config.caFile = m_tlsServer.certificate();
         m_editor =
@@ -413,6 +413,22 @@ private Q_SLOTS:
         QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
         QVERIFY(m_clearServer.waitForMessages(before + 1));
         QCOMPARE(sentFiles().size(), 1);
+    }
+
+    void encryptedSendingWithoutCollectionAddress_sendsNothingAndSaysSo()
+    {
+        makeEditor(QString());
+        m_settings.cryptage = u"oui"_s;
+        const int before = m_clearServer.received().size();
+        prepareMessage();
+        memo("Memo2")->setPlainText(u"-----BEGIN PGP MESSAGE-----"_s);
+        QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
+        QCOMPARE(m_prompter.notices().size(), 1);
+        QVERIFY(m_prompter.notices().first().startsWith(u"L'adresse de collecte"_s));
+        QVERIFY(m_editor->isVisible());
+        QVERIFY(button("bbtnOk")->isEnabled());
+        QTest::qWait(200);
+        QCOMPARE(m_clearServer.received().size(), before);
     }
 
     void sentFolderMissing_isSaidAfterSendingAndTextsStay()
