@@ -700,6 +700,11 @@ ImportReport Importer::run()
         fail(QStringLiteral("Un autre import de %1 est en cours").arg(QDir::toNativeSeparators(m_target)));
         return m_report;
     }
+    // Holding the lock, any temporary file beside the target was left by an import that was killed.
+    const QDir targetDir = target.absoluteDir();
+    for (const QString &left :
+         targetDir.entryList({target.fileName() + QStringLiteral(".import-*")}, QDir::Files))
+        QFile::remove(targetDir.filePath(left));
     step(QStringLiteral("Lecture des fichiers de %1").arg(QDir::toNativeSeparators(m_dir.absolutePath())), 0);
     readBdpmFiles();
     readClinicalTables();

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -32,7 +33,15 @@ class TestBdpmFuzzCorpus : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_home;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("PRAXO_HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+    }
+
     void corpusAndSample_pass()
     {
         QList<QByteArray> inputs = filesIn(QStringLiteral(PRAXO_FUZZ_CORPUS));

@@ -214,6 +214,15 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.filePath(u"base"_s)).entryList(QDir::Files), QStringList{u"drugs.sqlite"_s});
     }
 
+    void leftoversOfAKilledImport_removed()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(u"drugs.sqlite"_s);
+        QVERIFY(druglibtest::appendTo(db + u".import-AbC123"_s, "half a database"));
+        QVERIFY(importBdpm(QStringLiteral(PRAXO_SAMPLE_DIR), db).ok);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"drugs.sqlite"_s});
+    }
+
     void progress_runsFromZeroToHundred()
     {
         QTemporaryDir dir;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -93,6 +94,51 @@ private Q_SLOTS:
         VDL_ReleaseAllPatients(1);
         VDL_ReleaseAllOrdos();
         VDL_Close();
+    }
+
+    void importCommand_printsEverySkippedLineAndRefusals()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"bdpm"_s);
+        const QString db = dir.filePath(u"drugs.sqlite"_s);
+        QVERIFY(druglibtest::copySample(folder));
+        QVERIFY(druglibtest::appendTo(folder + u"/CIS_CIP_bdpm.txt"_s, "90000011\t90011X1\tx\n"));
+        QString log;
+        QTextStream out(&log);
+        QCOMPARE(praxo::druglib::runImportCommand(folder, db, out), 0);
+        for (const QString &part :
+             {u"[  0 %]"_s, u"[100 %] Import terminé"_s,
+              u"CIS_CIP_bdpm.txt (UTF-8) : 37 lignes retenues, 1 ignorée"_s,
+              u"Lignes ignorées (1) :\n  CIS_CIP_bdpm.txt, ligne 38 : code CIP7 invalide « 90011X1 »"_s,
+              u"Import terminé : Base publique des médicaments du 15/10/2026 (échantillon)"_s,
+              u"34 spécialités, 37 présentations"_s})
+            QVERIFY2(log.contains(part), qPrintable(part + u"\n"_s + log));
+
+        QFile::remove(folder + u"/CIS_COMPO_bdpm.txt"_s);
+        log.clear();
+        QCOMPARE(praxo::druglib::runImportCommand(folder, db, out), 1);
+        QVERIFY2(log.contains(u"Import refusé : Fichier manquant"_s), qPrintable(log));
+        QVERIFY(log.contains(u"La base précédente reste en service."_s));
+    }
+
+    void importTool_exitCodes()
+    {
+        QProcess tool;
+        tool.start(QStringLiteral(PRAXO_VDL_IMPORT), {});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).startsWith(u"Usage : vdl-import"_s));
+
+        QTemporaryDir dir;
+        tool.start(QStringLiteral(PRAXO_VDL_IMPORT),
+                   {QStringLiteral(PRAXO_SAMPLE_DIR), dir.filePath(u"drugs.sqlite"_s)});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY(QFile::exists(dir.filePath(u"drugs.sqlite"_s)));
+        tool.start(QStringLiteral(PRAXO_VDL_IMPORT),
+                   {dir.filePath(u"absent"_s), dir.filePath(u"drugs.sqlite"_s)});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 1);
     }
 
     void everyExportResolvesByName()
