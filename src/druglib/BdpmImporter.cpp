@@ -45,14 +45,14 @@ enum class Kind {
     ImportantInfo
 };
 
-struct BdpmFileSpec
+struct BdpmFileLayout
 {
     Kind kind;
     const char *name; // for CIS_InfoImportantes, the start of the name (a time stamp follows)
     bool required;
 };
 
-constexpr BdpmFileSpec kFiles[] = {
+constexpr BdpmFileLayout kFiles[] = {
     {Kind::Specialties, "CIS_bdpm.txt", true},           {Kind::Presentations, "CIS_CIP_bdpm.txt", true},
     {Kind::Compositions, "CIS_COMPO_bdpm.txt", true},    {Kind::Generics, "CIS_GENER_bdpm.txt", false},
     {Kind::Conditions, "CIS_CPD_bdpm.txt", false},       {Kind::Smr, "CIS_HAS_SMR_bdpm.txt", false},
@@ -113,13 +113,13 @@ QString encodingName(FileEncoding e)
     return e == FileEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1252");
 }
 
-QString findFile(const QDir &dir, const BdpmFileSpec &spec)
+QString findFile(const QDir &dir, const BdpmFileLayout &layout)
 {
-    const QString wanted = QString::fromLatin1(spec.name);
+    const QString wanted = QString::fromLatin1(layout.name);
     QString found;
     const QStringList entries = dir.entryList(QDir::Files | QDir::Readable, QDir::Name);
     for (const QString &entry : entries) {
-        if (spec.kind == Kind::ImportantInfo) {
+        if (layout.kind == Kind::ImportantInfo) {
             if (entry.startsWith(wanted, Qt::CaseInsensitive) && entry.endsWith(u".txt", Qt::CaseInsensitive))
                 found = entry; // the latest time stamp sorts last
         } else if (entry.compare(wanted, Qt::CaseInsensitive) == 0) {
@@ -154,8 +154,8 @@ public:
 private:
     bool readBdpmFiles();
     template <class Row, class Accept>
-    void readFile(const BdpmFileSpec &spec, const QString &path, QString (*parse)(const QStringList &, Row &),
-                  Accept accept);
+    void readFile(const BdpmFileLayout &layout, const QString &path,
+                  QString (*parse)(const QStringList &, Row &), Accept accept);
     bool readClinicalTables();
     void resolveAgents();
     bool writeDatabase(const QString &path);
@@ -188,12 +188,12 @@ private:
 };
 
 template <class Row, class Accept>
-void Importer::readFile(const BdpmFileSpec &spec, const QString &path,
+void Importer::readFile(const BdpmFileLayout &layout, const QString &path,
                         QString (*parse)(const QStringList &, Row &), Accept accept)
 {
     FileSummary summary;
-    summary.file = QString::fromLatin1(spec.name);
-    if (spec.kind == Kind::ImportantInfo)
+    summary.file = QString::fromLatin1(layout.name);
+    if (layout.kind == Kind::ImportantInfo)
         summary.file = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -239,7 +239,7 @@ void Importer::readFile(const BdpmFileSpec &spec, const QString &path,
                 .arg(summary.file)
                 .arg(summary.skipped)
                 .arg(summary.lines));
-    else if (spec.required && summary.kept == 0)
+    else if (layout.required && summary.kept == 0)
         fail(QStringLiteral("%1 ne contient aucune ligne utilisable").arg(summary.file));
     m_report.files.push_back(summary);
 }
@@ -276,10 +276,10 @@ bool Importer::readBdpmFiles()
     for (size_t i = 0; i < std::size(kFiles); ++i) {
         if (paths[i].isEmpty())
             continue;
-        const BdpmFileSpec &spec = kFiles[i];
-        switch (spec.kind) {
+        const BdpmFileLayout &layout = kFiles[i];
+        switch (layout.kind) {
         case Kind::Specialties:
-            readFile<SpecialtyRow>(spec, paths[i], parseSpecialty,
+            readFile<SpecialtyRow>(layout, paths[i], parseSpecialty,
                                    [&](const SpecialtyRow &r, int, FileSummary &) {
                                        if (d.cisIndex.contains(r.cis))
                                            return QStringLiteral("code CIS %1 déjà lu plus haut").arg(r.cis);
@@ -290,7 +290,7 @@ bool Importer::readBdpmFiles()
             break;
         case Kind::Presentations:
             readFile<PresentationRow>(
-                spec, paths[i], parsePresentation, [&](const PresentationRow &r, int, FileSummary &) {
+                layout, paths[i], parsePresentation, [&](const PresentationRow &r, int, FileSummary &) {
                     if (!d.cisIndex.contains(r.cis))
                         return QStringLiteral("spécialité %1 absente de CIS_bdpm.txt").arg(r.cis);
                     if (cip7s.contains(r.cip7))
@@ -301,21 +301,21 @@ bool Importer::readBdpmFiles()
                 });
             break;
         case Kind::Compositions:
-            readFile<CompositionRow>(spec, paths[i], parseComposition,
+            readFile<CompositionRow>(layout, paths[i], parseComposition,
                                      [&](const CompositionRow &r, int line, FileSummary &s) {
                                          d.compositions.push_back({line, r});
                                          return knownCis(r.cis, s);
                                      });
             break;
         case Kind::Generics:
-            readFile<GenericRow>(spec, paths[i], parseGeneric,
+            readFile<GenericRow>(layout, paths[i], parseGeneric,
                                  [&](const GenericRow &r, int line, FileSummary &s) {
                                      d.generics.push_back({line, r});
                                      return knownCis(r.cis, s);
                                  });
             break;
         case Kind::Conditions:
-            readFile<ConditionRow>(spec, paths[i], parseCondition,
+            readFile<ConditionRow>(layout, paths[i], parseCondition,
                                    [&](const ConditionRow &r, int line, FileSummary &s) {
                                        d.conditions.push_back({line, r});
                                        return knownCis(r.cis, s);
@@ -323,8 +323,8 @@ bool Importer::readBdpmFiles()
             break;
         case Kind::Smr:
         case Kind::Asmr: {
-            auto &target = spec.kind == Kind::Smr ? d.smr : d.asmr;
-            readFile<OpinionRow>(spec, paths[i], parseOpinion,
+            auto &target = layout.kind == Kind::Smr ? d.smr : d.asmr;
+            readFile<OpinionRow>(layout, paths[i], parseOpinion,
                                  [&](const OpinionRow &r, int line, FileSummary &s) {
                                      target.push_back({line, r});
                                      return knownCis(r.cis, s);
@@ -332,13 +332,13 @@ bool Importer::readBdpmFiles()
             break;
         }
         case Kind::Atc:
-            readFile<AtcRow>(spec, paths[i], parseAtc, [&](const AtcRow &r, int, FileSummary &s) {
+            readFile<AtcRow>(layout, paths[i], parseAtc, [&](const AtcRow &r, int, FileSummary &s) {
                 d.atc.push_back(r);
                 return knownCis(r.cis, s);
             });
             break;
         case Kind::ImportantInfo:
-            readFile<ImportantInfoRow>(spec, paths[i], parseImportantInfo,
+            readFile<ImportantInfoRow>(layout, paths[i], parseImportantInfo,
                                        [&](const ImportantInfoRow &r, int line, FileSummary &s) {
                                            d.infos.push_back({line, r});
                                            return knownCis(r.cis, s);
@@ -750,8 +750,8 @@ ImportReport Importer::run()
 QStringList bdpmFileNames()
 {
     QStringList names;
-    for (const BdpmFileSpec &spec : kFiles)
-        names.append(QString::fromLatin1(spec.name));
+    for (const BdpmFileLayout &layout : kFiles)
+        names.append(QString::fromLatin1(layout.name));
     return names;
 }
 
