@@ -127,7 +127,8 @@ private:
     bool memoBytes(const Column &c, QByteArrayView &bytes, QString &reason);
     void skip(int record, qint64 fileNumber, const QString &reason);
     qint64 peekFileNumber() const;
-    void flush(QVariantList &values, int rows);
+    QString insertStatement(int rows) const;
+    void flush(const QString &statement, QVariantList &values);
     void tick(int record);
 
     data::Database &m_db;
@@ -351,10 +352,8 @@ void TableImport::skip(int record, qint64 fileNumber, const QString &reason)
     m_report.skips << SkippedRecords{record, record, fileNumber, reason};
 }
 
-void TableImport::flush(QVariantList &values, int rows)
+QString TableImport::insertStatement(int rows) const
 {
-    if (rows == 0)
-        return;
     QStringList cols;
     for (const Column &c : m_columns) {
         cols << data::Database::quote(c.def.name);
@@ -368,9 +367,14 @@ void TableImport::flush(QVariantList &values, int rows)
     QStringList all;
     for (int r = 0; r < rows; ++r)
         all << marks;
-    QSqlQuery &q = m_db.prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                     .arg(data::Database::quote(m_def.name), cols.join(QStringLiteral(", ")),
-                                          all.join(QStringLiteral(", "))));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(data::Database::quote(m_def.name), cols.join(QStringLiteral(", ")),
+             all.join(QStringLiteral(", ")));
+}
+
+void TableImport::flush(const QString &statement, QVariantList &values)
+{
+    QSqlQuery &q = m_db.prepared(statement);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     m_db.exec(q);
@@ -410,6 +414,7 @@ bool TableImport::run(const QDir &dir, const QStringList &entries, const QString
         m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(m_def.name)));
     const bool identity = m_def.name == patients::tables::Donnees;
     const int batchRows = qMax(1, MaxParameters / qMax(1, m_width));
+    const QString batchInsert = insertStatement(batchRows), oneInsert = insertStatement(1);
     QVariantList batch;
     batch.reserve(batchRows * m_width);
     int pending = 0;
@@ -450,14 +455,14 @@ bool TableImport::run(const QDir &dir, const QStringList &entries, const QString
             continue;
         batch << row;
         if (++pending == batchRows) {
-            flush(batch, pending);
+            flush(batchInsert, batch);
             pending = 0;
         }
     }
     // The remainder one row at a time: one more statement to prepare, whatever the count left.
     for (int r = 0; r < pending; ++r) {
         QVariantList one = batch.mid(r * m_width, m_width);
-        flush(one, 1);
+        flush(oneInsert, one);
     }
     if (total > readable) {
         m_report.read += total - readable;

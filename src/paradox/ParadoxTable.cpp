@@ -190,7 +190,13 @@ bool ParadoxTable::openBytes(QByteArray bytes, QString *error)
     int block = le16(b, FirstBlock);
     int lastGood = 0, total = 0;
     const auto badChain = QStringLiteral("chaîne des blocs de données endommagée");
-    if (le32(b, NumRecords) > 0 || fileBlocks > 0) {
+    if (fileBlocks == 0) {
+        // No data block at all: whatever the header says, there is nothing to walk.
+        put16(b, FirstBlock, 0);
+        put16(b, LastBlock, 0);
+        block = 0;
+    }
+    {
         while (block != 0) {
             if (block > fileBlocks || seen[block])
                 return fail(error, badChain);
@@ -242,8 +248,13 @@ bool ParadoxTable::openBytes(QByteArray bytes, QString *error)
     m_doc = PX_new3(collectError, nullptr, nullptr, nullptr, &m_pxError);
     if (!m_doc)
         return fail(error, QStringLiteral("mémoire insuffisante"));
-    if (PX_open_fp(m_doc, stream) < 0)
+    if (PX_open_fp(m_doc, stream) < 0) {
+        // pxlib frees its block index when the open fails but keeps the pointer, which PX_delete would free
+        // again.
+        m_doc->px_indexdata = nullptr;
+        m_doc->px_indexdatalen = 0;
         return fail(error, notParadox + QStringLiteral(" (%1)").arg(m_pxError));
+    }
 
     // pxlib must have read what we checked.
     if (PX_get_num_fields(m_doc) != fieldCount || PX_get_recordsize(m_doc) != recordSize ||

@@ -17,8 +17,9 @@ extern "C" {
 
 namespace praxo::test {
 
-PxTableWriter::PxTableWriter(const QString &path, const QList<PxFieldSpec> &fields, int codePage)
-    : m_fields(fields), m_codePage(codePage)
+PxTableWriter::PxTableWriter(const QString &path, const QList<PxFieldSpec> &fields, int codePage,
+                             MemoWriter memoWriter)
+    : m_fields(fields), m_codePage(codePage), m_memoWriter(memoWriter), m_path(path)
 {
     m_doc = PX_new();
     // pxlib owns the field array and names once the file is created, and frees them with its own allocator.
@@ -41,10 +42,15 @@ PxTableWriter::PxTableWriter(const QString &path, const QList<PxFieldSpec> &fiel
     PX_set_value(m_doc, "codepage", float(codePage));
     if (memo) {
         const QFileInfo fi(path);
-        const QByteArray mb =
-            QFile::encodeName(fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".MB"));
-        if (PX_set_blob_file(m_doc, mb.constData()) < 0)
-            throw std::runtime_error("PX_set_blob_file failed");
+        m_memoPath = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".MB");
+        if (memoWriter == MemoWriter::Pxlib) {
+            const QByteArray mb = QFile::encodeName(m_memoPath);
+            if (PX_set_blob_file(m_doc, mb.constData()) < 0)
+                throw std::runtime_error("PX_set_blob_file failed");
+        } else {
+            m_memo = QByteArray(4096, '\0'); // the header block, type 0
+            m_memo[1] = 1;
+        }
     }
     m_record = QByteArray(size, '\0');
 }
@@ -54,6 +60,21 @@ PxTableWriter::~PxTableWriter()
     close();
 }
 
+namespace {
+
+void put16(char *at, quint32 v)
+{
+    at[0] = char(v & 0xFF);
+    at[1] = char((v >> 8) & 0xFF);
+}
+void put32(char *at, quint32 v)
+{
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+}
+
+} // namespace
+
 void PxTableWriter::close()
 {
     if (!m_doc)
@@ -61,6 +82,95 @@ void PxTableWriter::close()
     PX_close(m_doc);
     PX_delete(m_doc);
     m_doc = nullptr;
+    if (m_memoWriter != MemoWriter::Packed)
+        return;
+    if (!m_memoPath.isEmpty()) {
+        QFile f(m_memoPath);
+        if (!f.open(QIODevice::WriteOnly) || f.write(m_memo) != m_memo.size())
+            throw std::runtime_error("memo file not written");
+    }
+    layBlocks();
+}
+
+// The empty table pxlib wrote, then data blocks chained in order: next, previous, offset of the last record.
+void PxTableWriter::layBlocks()
+{
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadWrite))
+        throw std::runtime_error("table not reopened");
+    QByteArray file = f.readAll();
+    auto u16 = [&](int at) { return int(quint8(file[at]) | quint8(file[at + 1]) << 8); };
+    const int headerSize = u16(2);
+    const int blockSize = quint8(file[5]) * 1024;
+    const int recordSize = int(m_record.size());
+    const int perBlock = (blockSize - 6) / recordSize;
+    const qint64 blocks = (m_rowCount + perBlock - 1) / perBlock;
+    if (blocks > 65535)
+        throw std::runtime_error("too many blocks");
+    file.truncate(headerSize);
+    for (qint64 b = 0; b < blocks; ++b) {
+        const qint64 first = b * perBlock;
+        const int count = int(qMin<qint64>(perBlock, m_rowCount - first));
+        QByteArray block(blockSize, '\0');
+        put16(block.data(), b + 1 < blocks ? quint32(b + 2) : 0);
+        put16(block.data() + 2, quint32(b));
+        put16(block.data() + 4, quint32((count - 1) * recordSize));
+        std::memcpy(block.data() + 6, m_rows.constData() + first * recordSize,
+                    size_t(count) * size_t(recordSize));
+        file += block;
+    }
+    put32(file.data() + 0x06, quint32(m_rowCount));
+    put16(file.data() + 0x0A, quint32(blocks));
+    put16(file.data() + 0x0C, quint32(blocks));
+    put16(file.data() + 0x0E, blocks > 0 ? 1 : 0);
+    put16(file.data() + 0x10, quint32(blocks));
+    f.seek(0);
+    if (f.write(file) != file.size())
+        throw std::runtime_error("table not written");
+}
+
+void PxTableWriter::packMemo(char *field, int length, const QByteArray &bytes)
+{
+    const int leader = length - 10;
+    std::memcpy(field, bytes.constData(), size_t(qMin<qsizetype>(leader, bytes.size())));
+    char *pointer = field + leader;
+    put32(pointer + 4, quint32(bytes.size()));
+    put16(pointer + 8, 1);
+    if (bytes.size() <= leader)
+        return; // all of it in the record
+    const int units = int((bytes.size() + 15) / 16);
+    if (bytes.size() <= 2048) {
+        // A slot of a shared block: 64 slots of 5 bytes after a 12-byte head, the texts from 0x150 on.
+        if (m_shared < 0 || m_sharedSlots == 64 || m_sharedUnits + units > 256) {
+            m_shared = m_memo.size();
+            m_memo.append(QByteArray(4096, '\0'));
+            m_memo[m_shared] = 3;
+            m_memo[m_shared + 1] = 1;
+            m_sharedSlots = 0;
+            m_sharedUnits = 0x150 / 16;
+        }
+        const int slot = m_sharedSlots++;
+        char *entry = m_memo.data() + m_shared + 12 + slot * 5;
+        entry[0] = char(m_sharedUnits);
+        entry[1] = char(units);
+        put16(entry + 2, 1);
+        entry[4] = char(bytes.size() % 16);
+        std::memcpy(m_memo.data() + m_shared + m_sharedUnits * 16, bytes.constData(), size_t(bytes.size()));
+        m_sharedUnits += units;
+        put32(pointer, quint32(m_shared) | quint32(slot));
+        return;
+    }
+    // A block of its own: 9-byte head, then the text, in as many 4 KB chunks as it takes.
+    const qsizetype start = m_memo.size();
+    const int chunks = int((9 + bytes.size() + 4095) / 4096);
+    m_memo.append(QByteArray(qsizetype(chunks) * 4096, '\0'));
+    char *head = m_memo.data() + start;
+    head[0] = 2;
+    put16(head + 1, quint32(chunks));
+    put32(head + 3, quint32(bytes.size()));
+    put16(head + 7, 1);
+    std::memcpy(head + 9, bytes.constData(), size_t(bytes.size()));
+    put32(pointer, quint32(start) | 0xFFu);
 }
 
 void PxTableWriter::add(const QVariantList &values)
@@ -92,13 +202,21 @@ void PxTableWriter::add(const QVariantList &values)
             break;
         case pxfMemoBLOb:
         case pxfFmtMemoBLOb:
-            if (!bytes.isEmpty() &&
-                PX_put_data_blob(m_doc, at, f.length, bytes.data(), int(bytes.size())) < 0)
+            if (bytes.isEmpty())
+                break;
+            if (m_memoWriter == MemoWriter::Packed)
+                packMemo(at, f.length, bytes);
+            else if (PX_put_data_blob(m_doc, at, f.length, bytes.data(), int(bytes.size())) < 0)
                 throw std::runtime_error("PX_put_data_blob failed");
             break;
         default:
             throw std::runtime_error("field type not written by the fixture");
         }
+    }
+    if (m_memoWriter == MemoWriter::Packed) {
+        m_rows += m_record;
+        ++m_rowCount;
+        return;
     }
     if (PX_put_record(m_doc, m_record.data()) < 0)
         throw std::runtime_error("PX_put_record failed");

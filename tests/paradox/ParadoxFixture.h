@@ -22,9 +22,15 @@ struct PxFieldSpec
 class PxTableWriter
 {
 public:
+    // pxlib's writer re-reads its files for every record and memo it adds: right for tests, far too slow for
+    // the benchmark's 700,000 records. Packed: pxlib still makes the header and encodes every field, the
+    // fixture lays the records in data blocks and packs the memo file itself.
+    enum class MemoWriter { Pxlib, Packed };
+
     // Creates the table `path` in `codePage` (1252 or 850), and its memo file beside it when a field is a
     // memo.
-    PxTableWriter(const QString &path, const QList<PxFieldSpec> &fields, int codePage);
+    PxTableWriter(const QString &path, const QList<PxFieldSpec> &fields, int codePage,
+                  MemoWriter memoWriter = MemoWriter::Pxlib);
     ~PxTableWriter();
     PxTableWriter(const PxTableWriter &) = delete;
     PxTableWriter &operator=(const PxTableWriter &) = delete;
@@ -35,10 +41,23 @@ public:
     void close();
 
 private:
+    // Appends a memo to the packed memo file and fills the field's pointer.
+    void packMemo(char *field, int length, const QByteArray &bytes);
+    void layBlocks();
+
     px_doc *m_doc = nullptr;
     QList<PxFieldSpec> m_fields;
     QByteArray m_record;
     int m_codePage;
+    MemoWriter m_memoWriter;
+    QString m_memoPath;
+    QString m_path;
+    QByteArray m_rows; // packed: the records, laid in blocks at close
+    qint64 m_rowCount = 0;
+    QByteArray m_memo;       // packed: the memo file being built
+    qsizetype m_shared = -1; // start of the block whose slots are being filled
+    int m_sharedSlots = 0;
+    int m_sharedUnits = 0; // 16-byte units used in that block
 };
 
 // The fields of one of the twelve tables as the old program laid them out (a memo keeps its leader + 10

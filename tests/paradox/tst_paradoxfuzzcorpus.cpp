@@ -1,0 +1,137 @@
+// The fuzz entries over their corpora and seeded mutations of them, under whatever compiler builds the tests.
+// `tst_paradoxfuzzcorpus --write-seeds DIR` writes the seed files from pxlib's writer.
+#include "ParadoxFixture.h"
+#include "fuzz/FuzzEntries.h"
+#include "paradox/ParadoxTable.h"
+#include "patients/PracticeSchema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace praxo;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void save(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+int writeSeeds(const QString &out)
+{
+    QDir().mkpath(out + QStringLiteral("/corpus-db"));
+    QDir().mkpath(out + QStringLiteral("/corpus-mb"));
+    QTemporaryDir tmp;
+    for (int cp : {1252, 850}) {
+        const QString dir = tmp.filePath(QString::number(cp));
+        QDir().mkpath(dir);
+        test::SamplePractice::write(dir, cp);
+        for (const char *name : {"Donnees.DB", "stat.DB", "Arch.DB", "NUMERO.DB"})
+            save(QStringLiteral("%1/corpus-db/%2-%3").arg(out).arg(cp).arg(QLatin1String(name)),
+                 readAll(dir + QLatin1Char('/') + QLatin1String(name)));
+        // Memo file seeds: each memo pointer of ante.db and Arch.DB before its memo file.
+        for (const char *name : {"ante", "Arch"}) {
+            const QByteArray mb = readAll(QStringLiteral("%1/%2.MB").arg(dir, QLatin1String(name)));
+            paradox::ParadoxTable t;
+            QString error;
+            if (!t.open(QStringLiteral("%1/%2.%3")
+                            .arg(dir, QLatin1String(name), QLatin1String(name[0] == 'a' ? "db" : "DB")),
+                        &error))
+                qFatal("%s", qPrintable(error));
+            int n = 0;
+            for (int r = 0; r < t.recordCount(); ++r) {
+                t.readRecord(r, &error);
+                for (int f = 0; f < t.fields().size(); ++f) {
+                    if (t.fields()[f].kind != paradox::FieldKind::Memo &&
+                        t.fields()[f].kind != paradox::FieldKind::FormattedMemo)
+                        continue;
+                    const paradox::BlobPointer p = t.blob(f);
+                    if (p.offset == 0)
+                        continue;
+                    QByteArray seed = le32(p.offset) + le32(p.length);
+                    seed += char(2); // a field of 13 bytes: 3 of text, then the pointer
+                    seed += QByteArray("abc") + le32(p.offset) + le32(p.length) + QByteArray(2, '\0');
+                    seed += mb;
+                    save(QStringLiteral("%1/corpus-mb/%2-%3-%4")
+                             .arg(out)
+                             .arg(cp)
+                             .arg(QLatin1String(name))
+                             .arg(++n),
+                         seed);
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+class ParadoxFuzzCorpusTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    using Entry = int (*)(const uint8_t *, size_t);
+
+    static void runOver(const QString &corpus, Entry entry, int mutations)
+    {
+        const QDir dir(QStringLiteral(PARADOX_FUZZ_DIR) + QLatin1Char('/') + corpus);
+        const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+        QVERIFY2(!files.isEmpty(), qPrintable(dir.path()));
+        QRandomGenerator random(20240110);
+        for (const QString &name : files) {
+            const QByteArray seed = readAll(dir.filePath(name));
+            entry(reinterpret_cast<const uint8_t *>(seed.constData()), size_t(seed.size()));
+            // Byte changes, mostly in the heads and pointers where the readers decide, and cuts.
+            for (int m = 0; m < mutations; ++m) {
+                QByteArray b = seed;
+                const int changes = 1 + int(random.bounded(4));
+                for (int c = 0; c < changes && !b.isEmpty(); ++c) {
+                    const qsizetype at =
+                        random.bounded(4) == 0
+                            ? qsizetype(random.bounded(quint32(b.size())))
+                            : qsizetype(random.bounded(quint32(qMin<qsizetype>(b.size(), 0x200))));
+                    b[at] = char(random.bounded(256));
+                }
+                if (random.bounded(8) == 0)
+                    b.truncate(qsizetype(random.bounded(quint32(b.size()) + 1)));
+                entry(reinterpret_cast<const uint8_t *>(b.constData()), size_t(b.size()));
+            }
+        }
+    }
+
+private Q_SLOTS:
+    void memoFile_corpus() { runOver(QStringLiteral("corpus-mb"), &paradox::fuzz::memoFile, 300); }
+    void paradoxTable_corpus() { runOver(QStringLiteral("corpus-db"), &paradox::fuzz::paradoxTable, 300); }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--write-seeds")
+        return writeSeeds(QString::fromLocal8Bit(argv[2]));
+    ParadoxFuzzCorpusTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_paradoxfuzzcorpus.moc"
