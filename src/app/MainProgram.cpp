@@ -97,6 +97,7 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
     buildPages();
     wire();
     wireShell();
+    wireMessaging();
     m_window->setFirstShowStep([this] {
         if (m_owned->passwordOnShow) runPasswordStep();
     });

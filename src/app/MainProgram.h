@@ -78,6 +78,7 @@ private:
     void wire();
     void wireShell();
     void buildPages();
+    void wireMessaging();
 
     struct Owned;
     struct Pages;

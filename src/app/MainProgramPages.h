@@ -4,6 +4,8 @@
 #include "MainProgram.h"
 #include "PracticeAdapters.h"
 #include "followup/ui/ChartPrinting.h"
+#include "messaging/Connectivity.h"
+#include "messaging/ui/DocumentFolderButtons.h"
 
 #include <QSettings>
 #include <memory>
@@ -13,6 +15,14 @@ class ResultsPage;
 class StatisticsPage;
 class VaccinationsPage;
 } // namespace praxo::followup
+
+namespace praxo::messaging {
+class Connectivity;
+class DocumentBrowser;
+class DocumentFolderButtons;
+class TfrmMessageEditor;
+class Tparamessage;
+} // namespace praxo::messaging
 
 namespace praxo::app {
 
@@ -27,6 +37,11 @@ struct MainProgram::Pages
     followup::VaccinationsPage *vaccinations = nullptr;
     followup::ResultsPage *results = nullptr;
     followup::StatisticsPage *statistics = nullptr;
+    std::unique_ptr<messaging::Connectivity> connectivity;
+    std::unique_ptr<messaging::DocumentBrowser> documentBrowser;
+    messaging::Tparamessage *messagingSettings = nullptr;
+    messaging::TfrmMessageEditor *messageEditor = nullptr;
+    messaging::DocumentFolderButtons *documentFolders = nullptr;
 };
 
 } // namespace praxo::app

@@ -7,9 +7,19 @@
 #include "followup/ui/ResultsPage.h"
 #include "followup/ui/StatisticsPage.h"
 #include "followup/ui/VaccinationsPage.h"
+#include "messaging/Connectivity.h"
+#include "messaging/DocumentFolders.h"
+#include "messaging/HprimText.h"
+#include "messaging/MessagingGroup.h"
+#include "messaging/ui/DocumentFolderButtons.h"
+#include "messaging/ui/TfrmMessageEditor.h"
+#include "messaging/ui/Tparamessage.h"
 #include "paradox/ui/ParadoxImportDialog.h"
+#include "patients/PracticeSchema.h"
+#include "patients/ui/IdentityPanel.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
+#include "platform/Prompter.h"
 #include "platform/Paths.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
 #include "prescriptions/ui/PrintOutput.h"
@@ -81,6 +91,60 @@ void MainProgram::buildPages()
         dialog.exec();
         m_tables->identity().refresh();
     });
+}
+
+void MainProgram::wireMessaging()
+{
+    Pages &p = *m_pages;
+    const QString problem = messaging::openStoredPassword(m_settings->messaging);
+    if (!problem.isEmpty()) m_prompter->notify(QStringLiteral("Praxo 2006"), problem, platform::Icon::Warning);
+
+    const QString settingsFile = m_store->file();
+    p.messagingSettings = new messaging::Tparamessage(
+        m_settings->messaging,
+        [settingsFile](const shell::MessagingSettings &m) { return messaging::writeMessagingGroupToFile(settingsFile, m); },
+        *m_prompter, m_window);
+    m_window->setCommand(shell::Command::Messaging, [&p] { p.messagingSettings->showSettings(); });
+
+    p.connectivity = std::make_unique<messaging::NetworkConnectivity>();
+    messaging::MessageEditorConfig config;
+    config.practiceFolder = platform::practiceFolder();
+    // The service's collection address is the practice's to set; none is guessed.
+    config.collectionAddress = QSettings(settingsFile, QSettings::IniFormat)
+                                   .value(QStringLiteral("Praxo 32/Adresse de collecte"))
+                                   .toString();
+    config.apicryptUser = [settingsFile] {
+        QSettings s(settingsFile, QSettings::IniFormat);
+        return messaging::readApicryptUser(s);
+    };
+    p.messageEditor = new messaging::TfrmMessageEditor(m_settings->messaging, *m_prompter,
+                                                       *m_clock, *p.connectivity,
+                                                       config, m_window);
+    QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::hprimClicked, m_window, [this, &p] {
+        m_window->guarded([&] {
+            data::Table &ident = m_tables->identity();
+            messaging::PatientInfo patient;
+            patient.nomPrenom = ident.text(QStringLiteral("NomPrénom"));
+            patient.nom = ident.text(QStringLiteral("Nom"));
+            patient.prenom = ident.text(QStringLiteral("Prénom"));
+            patient.jour = ident.text(QStringLiteral("Jour"));
+            patient.mois = ident.text(QStringLiteral("Mois"));
+            patient.annee = ident.text(QStringLiteral("Année"));
+            patient.ss = ident.text(QStringLiteral("SS"));
+            patient.adresse = ident.text(QStringLiteral("Adresse"));
+            p.messageEditor->hprimClick(messaging::HprimHandOver{
+                platform::practiceFile(QStringLiteral("courrier envoyé")), patient, m_settings->messaging.email,
+                m_settings->header.identifiant, p.prescriptions->memoLines().join(QStringLiteral("\r\n"))});
+        });
+    });
+
+    p.documentBrowser = std::make_unique<messaging::FileDialogBrowser>(m_window);
+    p.documentFolders = new messaging::DocumentFolderButtons(
+        messaging::DocumentFolders::inPracticeFolder(platform::practiceFolder()),
+        [this] { return m_tables->identity().text(QStringLiteral("NomPrénom")); }, *p.documentBrowser);
+    m_identity->documentsArea()->layout()->addWidget(p.documentFolders);
+
+    m_window->identityHooks().clearPrescription = [&p] { p.prescriptions->clearMemo(); };
 }
 
 prescriptions::PrescriptionsPage *MainProgram::prescriptionsPage() const

@@ -61,7 +61,7 @@ QPushButton *button(const QString &text, const char *name, const QString &hint)
 } // namespace
 
 TfrmMessageEditor::TfrmMessageEditor(const shell::MessagingSettings &settings, platform::Prompter &prompter,
-                                     platform::Clock &clock, Connectivity &connectivity,
+                                     const platform::Clock &clock, Connectivity &connectivity,
                                      MessageEditorConfig config, QWidget *parent)
     : QWidget(parent, Qt::Window), m_settings(settings), m_prompter(prompter), m_clock(clock),
       m_connectivity(connectivity), m_config(std::move(config)),

@@ -55,7 +55,7 @@ class TfrmMessageEditor : public QWidget
 public:
     // Loads the correspondents at once; `settings` are the in-memory messaging settings, read live.
     TfrmMessageEditor(const shell::MessagingSettings &settings, platform::Prompter &prompter,
-                      platform::Clock &clock, Connectivity &connectivity, MessageEditorConfig config,
+                      const platform::Clock &clock, Connectivity &connectivity, MessageEditorConfig config,
                       QWidget *parent = nullptr);
     ~TfrmMessageEditor() override;
 
@@ -82,7 +82,7 @@ private:
 
     const shell::MessagingSettings &m_settings;
     platform::Prompter &m_prompter;
-    platform::Clock &m_clock;
+    const platform::Clock &m_clock;
     Connectivity &m_connectivity;
     MessageEditorConfig m_config;
     CorrespondentBook m_book;

@@ -64,6 +64,7 @@ public:
 
     void setTabChangeHooks(TabChangeHooks hooks) { m_tabHooks = std::move(hooks); }
     void setIdentityHooks(IdentityHooks hooks) { m_identityHooks = std::move(hooks); }
+    IdentityHooks &identityHooks() { return m_identityHooks; }
     // Commands of other parts reached from the menu (printing, dialogs, list editors...).
     void setCommand(Command command, std::function<void()> run);
     // Runs once, the first time the window is shown (the access-password step).
