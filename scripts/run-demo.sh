@@ -11,7 +11,8 @@ db="sqlite:$PRAXO_HOME/praxo.sqlite"
 if [ ! -f "$PRAXO_HOME/praxo.sqlite" ]; then
     build-release/bin/praxo32 --database "$db" --create-demo "$root/demo"
 fi
-if [ ! -f "$PRAXO_HOME/drugs.sqlite" ] && [ -x build-release/bin/vdl-import ]; then
-    build-release/bin/vdl-import "$root/data/bdpm-sample" "$PRAXO_HOME/drugs.sqlite" || true
+if [ ! -f "$PRAXO_HOME/drugs.sqlite" ]; then
+    build-release/bin/vdl-import "$root/data/bdpm-sample" "$PRAXO_HOME/drugs.sqlite"
 fi
+[ -f "$PRAXO_HOME/dllapi.so" ] || cp build-release/bin/dllapi.so "$PRAXO_HOME/" 2>/dev/null || true
 exec build-release/bin/praxo32 --database "$db"

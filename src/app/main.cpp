@@ -4,6 +4,7 @@
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/DatabaseCopy.h"
+#include "paradox/ParadoxImporter.h"
 #include "patients/PracticeSchema.h"
 #include "shell/ui/TPraxo.h"
 #include "shell/ui/Tapropos.h"
@@ -37,11 +38,14 @@ int runCommand(int argc, char **argv)
                                   QStringLiteral("Copie la base praxo dans une autre base (SQLite ou PostgreSQL)"),
                                   QStringLiteral("url"));
     const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("Remplace les données de la destination"));
-    parser.addOptions({database, demo, copy, replace});
+    const QCommandLineOption paradox(QStringLiteral("import-paradox"),
+                                     QStringLiteral("Importe les tables Paradox d'un ancien cabinet"), QStringLiteral("dossier"));
+    parser.addOptions({database, demo, copy, replace, paradox});
     parser.process(app);
     const QString url = parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
     QTextStream out(stdout);
     if (parser.isSet(demo)) return app::createDemoPractice(parser.value(demo), url, out);
+    if (parser.isSet(paradox)) return paradox::runImportCommand(parser.value(paradox), url, parser.isSet(replace), out);
     if (parser.isSet(copy)) {
         try {
             data::Database from(data::DatabaseUrl::parse(url), app::MainProgram::passwordFor(url));
