@@ -505,9 +505,9 @@ QString ImportReport::toText(int maxSkipLines) const
     QString out;
     QTextStream s(&out);
     s << QStringLiteral("Import des tables Paradox du dossier %1\n").arg(quoted(folder));
-    if (replacedPatients > 0)
-        s << QStringLiteral("%1 dossiers de patients déjà présents ont été remplacés.\n")
-                 .arg(replacedPatients);
+    if (replaced)
+        s << QStringLiteral("Données déjà présentes, remplacées : %1.\n")
+                 .arg(describePatientData(replacedPatients));
     for (const TableReport &t : tables) {
         if (t.missing) {
             s << QStringLiteral("%1 : table absente du dossier, non importée\n").arg(t.fileName);
@@ -598,11 +598,11 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     if (holdsPatientData()) {
         const qint64 patients = patientCount();
         if (!replace)
-            throw PracticeNotEmpty(
-                QStringLiteral("La base de données praxo contient déjà %1 dossiers de patients : "
-                               "l'import ne les remplace que sur demande.")
-                    .arg(patients),
-                patients);
+            throw PracticeNotEmpty(QStringLiteral("La base de données praxo contient déjà %1 : "
+                                                  "l'import ne les remplace que sur demande.")
+                                       .arg(describePatientData(patients)),
+                                   patients);
+        report.replaced = true;
         report.replacedPatients = patients;
     }
     for (const TableDef &t : defs)
@@ -640,6 +640,15 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     }
     tx.commit();
     return report;
+}
+
+QString describePatientData(qint64 patients)
+{
+    if (patients == 0)
+        return QStringLiteral("des antécédents, consultations ou traitements sans fiche de patient");
+    if (patients == 1)
+        return QStringLiteral("1 dossier de patient");
+    return QStringLiteral("%1 dossiers de patients").arg(patients);
 }
 
 int runImportCommand(const QString &folder, const QString &databaseUrl, bool replace, QTextStream &out)

@@ -42,7 +42,8 @@ struct ImportReport
 {
     QString folder;
     QList<TableReport> tables;
-    qint64 counter = 0; // the file-number counter after the import
+    qint64 counter = 0;    // the file-number counter after the import
+    bool replaced = false; // patient data was already there and has been replaced
     qint64 replacedPatients = 0;
 
     int totalRead() const;
@@ -110,6 +111,9 @@ private:
     data::Database &m_db;
     std::function<bool(const ImportProgress &)> m_progress;
 };
+
+// "4 dossiers de patients", "1 dossier de patient", or the per-patient records left without identity.
+QString describePatientData(qint64 patients);
 
 // `praxo32 --import-paradox FOLDER [--replace]`: imports into the database `databaseUrl` names and prints the
 // report on `out`. Returns 0 when the import was made, 1 when nothing was changed.

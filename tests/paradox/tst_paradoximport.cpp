@@ -429,6 +429,24 @@ private Q_SLOTS:
         QCOMPARE(id.text(QStringLiteral("Profession")), u"Maçon"_qs);
     }
 
+    void recordsWithoutIdentity_areNotSilentlyErased()
+    {
+        SamplePractice::write(m_folder, 1252);
+        m_db->createSchema(patients::practiceTables());
+        m_db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (3)")
+                       .arg(data::Database::quote(patients::tables::Ttt),
+                            data::Database::quote(patients::FileNumber)));
+        try {
+            import();
+            QFAIL("per-patient records were erased without asking");
+        } catch (const paradox::PracticeNotEmpty &e) {
+            QCOMPARE(e.patients(), 0);
+            QVERIFY2(e.message().contains(u"sans fiche de patient"_qs), qPrintable(e.message()));
+        }
+        QCOMPARE(count(patients::tables::Ttt), 1);
+        QCOMPARE(count(patients::tables::Donnees), 0);
+    }
+
     void cancelledImport_leavesTheDatabaseUntouched()
     {
         SamplePractice::write(m_folder, 1252);
@@ -473,7 +491,7 @@ private Q_SLOTS:
         QVERIFY2(text.contains(u"--replace"_qs), qPrintable(text));
         text.clear();
         QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, out), 0);
-        QVERIFY(text.contains(u"4 dossiers de patients déjà présents ont été remplacés"_qs));
+        QVERIFY(text.contains(u"Données déjà présentes, remplacées : 4 dossiers de patients."_qs));
         text.clear();
         QCOMPARE(paradox::runImportCommand(m_folder + u"/absent"_qs, m_url, false, out), 1);
         QVERIFY(text.contains(u"n'a pas été modifiée"_qs));

@@ -108,8 +108,8 @@ private Q_SLOTS:
 
         m_prompter.queueYes();
         QVERIFY(dialog.startImport());
-        QVERIFY(
-            dialog.report().toText().contains(u"4 dossiers de patients déjà présents ont été remplacés"_qs));
+        QVERIFY(dialog.report().toText().contains(
+            u"Données déjà présentes, remplacées : 4 dossiers de patients."_qs));
         q.exec(QStringLiteral("SELECT COUNT(*) FROM donnees WHERE \"Profession\" = 'Retraité'"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 0);

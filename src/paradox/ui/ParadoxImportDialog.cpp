@@ -180,12 +180,11 @@ bool ParadoxImportDialog::startImport()
         ParadoxImporter probe(m_db);
         if (probe.holdsPatientData()) {
             const qint64 patients = probe.patientCount();
-            if (!m_prompter.askYesNo(
-                    caption,
-                    QStringLiteral("La base de données contient déjà %1 dossiers de patients.\n"
-                                   "Les effacer et les remplacer par ceux des tables Paradox ?")
-                        .arg(patients),
-                    platform::Icon::Warning)) {
+            if (!m_prompter.askYesNo(caption,
+                                     QStringLiteral("La base de données contient déjà %1.\n"
+                                                    "Les effacer et les remplacer par les tables Paradox ?")
+                                         .arg(describePatientData(patients)),
+                                     platform::Icon::Warning)) {
                 m_state->setText(QStringLiteral("Import abandonné : rien n'a été modifié."));
                 return false;
             }
