@@ -1,0 +1,529 @@
+// The follow-up tabs offscreen on a real SQLite practice: vaccination clicks, results entry, pregnancy
+// group, charts and their printing to a real PDF.
+#include "TestEnvironment.h"
+#include "data/Database.h"
+#include "data/Table.h"
+#include "followup/ChartSeries.h"
+#include "followup/FollowupTables.h"
+#include "followup/Pregnancy.h"
+#include "followup/Vaccinations.h"
+#include "followup/ui/ChartBars.h"
+#include "followup/ui/ChartPrinting.h"
+#include "followup/ui/ResultsPage.h"
+#include "followup/ui/StatisticsPage.h"
+#include "followup/ui/VaccinationsPage.h"
+#include "gui/TEnterEdit.h"
+#include "patients/PracticeSchema.h"
+#include "patients/PracticeTables.h"
+#include "platform/Clock.h"
+#include "platform/FrenchFormat.h"
+#include "platform/ScriptedPrompter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace praxo;
+using namespace praxo::followup;
+
+namespace {
+
+QString runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed>").arg(program);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Stands in for the printer-setup dialog being cancelled.
+class CancelledTarget final : public ChartPrintTarget
+{
+public:
+    int asked = 0;
+    QPrinter *beginChart(const QString &, QString *error) override
+    {
+        ++asked;
+        error->clear();
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class FollowupPagesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TemporaryHome> m_home;
+    std::unique_ptr<data::Database> m_db;
+    std::unique_ptr<patients::PracticeTables> m_tables;
+    platform::FixedClock m_clock{QDateTime(QDate(2005, 3, 1), QTime(10, 0))};
+    platform::ScriptedPrompter m_prompter;
+    QString m_pdfPath;
+    std::unique_ptr<PdfChartPrintTarget> m_pdf;
+
+    void addPatient(double number, const QString &nom, const QString &sex = QString())
+    {
+        data::Table &id = m_tables->identity();
+        id.insert();
+        id.setValue(u"Nom"_qs, nom);
+        id.setValue(u"Prénom"_qs, u"Anne"_qs);
+        id.setValue(u"NomPrénom"_qs, nom + u" Anne"_qs);
+        id.setValue(patients::FileNumber, number);
+        id.setValue(u"Année"_qs, 1970);
+        if (!sex.isEmpty())
+            id.setValue(u"Sexe"_qs, sex);
+        id.post();
+    }
+    void today(const QDate &date) { m_clock.set(QDateTime(date, QTime(10, 0))); }
+    QString storedText(const QString &table, const QString &field)
+    {
+        data::Table t(*m_db, patients::practiceTable(table));
+        t.open();
+        if (!t.locate(patients::FileNumber, 1.0))
+            return u"<no record>"_qs;
+        return t.text(field);
+    }
+    void storeSeries(const QString &field, const QString &text)
+    {
+        data::Table &stat = m_tables->stat();
+        stat.edit();
+        stat.setValue(field, text);
+        stat.post();
+    }
+    QAbstractButton *item(QButtonGroup *group, const QString &caption)
+    {
+        for (QAbstractButton *b : group->buttons())
+            if (b->text() == caption)
+                return b;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<test::TemporaryHome>();
+        m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(
+            test::freshDatabaseUrl(data::Engine::SQLite, m_home->path(), u"tst_followup_pages"_qs)));
+        m_db->createSchema(patients::practiceTables());
+        m_tables = std::make_unique<patients::PracticeTables>(*m_db);
+        m_tables->openAll();
+        addPatient(1, u"DURAND"_qs);
+        today(QDate(2005, 3, 1));
+        m_prompter.clear();
+        m_pdfPath = m_home->path() + u"/tableau.pdf"_qs;
+        m_pdf =
+            std::make_unique<PdfChartPrintTarget>([this](const QString &, QString *) { return m_pdfPath; });
+    }
+    void cleanup()
+    {
+        m_pdf.reset();
+        m_tables.reset();
+        m_db.reset();
+        m_home.reset();
+    }
+
+    // --- "&Vaccinations"
+
+    void vaccinations_itemWritesItsLinesAndIsClearedAfterEachClick()
+    {
+        VaccinationsPage page(*m_tables, m_prompter, m_clock);
+        today(QDate(2005, 1, 1));
+        QButtonGroup *tetavax = page.group(u"Tetavax"_qs);
+        QVERIFY(tetavax);
+        QAbstractButton *booster = item(tetavax, u"rappel 1 an"_qs);
+        QVERIFY(booster);
+        booster->click();
+        QVERIFY(!tetavax->checkedButton());
+        booster->click();
+        QVERIFY(!tetavax->checkedButton());
+
+        const QString entry = u"Tetavax: rappel 1 an\nProchain rappel le:30/12/2014\n"_qs;
+        QCOMPARE(page.memo()->toPlainText(), u"\n01/01/2005\n\n"_qs + entry + entry);
+        QCOMPARE(storedText(u"TTT"_qs, fields::Vaccinations),
+                 u"\r\n01/01/2005\r\n\r\nTetavax: rappel 1 an\r\nProchain rappel le:30/12/2014\r\n"
+                 u"Tetavax: rappel 1 an\r\nProchain rappel le:30/12/2014\r\n"_qs);
+        QVERIFY(m_prompter.asked().isEmpty()); // the heading is added without asking
+    }
+
+    void vaccinations_mammographyKeepsWhatWasTyped()
+    {
+        VaccinationsPage page(*m_tables, m_prompter, m_clock);
+        page.show();
+        page.memo()->setFocus();
+        QTest::keyClicks(page.memo(), u"BCG fait"_qs);
+        QAbstractButton *mammo = item(page.group(u"mammo"_qs), u"Mammographie"_qs);
+        QTest::mouseClick(mammo, Qt::LeftButton);
+        QCOMPARE(storedText(u"TTT"_qs, fields::Vaccinations),
+                 u"BCG fait\r\n01/03/2005\r\n\r\nMammographie\r\nà refaire le:31/12/2006\r\n"_qs);
+        QVERIFY(!page.group(u"mammo"_qs)->checkedButton());
+    }
+
+    void vaccinations_clickInMemoAsksForTheDateOnce()
+    {
+        VaccinationsPage page(*m_tables, m_prompter, m_clock);
+        page.show();
+        m_prompter.queueYes();
+        QTest::mouseClick(page.memo()->viewport(), Qt::LeftButton);
+        QCOMPARE(m_prompter.texts(), QStringList{u"Date du jour?"_qs});
+        QCOMPARE(page.memo()->toPlainText(), u"\n01/03/2005\n\n"_qs);
+        QTest::mouseClick(page.memo()->viewport(), Qt::LeftButton);
+        QCOMPARE(m_prompter.asked().size(), 1);
+    }
+
+    void vaccinations_groupsAsDesigned()
+    {
+        VaccinationsPage page(*m_tables, m_prompter, m_clock);
+        const QStringList captions{u"Pentacoq"_qs, u"Monovax"_qs, u"ROR Vax"_qs,
+                                   u"Vaxigrip"_qs, u"Tetavax"_qs, u"Mammographies"_qs};
+        QStringList seen;
+        for (const VaccinationGroup &g : vaccinationGroups) {
+            auto *box = page.findChild<QGroupBox *>(toQString(g.name));
+            QVERIFY(box);
+            QCOMPARE(box->toolTip(), u"Doubleclick"_qs);
+            seen << box->title();
+        }
+        QCOMPARE(seen, captions);
+        QCOMPARE(page.group(u"Pentacoq"_qs)->buttons().size(), 5);
+    }
+
+    // --- "&Bilans et Mesures"
+
+    void results_validatingOnlyHb()
+    {
+        storeSeries(fields::Clearance, u"85"_qs);
+        ResultsPage page(*m_tables, m_prompter, m_clock);
+        page.resultBox(2)->setText(u"13"_qs);
+        QCOMPARE(page.resultBox(2)->objectName(), u"HB"_qs);
+        page.validateButton()->click();
+
+        QCOMPARE(page.resultsMemo()->toPlainText(), u"\n01/03/2005\n\nHB:13 g/l\n"_qs);
+        QCOMPARE(storedText(u"stat"_qs, u"Hb"_qs), u"01/03/2005\r13\r"_qs);
+        QVERIFY(storedText(u"stat"_qs, u"GR"_qs).isEmpty());
+        QCOMPARE(storedText(u"stat"_qs, fields::Clearance), u"85"_qs);
+        QVERIFY(page.resultBox(2)->text().isEmpty());
+        QVERIFY(m_prompter.asked().isEmpty());
+    }
+
+    void results_enterWalksTheBoxesInOrder()
+    {
+        ResultsPage page(*m_tables, m_prompter, m_clock);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.resultBox(0)->setFocus();
+        QStringList walked{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(walked, (QStringList{u"GR"_qs, u"GB"_qs, u"HB"_qs, u"HBA1C"_qs, u"VS"_qs, u"TP"_qs,
+                                      u"GLYC"_qs, u"CHOL"_qs, u"clearance"_qs}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"CHOL"_qs);
+    }
+
+    void results_weightAndHeightBoxesShowTheSeries()
+    {
+        storeSeries(fields::Poids, u"12/03/2005\r72\r02/06/2005\r70.5\r"_qs);
+        storeSeries(fields::Taille, u"12/03/2005\r172\r"_qs);
+        ResultsPage page(*m_tables, m_prompter, m_clock);
+        QCOMPARE(page.weights()->toPlainText(), u"12/03/2005\n72\n02/06/2005\n70.5\n"_qs);
+        QCOMPARE(page.heights()->toPlainText(), u"12/03/2005\n172\n"_qs);
+    }
+
+    void pregnancy_refreshShowsStartWeeksAndTerm_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QString>("debut");
+        QTest::addColumn<QString>("semaines");
+        QTest::addColumn<QString>("terme");
+        QTest::newRow("50 days") << QDate(2005, 1, 10) << u"10/01/2005"_qs << u"7"_qs << u"24/10/2005"_qs;
+        QTest::newRow("3 days") << QDate(2005, 2, 26) << u"26/02/2005"_qs << u"0"_qs << u"10/12/2005"_qs;
+        QTest::newRow("4 days") << QDate(2005, 2, 25) << u"25/02/2005"_qs << u"1"_qs << u"09/12/2005"_qs;
+        QTest::newRow("day zero") << noPregnancyDate() << QString() << QString() << QString();
+    }
+    void pregnancy_refreshShowsStartWeeksAndTerm()
+    {
+        QFETCH(QDate, start);
+        ResultsPage page(*m_tables, m_prompter, m_clock);
+        data::Table &stat = m_tables->stat();
+        stat.edit();
+        stat.setValue(fields::PregnancyStart, start);
+        stat.post();
+        page.refreshPregnancy();
+        QTEST(page.startBox()->text(), "debut");
+        QTEST(page.weeksBox()->text(), "semaines");
+        QTEST(page.termBox()->text(), "terme");
+    }
+
+    void pregnancy_typedDateIsStoredAndAnnulerEndsIt()
+    {
+        ResultsPage page(*m_tables, m_prompter, m_clock);
+        QCOMPARE(page.datePicker()->date(), QDate(2005, 3, 1));
+        page.datePicker()->setDate(QDate(2005, 1, 10));
+        QCOMPARE(storedText(u"stat"_qs, fields::PregnancyStart), u"2005-01-10"_qs);
+        QCOMPARE(page.weeksBox()->text(), u"7"_qs);
+        QCOMPARE(page.termBox()->text(), u"24/10/2005"_qs);
+
+        page.cancelPregnancyButton()->click();
+        QCOMPARE(m_tables->stat().value(fields::PregnancyStart).toDate(), noPregnancyDate());
+        QVERIFY(page.startBox()->text().isEmpty() && page.weeksBox()->text().isEmpty() &&
+                page.termBox()->text().isEmpty());
+    }
+
+    void pregnancy_calendarChoiceIsStoredAndThePickerGoesBackToToday()
+    {
+        ResultsPage page(*m_tables, m_prompter, m_clock);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QDateEdit *picker = page.datePicker();
+        QCalendarWidget *calendar = picker->calendarWidget();
+
+        const auto openCalendar = [&] {
+            QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+        };
+        const auto key = [&](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+
+        // Moving through the calendar and leaving with Escape chooses nothing.
+        openCalendar();
+        QTRY_VERIFY(calendar->isVisible());
+        key(Qt::Key_Left);
+        QCOMPARE(picker->date(), QDate(2005, 2, 28)); // the box follows the calendar meanwhile
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!calendar->isVisible());
+        QTRY_COMPARE(picker->date(), QDate(2005, 3, 1));
+        QVERIFY(m_tables->stat().value(fields::PregnancyStart).isNull());
+
+        // Four days back, then Enter: stored, shown, and the picker shows today again.
+        openCalendar();
+        QTRY_VERIFY(calendar->isVisible());
+        for (int i = 0; i < 4; ++i)
+            key(Qt::Key_Left);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(!calendar->isVisible());
+        QTRY_COMPARE(picker->date(), QDate(2005, 3, 1));
+        QCOMPARE(storedText(u"stat"_qs, fields::PregnancyStart), u"2005-02-25"_qs);
+        QCOMPARE(page.weeksBox()->text(), u"1"_qs);
+
+        // Today itself, though the picker already shows it.
+        openCalendar();
+        QTRY_VERIFY(calendar->isVisible());
+        key(Qt::Key_Return);
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(storedText(u"stat"_qs, fields::PregnancyStart), u"2005-03-01"_qs);
+        QCOMPARE(page.weeksBox()->text(), u"0"_qs);
+        QCOMPARE(page.termBox()->text(), u"13/12/2005"_qs);
+    }
+
+    void pregnancy_tabChangeRulesForAnotherPatient()
+    {
+        ResultsPage page(*m_tables, m_prompter, m_clock);
+        page.datePicker()->setDate(QDate(2005, 1, 10));
+        addPatient(2, u"MARTIN"_qs, u"Masculin"_qs);
+        // The display waits for the next tab change.
+        QCOMPARE(page.weeksBox()->text(), u"7"_qs);
+        page.refreshPregnancy();
+        page.setPregnancyEnabled(pregnancyGroupEnabled(m_tables->identity().text(u"Sexe"_qs)));
+        QVERIFY(page.startBox()->text().isEmpty() && page.weeksBox()->text().isEmpty());
+        QVERIFY(!page.pregnancyGroup()->isEnabled());
+        QVERIFY(!page.datePicker()->isEnabled());
+    }
+
+    // --- "&Statistiques"
+
+    void statistics_commaStopsTheWeightChart()
+    {
+        storeSeries(fields::Poids, u"12/03/2005\r72\r02/06/2005\r70,5\r03/07/2005\r69\r"_qs);
+        StatisticsPage page(*m_tables, m_prompter, *m_pdf);
+        item(page.group(u"choix1"_qs), u"Poids"_qs)->click();
+        QCOMPARE(page.chart()->title(), u"Poids"_qs);
+        QCOMPARE(m_prompter.notices(),
+                 QStringList{u"'70,5' n'est pas une valeur en virgule flottante correcte"_qs});
+        QCOMPARE(page.firstValues(), QList<qreal>{72});
+        QCOMPARE(page.dateLabels(), QStringList{u"12/03/2005"_qs});
+        QCOMPARE(page.shownDateLabels(), QStringList{u"12/03/2005"_qs});
+        QVERIFY(!page.secondSeriesShown());
+    }
+
+    void statistics_bloodPressureShowsBothSeries()
+    {
+        storeSeries(fields::Max, u"01/03/2005\r13\r08/03/2005\r14\r"_qs);
+        storeSeries(fields::Min, u"01/03/2005\r8\r08/03/2005\r9\r"_qs);
+        StatisticsPage page(*m_tables, m_prompter, *m_pdf);
+        item(page.group(u"Choix"_qs), u"GB"_qs)->click();
+        page.group(u"choix2"_qs)->buttons().constFirst()->click();
+
+        QCOMPARE(page.chart()->title(), u"Tension Artérielle"_qs);
+        QVERIFY(page.secondSeriesShown());
+        QCOMPARE(page.firstValues(), (QList<qreal>{13, 14}));
+        QCOMPARE(page.secondValues(), (QList<qreal>{8, 9}));
+        QCOMPARE(page.bars()->series(0).colour, QColor(Qt::blue));
+        QCOMPARE(page.bars()->series(1).colour, QColor(Qt::red));
+        QCOMPARE(page.dateLabels(), (QStringList{u"01/03/2005"_qs, u"08/03/2005"_qs}));
+        QCOMPARE(page.shownDateLabels(), page.dateLabels());
+        QCOMPARE(page.markedBars(), 4);
+        QVERIFY(!page.group(u"Choix"_qs)->checkedButton()); // the other groups are cleared
+        QVERIFY(!page.chart()->legend()->isVisible());
+        QCOMPARE(page.dateAxis()->titleText(), u"Dates"_qs);
+        QVERIFY(m_prompter.notices().isEmpty());
+
+        // Another choice hides the second series and draws afresh.
+        storeSeries(u"GR"_qs, u"01/03/2005\r4.5\r"_qs);
+        item(page.group(u"Choix"_qs), u"GR"_qs)->click();
+        QVERIFY(!page.secondSeriesShown());
+        QVERIFY(!page.group(u"choix2"_qs)->checkedButton());
+        QCOMPARE(page.chart()->title(), u"Globules rouges (M/mm3)"_qs);
+        QCOMPARE(page.firstValues(), QList<qreal>{4.5});
+        QVERIFY(page.secondValues().isEmpty());
+        QCOMPARE(page.markedBars(), 1);
+    }
+
+    void statistics_barsArePaintedBlueThenRed()
+    {
+        storeSeries(fields::Max, u"01/03/2005\r13\r"_qs);
+        storeSeries(fields::Min, u"01/03/2005\r8\r"_qs);
+        StatisticsPage page(*m_tables, m_prompter, *m_pdf);
+        page.resize(800, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.group(u"choix2"_qs)->buttons().constFirst()->click();
+        QCoreApplication::processEvents();
+
+        // One category from -0.5 to 0.5: the blue bar stands left of its middle, the red one right of it,
+        // both up to a third of the plot's height at least (8 and 13 on an axis up to 15 or 16).
+        QChart *chart = page.chart();
+        const QRectF plot = chart->plotArea();
+        const QImage shot = page.chartView()->viewport()->grab().toImage();
+        const auto pixel = [&](qreal category, qreal fromBottom) {
+            const QPointF inChart(plot.left() + (category + 0.5) * plot.width(),
+                                  plot.bottom() - fromBottom * plot.height());
+            return shot.pixelColor(page.chartView()->mapFromScene(chart->mapToScene(inChart)));
+        };
+        QCOMPARE(pixel(-0.2, 0.3), QColor(Qt::blue));
+        QCOMPARE(pixel(0.2, 0.3), QColor(Qt::red));
+        QCOMPARE(pixel(0.45, 0.3), QColor(Qt::white)); // the back wall beside the bars
+    }
+
+    void statistics_longSeriesShowsTheDatesAndMarksThatFit()
+    {
+        QString series;
+        for (int i = 0; i < 300; ++i)
+            series += platform::shortDate(QDate(2000, 1, 1).addDays(i)) + u'\r' +
+                      QString::number(60 + i % 7) + u'\r';
+        storeSeries(fields::Poids, series);
+        StatisticsPage page(*m_tables, m_prompter, *m_pdf);
+        page.resize(800, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        item(page.group(u"choix1"_qs), u"Poids"_qs)->click();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(page.firstValues().size(), 300); // one bar per entry, whatever fits
+        const QStringList shown = page.shownDateLabels();
+        QVERIFY2(shown.size() > 5 && shown.size() < 300, qPrintable(QString::number(shown.size())));
+        QCOMPARE(shown.constFirst(), u"01/01/2000"_qs);
+        QVERIFY(page.dateLabels().contains(shown.constLast()));
+        QVERIFY(page.markedBars() > 5 && page.markedBars() < 300);
+
+        // A wider window shows more of them.
+        const qsizetype before = shown.size();
+        page.resize(1600, 500);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(page.shownDateLabels().size() > before);
+    }
+
+    void statistics_emptySystolicDrawsNothing()
+    {
+        storeSeries(fields::Min, u"01/03/2005\r8\r"_qs);
+        StatisticsPage page(*m_tables, m_prompter, *m_pdf);
+        page.group(u"choix2"_qs)->buttons().constFirst()->click();
+        QVERIFY(page.firstValues().isEmpty());
+        QVERIFY(page.secondValues().isEmpty());
+        QVERIFY(page.shownDateLabels().isEmpty());
+        QCOMPARE(page.markedBars(), 0);
+        QVERIFY(m_prompter.notices().isEmpty());
+    }
+
+    void statistics_twoMeasuresOnOneDayAreTwoBars()
+    {
+        storeSeries(fields::Poids, u"01/03/2005\r72\r01/03/2005\r71.5\r02/03/2005\r71\r"_qs);
+        StatisticsPage page(*m_tables, m_prompter, *m_pdf);
+        item(page.group(u"choix1"_qs), u"Poids"_qs)->click();
+        QCOMPARE(page.firstValues(), (QList<qreal>{72, 71.5, 71}));
+        QCOMPARE(page.dateAxis()->count(), 3);
+        QCOMPARE(page.shownDateLabels(), (QStringList{u"01/03/2005"_qs, u"01/03/2005"_qs, u"02/03/2005"_qs}));
+    }
+
+    void statistics_resetClearsBilansAndMesures()
+    {
+        StatisticsPage page(*m_tables, m_prompter, *m_pdf);
+        item(page.group(u"choix1"_qs), u"Taille"_qs)->click();
+        QVERIFY(page.group(u"choix1"_qs)->checkedButton());
+        page.resetChoices();
+        QVERIFY(!page.group(u"choix1"_qs)->checkedButton());
+        QVERIFY(!page.group(u"Choix"_qs)->checkedButton());
+    }
+
+    void statistics_printsTheChartAloneOnOnePdfPage()
+    {
+        storeSeries(fields::Max, u"01/03/2005\r13\r08/03/2005\r14\r"_qs);
+        storeSeries(fields::Min, u"01/03/2005\r8\r08/03/2005\r9\r"_qs);
+        StatisticsPage page(*m_tables, m_prompter, *m_pdf);
+        page.resize(800, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.group(u"choix2"_qs)->buttons().constFirst()->click();
+        const QSizeF shown = page.chart()->size();
+
+        QTest::mouseClick(page.printButton(), Qt::LeftButton);
+        QVERIFY(m_prompter.notices().isEmpty());
+        QCOMPARE(m_pdf->writtenFiles(), QStringList{m_pdfPath});
+        QVERIFY(runTool(u"pdfinfo"_qs, {m_pdfPath}).contains(QRegularExpression(u"Pages:\\s+1\\n"_qs)));
+        const QString text = runTool(u"pdftotext"_qs, {u"-layout"_qs, m_pdfPath, u"-"_qs});
+        for (const QString &expected : {u"Tension Artérielle"_qs, u"Dates"_qs, u"01/03/2005"_qs,
+                                        u"08/03/2005"_qs, u"13"_qs, u"14"_qs, u"8"_qs, u"9"_qs})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u" not in: "_qs + text));
+        // Only the chart: none of the tab's choices.
+        QVERIFY(!text.contains(u"Mesures"_qs));
+        QCOMPARE(page.chart()->size(), shown);
+    }
+
+    void statistics_cancelledPrinterSetupPrintsNothing()
+    {
+        CancelledTarget cancelled;
+        StatisticsPage page(*m_tables, m_prompter, cancelled);
+        QVERIFY(!page.printChart());
+        QCOMPARE(cancelled.asked, 1);
+        QVERIFY(m_prompter.notices().isEmpty());
+    }
+
+    void statistics_unwritablePdfIsReported()
+    {
+        PdfChartPrintTarget target([this](const QString &, QString *) {
+            return m_home->path() + u"/missing-folder/tableau.pdf"_qs;
+        });
+        StatisticsPage page(*m_tables, m_prompter, target);
+        QVERIFY(!page.printChart());
+        QCOMPARE(m_prompter.notices().size(), 1);
+        QVERIFY(m_prompter.notices().constFirst().startsWith(u"Impossible d'écrire le fichier PDF"_qs));
+        QVERIFY(target.writtenFiles().isEmpty());
+    }
+};
+
+QTEST_MAIN(FollowupPagesTest)
+#include "tst_followup_pages.moc"
