@@ -2,8 +2,8 @@
 #include "ChartSeries.h"
 
 #include "FollowupTables.h"
-#include "Series.h"
 #include "data/Table.h"
+#include "notes/MeasurementSeries.h"
 #include "patients/PracticeTables.h"
 
 #include <charconv>
@@ -87,20 +87,20 @@ QString notAFloatMessage(const QString &text)
 SeriesBars readBars(const QString &seriesText)
 {
     SeriesBars out;
-    const QStringList lines = seriesLines(seriesText);
-    if (lines.size() < 2)
+    const QList<notes::SeriesEntry> entries = notes::readSeries(seriesText);
+    // Fewer than two lines: a lone date at most.
+    if (entries.isEmpty() || (entries.size() == 1 && !entries.constFirst().complete))
         return out;
     out.drawable = true;
-    out.bars.reserve(lines.size() / 2);
-    for (qsizetype i = 0; i < lines.size(); i += 2) {
+    out.bars.reserve(entries.size());
+    for (const notes::SeriesEntry &entry : entries) {
         // A date without its value line (a hand edit) is reported as an empty value.
-        const QString valueLine = i + 1 < lines.size() ? lines[i + 1] : QString();
-        const std::optional<double> value = parseChartNumber(valueLine);
+        const std::optional<double> value = parseChartNumber(entry.value);
         if (!value) {
-            out.badLine = valueLine;
+            out.badLine = entry.value;
             break;
         }
-        out.bars.append({lines[i], *value});
+        out.bars.append({entry.date, *value});
     }
     return out;
 }

@@ -2,9 +2,9 @@
 #include "Results.h"
 
 #include "FollowupTables.h"
-#include "Series.h"
 #include "data/Database.h"
 #include "data/Table.h"
+#include "notes/MeasurementSeries.h"
 #include "notes/NoteMemo.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
@@ -42,7 +42,6 @@ void recordResults(patients::PracticeTables &tables, const TypedResults &typed, 
     postPending(ante);
 
     const QDate today = clock.today();
-    const QString date = platform::shortDate(today);
     const QStringList lines = resultMemoLines(typed, today);
     try {
         data::WriteTransaction tx(tables.database());
@@ -51,13 +50,11 @@ void recordResults(patients::PracticeTables &tables, const TypedResults &typed, 
             stat.edit();
             stat.post();
         }
-        for (std::size_t i = 0; i < resultBoxes.size(); ++i) {
-            if (typed.values[i].isEmpty())
-                continue;
-            stat.updateStoredText(toQString(resultBoxes[i].field), [&](const QString &stored) {
-                return withSeriesEntry(stored, date, typed.values[i]);
-            });
-        }
+        QList<QPair<QString, QString>> entries;
+        for (std::size_t i = 0; i < resultBoxes.size(); ++i)
+            if (!typed.values[i].isEmpty())
+                entries.append({toQString(resultBoxes[i].field), typed.values[i]});
+        notes::appendSeriesEntries(stat, today, entries);
         if (!typed.clearance.isEmpty())
             stat.updateStoredText(fields::Clearance,
                                   [&](const QString &) { return typed.clearance.left(ClearanceSize); });

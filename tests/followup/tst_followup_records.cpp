@@ -221,11 +221,13 @@ private Q_SLOTS:
         data::Table &stat = m_tables->stat();
         stat.edit();
         stat.setValue(fields::Poids, u"01/02/2005\r\n71\r\n"_qs);
+        // A series edited by hand down to its last value, without the final break.
+        stat.setValue(u"GR"_qs, u"01/02/2005\r\n4.1"_qs);
         TypedResults typed;
         typed.values[0] = u"4.4"_qs;
         recordResults(*m_tables, typed, m_clock);
         QCOMPARE(stored(u"stat"_qs, fields::Poids).toString(), u"01/02/2005\r\n71\r\n"_qs);
-        QCOMPARE(stored(u"stat"_qs, u"GR"_qs).toString(), u"01/03/2005\r4.4\r"_qs);
+        QCOMPARE(stored(u"stat"_qs, u"GR"_qs).toString(), u"01/02/2005\r\n4.1\r01/03/2005\r4.4\r"_qs);
     }
 
     void results_failureWritesNothing()

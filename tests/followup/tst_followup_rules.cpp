@@ -3,7 +3,6 @@
 #include "followup/FollowupTables.h"
 #include "followup/Pregnancy.h"
 #include "followup/Results.h"
-#include "followup/Series.h"
 #include "followup/Vaccinations.h"
 
 #include <QLocale>
@@ -166,43 +165,6 @@ private Q_SLOTS:
                  (QStringList{QString(), u"01/03/2005"_qs, QString()}));
     }
 
-    void seriesLines_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("lines");
-        QTest::newRow("empty") << QString() << QStringList{};
-        QTest::newRow("CR entries") << u"12/03/2005\r72\r02/06/2005\r70.5\r"_qs
-                                    << QStringList{u"12/03/2005"_qs, u"72"_qs, u"02/06/2005"_qs, u"70.5"_qs};
-        QTest::newRow("CR LF from a hand edit")
-            << u"12/03/2005\r\n72\r\n"_qs << QStringList{u"12/03/2005"_qs, u"72"_qs};
-        QTest::newRow("mixed, no final break")
-            << u"a\nb\r\nc\rd"_qs << QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs};
-        QTest::newRow("empty line inside") << u"a\r\rb\r"_qs << QStringList{u"a"_qs, QString(), u"b"_qs};
-        QTest::newRow("LF CR is two breaks") << u"a\n\rb"_qs << QStringList{u"a"_qs, QString(), u"b"_qs};
-    }
-    void seriesLines()
-    {
-        QFETCH(QString, text);
-        QTEST(followup::seriesLines(text), "lines");
-    }
-
-    void withSeriesEntry_data()
-    {
-        QTest::addColumn<QString>("series");
-        QTest::addColumn<QString>("result");
-        QTest::newRow("empty") << QString() << u"01/03/2005\r70,5\r"_qs;
-        QTest::newRow("after an entry") << u"12/03/2004\r72\r"_qs << u"12/03/2004\r72\r01/03/2005\r70,5\r"_qs;
-        QTest::newRow("after a hand edit")
-            << u"12/03/2004\r\n72\r\n"_qs << u"12/03/2004\r\n72\r\n01/03/2005\r70,5\r"_qs;
-        QTest::newRow("hand edit without final break")
-            << u"12/03/2004\r\n72"_qs << u"12/03/2004\r\n72\r01/03/2005\r70,5\r"_qs;
-    }
-    void withSeriesEntry()
-    {
-        QFETCH(QString, series);
-        QTEST(followup::withSeriesEntry(series, u"01/03/2005"_qs, u"70,5"_qs), "result");
-    }
-
     void parseChartNumber_data()
     {
         QTest::addColumn<QString>("text");
@@ -279,6 +241,11 @@ private Q_SLOTS:
         QTest::newRow("odd lines: missing value")
             << u"12/03/2005\r72\r02/06/2005\r"_qs << true << QStringList{u"12/03/2005"_qs}
             << QList<double>{72} << u"<empty>"_qs;
+        QTest::newRow("hand-edited CR LF, no final break")
+            << u"12/03/2005\r\n72\r\n13/03/2005\n71.5"_qs << true
+            << QStringList{u"12/03/2005"_qs, u"13/03/2005"_qs} << QList<double>{72, 71.5} << QString();
+        QTest::newRow("empty value line inside") << u"12/03/2005\r\r13/03/2005\r71\r"_qs << true
+                                                 << QStringList{} << QList<double>{} << u"<empty>"_qs;
         QTest::newRow("date line is only a label")
             << u"hello\r1\r"_qs << true << QStringList{u"hello"_qs} << QList<double>{1} << QString();
     }
