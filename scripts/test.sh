@@ -15,6 +15,7 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 900
 }
 
-run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# No optimisation and no debug information: the suites check behaviour, the benchmarks are run by hand.
+run_suite build-test -DCMAKE_BUILD_TYPE=
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPRAXO_SANITIZE=ON -DPRAXO_SANITIZE_BENCH=OFF
+    run_suite build-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS=-O1 -DPRAXO_SANITIZE=ON -DPRAXO_BENCH=OFF
