@@ -507,6 +507,41 @@ private Q_SLOTS:
         viewer.confirm();
     }
 
+    void viewer_returningToTheWindow_runsTheActivationAgain()
+    {
+        Tacuitearch viewer(*f->db, f->prompter);
+        viewer.prepare(notes::ArchiveText::Consultation, u"7"_qs, u"MARTIN Paul"_qs);
+        showAndActivate(viewer, viewer.size());
+        QCOMPARE(f->recordCount(u"ARCH"_qs, 7), 0);
+        QTest::keyClicks(viewer.acuarch(), u"relu"_qs);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&viewer, &activate);
+        QCOMPARE(f->stored(u"ARCH"_qs, u"Consultation"_qs, 7), QStringLiteral("relu"));
+        QCOMPARE(f->recordCount(u"ARCH"_qs, 7), 1);
+        QVERIFY(viewer.okButton()->hasFocus());
+
+        // Another workstation changes the name meanwhile: the failure is shown once, not again when the
+        // message box gives the window back; the next return stores this workstation's name.
+        viewer.nomprenom()->clear();
+        QTest::keyClicks(viewer.nomprenom(), u"MARTIN Paul-Henri"_qs);
+        {
+            data::Table other(*f->db, patients::practiceTable(u"ARCH.DB"_qs));
+            other.open();
+            QVERIFY(other.locate(patients::FileNumber, 7));
+            other.setValue(u"Nomprénom"_qs, u"MARTIN P."_qs);
+            other.post();
+        }
+        QCoreApplication::sendEvent(&viewer, &activate);
+        QCOMPARE(f->prompter.notices().size(), 1);
+        QCoreApplication::sendEvent(&viewer, &activate);
+        QCOMPARE(f->prompter.notices().size(), 1);
+        QCOMPARE(f->stored(u"ARCH"_qs, u"Nomprénom"_qs, 7), QStringLiteral("MARTIN P."));
+        QCoreApplication::sendEvent(&viewer, &activate);
+        QCOMPARE(f->prompter.notices().size(), 1);
+        QCOMPARE(f->stored(u"ARCH"_qs, u"Nomprénom"_qs, 7), QStringLiteral("MARTIN Paul-Henri"));
+        viewer.reject();
+    }
+
     void viewer_fromTheConsultationTab_isModal()
     {
         Tacuitearch viewer(*f->db, f->prompter);

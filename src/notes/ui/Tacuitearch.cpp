@@ -127,9 +127,8 @@ void Tacuitearch::prepare(ArchiveText text, const QString &fileNumber, const QSt
     m_edit1->setText(fileNumber);
     m_edit2->setText(name);
     setWindowTitle(QString::fromUtf16(row.caption));
-    m_openingActivated = false;
     activate();
-    m_openingActivated = true;
+    m_skipActivation = true;
 }
 
 int Tacuitearch::openFor(ArchiveText text, const QString &fileNumber, const QString &name)
@@ -155,7 +154,9 @@ int Tacuitearch::openFor(ArchiveText text, patients::PracticeTables &tables)
 
 void Tacuitearch::activate()
 {
-    guarded(m_prompter, [&] { m_cursor.activate(m_edit1->text(), m_edit2->text()); });
+    // The window becomes active again when the message box of a failure closes: that must not fail again.
+    if (!guarded(m_prompter, [&] { m_cursor.activate(m_edit1->text(), m_edit2->text()); }))
+        m_skipActivation = true;
     m_ok->setFocus();
 }
 
@@ -163,8 +164,8 @@ bool Tacuitearch::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && m_cursor.table().isOpen()) {
         // The opening already ran the first activation; every later return to the window runs it again.
-        if (m_openingActivated)
-            m_openingActivated = false;
+        if (m_skipActivation)
+            m_skipActivation = false;
         else
             activate();
     }
@@ -179,7 +180,7 @@ void Tacuitearch::showEvent(QShowEvent *event)
 
 void Tacuitearch::hideEvent(QHideEvent *event)
 {
-    m_openingActivated = false;
+    m_skipActivation = false;
     QDialog::hideEvent(event);
 }
 

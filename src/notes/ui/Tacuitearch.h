@@ -79,7 +79,7 @@ private:
     QLineEdit *m_edit2;
     QPushButton *m_ok;
     QPointer<gui::FieldBinding> m_textBinding;
-    bool m_openingActivated = false; // the opening ran the first activation already
+    bool m_skipActivation = false; // the coming activation was already run (by the opening)
 };
 
 } // namespace praxo::notes::ui
