@@ -542,6 +542,28 @@ private Q_SLOTS:
         viewer.reject();
     }
 
+    void viewer_textChangedOnBothWorkstations_keepsBothAndSaysSo()
+    {
+        Tacuitearch viewer(*f->db, f->prompter);
+        viewer.prepare(notes::ArchiveText::Prescription, u"7"_qs, u"MARTIN Paul"_qs);
+        QTest::keyClicks(viewer.acuarch(), u"Doliprane"_qs);
+        viewer.confirm();
+        viewer.prepare(notes::ArchiveText::Prescription, u"7"_qs, u"MARTIN Paul"_qs);
+        viewer.acuarch()->selectAll();
+        QTest::keyClicks(viewer.acuarch(), u"ici"_qs);
+        {
+            data::Table other(*f->db, patients::practiceTable(u"ARCH.DB"_qs));
+            other.open();
+            QVERIFY(other.locate(patients::FileNumber, 7));
+            other.setValue(u"Prescription"_qs, u"ailleurs"_qs);
+            other.post();
+        }
+        viewer.confirm();
+        QCOMPARE(f->prompter.notices().size(), 1);
+        const QString stored = f->stored(u"ARCH"_qs, u"Prescription"_qs, 7);
+        QVERIFY(stored.startsWith(u"ailleurs"_qs) && stored.endsWith(u"ici"_qs));
+    }
+
     void viewer_fromTheConsultationTab_isModal()
     {
         Tacuitearch viewer(*f->db, f->prompter);

@@ -35,6 +35,10 @@ Tacuitearch::Tacuitearch(data::Database &db, platform::Prompter &prompter, QWidg
     connect(paste, &QAction::triggered, this, &Tacuitearch::pasteText);
 
     data::Table &table = m_cursor.table();
+    // Another workstation's text kept beside the one typed here is said at once.
+    connect(&table, &data::Table::conflictNotice, this, [this](const QString &message) {
+        m_prompter.notify(QStringLiteral("Praxo 2006"), message, platform::Icon::Warning);
+    });
     m_nomprenom = new QLineEdit(this);
     m_nomprenom->setObjectName(QStringLiteral("Nomprenom"));
     m_nomprenom->setAccessibleName(QStringLiteral("Nom et prénom"));

@@ -139,6 +139,9 @@ void Tbetablocants::openTable(const QString &fileName)
         for (const ColumnWidth &w : columnWidths)
             if (columns[c].field == QString::fromUtf16(w.field))
                 m_grid->setColumnWidth(c, w.characters * charWidth + 8);
+    connect(m_table.get(), &data::Table::conflictNotice, this, [this](const QString &message) {
+        m_prompter.notify(QStringLiteral("Praxo 2006"), message, platform::Icon::Warning);
+    });
     connect(m_table.get(), &data::Table::stateChanged, this, &Tbetablocants::updateNavigator);
     connect(m_table.get(), &data::Table::currentChanged, this, &Tbetablocants::updateNavigator);
     updateNavigator();
