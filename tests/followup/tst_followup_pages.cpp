@@ -27,11 +27,13 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
+#include <QDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -48,19 +50,6 @@ QString runTool(const QString &program, const QStringList &args)
         return QStringLiteral("<%1 failed>").arg(program);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
-
-// Stands in for the printer-setup dialog being cancelled.
-class CancelledTarget final : public ChartPrintTarget
-{
-public:
-    int asked = 0;
-    QPrinter *beginChart(const QString &, QString *error) override
-    {
-        ++asked;
-        error->clear();
-        return nullptr;
-    }
-};
 
 } // namespace
 
@@ -505,11 +494,34 @@ private Q_SLOTS:
 
     void statistics_cancelledPrinterSetupPrintsNothing()
     {
-        CancelledTarget cancelled;
-        StatisticsPage page(*m_tables, m_prompter, cancelled);
+        storeSeries(fields::Poids, u"01/03/2005\r72\r"_qs);
+        DialogChartPrintTarget printer;
+        bool toPdf = false;
+        ChoosingChartPrintTarget target([&] { return toPdf; }, printer, *m_pdf);
+        StatisticsPage page(*m_tables, m_prompter, target);
+        item(page.group(u"choix1"_qs), u"Poids"_qs)->click();
+
+        // The printer-setup dialog comes up; "Annuler" on it prints nothing.
+        bool dialogShown = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                dialogShown = true;
+                dialog->reject();
+            }
+        });
+        closer.start(50);
         QVERIFY(!page.printChart());
-        QCOMPARE(cancelled.asked, 1);
+        closer.stop();
+        QVERIFY(dialogShown);
         QVERIFY(m_prompter.notices().isEmpty());
+        QVERIFY(!QFile::exists(m_pdfPath));
+
+        // With the print setting on PDF, the same button writes the file without any dialog.
+        toPdf = true;
+        QVERIFY(page.printChart());
+        QCOMPARE(m_pdf->writtenFiles(), QStringList{m_pdfPath});
+        QVERIFY(runTool(u"pdftotext"_qs, {m_pdfPath, u"-"_qs}).contains(u"Poids"_qs));
     }
 
     void statistics_unwritablePdfIsReported()

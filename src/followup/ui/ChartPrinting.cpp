@@ -74,6 +74,19 @@ void PdfChartPrintTarget::chartEnded(bool printed)
     m_current.clear();
 }
 
+QPrinter *ChoosingChartPrintTarget::beginChart(const QString &title, QString *error)
+{
+    m_current = m_toPdf && m_toPdf() ? &m_pdf : &m_printer;
+    return m_current->beginChart(title, error);
+}
+
+void ChoosingChartPrintTarget::chartEnded(bool printed)
+{
+    if (m_current)
+        m_current->chartEnded(printed);
+    m_current = nullptr;
+}
+
 bool paintChartPage(QChart &chart, QPrinter &printer, QString *error)
 {
     QGraphicsScene *scene = chart.scene();

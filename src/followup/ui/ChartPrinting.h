@@ -57,6 +57,24 @@ private:
     QStringList m_written;
 };
 
+// Follows the print setting: `toPdf` says, at each print, whether the PDF target stands in for the printer.
+class ChoosingChartPrintTarget final : public ChartPrintTarget
+{
+public:
+    ChoosingChartPrintTarget(std::function<bool()> toPdf, ChartPrintTarget &printer, ChartPrintTarget &pdf)
+        : m_toPdf(std::move(toPdf)), m_printer(printer), m_pdf(pdf)
+    {
+    }
+    QPrinter *beginChart(const QString &title, QString *error) override;
+    void chartEnded(bool printed) override;
+
+private:
+    std::function<bool()> m_toPdf;
+    ChartPrintTarget &m_printer;
+    ChartPrintTarget &m_pdf;
+    ChartPrintTarget *m_current = nullptr;
+};
+
 // Lays the chart alone on one page of `printer`, inside margins, keeping its proportions. False with a
 // French message when the device refuses the page.
 bool paintChartPage(QChart &chart, QPrinter &printer, QString *error);
