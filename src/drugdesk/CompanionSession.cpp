@@ -1,0 +1,185 @@
+// The companion's working state and its calls into the drug library.
+#include "CompanionSession.h"
+
+#include "DrugLibrary.h"
+#include "platform/Prompter.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace praxo::drugdesk {
+
+QString companionCaption()
+{
+    return QStringLiteral("Drugdesk");
+}
+
+CompanionSession::CompanionSession(DrugLibrary &library, platform::Prompter &prompter, QString sheetFolder)
+    : m_library(library), m_prompter(prompter), m_sheetFolder(std::move(sheetFolder))
+{
+}
+
+QString CompanionSession::status()
+{
+    if (m_library.dataBaseName() == endOfService())
+        return databaseStatus(endOfService());
+    return databaseStatus(m_library.dataBaseName());
+}
+
+QString CompanionSession::openDatabase(Base base)
+{
+    m_library.ini(baseName(base));
+    return status();
+}
+
+QString CompanionSession::switchDatabase(Base base)
+{
+    m_library.close();
+    return openDatabase(base);
+}
+
+bool CompanionSession::readRequest(const QString &clipboardText, PatientFields &fields,
+                                   const std::function<void(const PatientFields &)> &fieldsRead)
+{
+    m_library.releaseAllPatients();
+    m_library.releaseAllOrdos();
+    m_profile = 0;
+
+    const QString consequence = QStringLiteral(
+        "Le profil du patient n'est pas créé : corrigez l'onglet Patient puis cliquez sur OK.");
+    const RequestReading reading = readRequestBlock(clipboardText, fields);
+    if (fieldsRead)
+        fieldsRead(fields);
+    if (!reading.error.isEmpty()) {
+        tell(reading.error + QLatin1Char('\n') + consequence);
+        return true;
+    }
+    const auto values = profileValues(fields);
+    if (const QString *error = std::get_if<QString>(&values)) {
+        tell(*error + QLatin1Char('\n') + consequence);
+        return true;
+    }
+    const ProfileValues &v = std::get<ProfileValues>(values);
+    m_profile = m_library.createPatient(v.sex, v.age, v.height, v.weight, v.pregnancy, v.clearance);
+    for (const QString &line : allergyLines(fields))
+        m_library.setPatientAllergies(m_profile, m_library.allergySubstances(line).left(8));
+    return false;
+}
+
+std::optional<QStringList> CompanionSession::search(const QString &text)
+{
+    if (text.size() < 2)
+        return std::nullopt;
+    m_products = answerLines(m_library.products(text));
+    QStringList entries;
+    entries.reserve(m_products.size());
+    for (const QString &line : std::as_const(m_products))
+        entries << resultEntry(line);
+    return entries;
+}
+
+QString CompanionSession::sheetFile() const
+{
+    return m_sheetFolder + QStringLiteral("/Praxo.htm");
+}
+
+bool CompanionSession::writeSheet(const QString &html, QString *error) const
+{
+    QDir().mkpath(m_sheetFolder);
+    QFile file(sheetFile());
+    QString text;
+    for (const QString &line : textLines(html))
+        text += line + QStringLiteral("\r\n");
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        *error = QStringLiteral("La fiche produit n'a pas pu être écrite dans %1 : %2")
+                     .arg(QDir::toNativeSeparators(sheetFile()), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::optional<CompanionSession::Sheet> CompanionSession::select(int index, bool dosageOnly)
+{
+    if (m_products.isEmpty() || index < 0 || index >= m_products.size())
+        return std::nullopt;
+    m_currentCode = productCode(m_products.at(index));
+    m_library.cip(m_currentCode);
+    const QString html = m_library.doc(m_currentCode, dosageOnly ? 8 : 0);
+    QString error;
+    if (!writeSheet(html, &error)) {
+        tell(error);
+        return std::nullopt;
+    }
+    return Sheet{sheetFile(), genericShown(m_library.genericGroup(m_currentCode))};
+}
+
+QStringList CompanionSession::add(const Addition &a)
+{
+    if (!hasProfile()) {
+        // The profile of the last reading was released and none replaced it: a check made now would not be
+        // this patient's.
+        tell(QStringLiteral(
+            "Le profil du patient n'a pas pu être créé : le produit n'est pas ajouté.\n"
+            "Corrigez l'onglet Patient (Paramètres, « Voir la fiche Patient ») puis cliquez sur "
+            "OK."));
+        return {};
+    }
+    const QString code = m_currentCode;
+    m_codes += code;
+    const int check = m_library.createOrdo(m_profile, m_codes);
+    if (check == 0) {
+        m_codes.chop(code.size());
+        tell(QStringLiteral(
+            "La vérification du produit n'a pas pu être faite : le produit n'est pas ajouté."));
+        return {};
+    }
+
+    QStringList alerts;
+    const int level = alertLevel(a.alertLevelIndex);
+    if (level != 0) {
+        const QString interaction = m_library.iam1(level, code, m_codes);
+        if (interaction != noInteraction())
+            alerts << interactionMessage(m_library.iam1(8, code, m_codes), interaction);
+        if (a.fields.clearance != QLatin1String("0") && m_library.alertOnRenalFailure(check) != noAnswer())
+            alerts << renalAlertMessage();
+        if (a.fields.pregnancy != QLatin1String("0") && m_library.alertOnPregnancy(check) != noAnswer())
+            alerts << pregnancyAlertMessage();
+        if (!a.fields.allergies.isEmpty() && m_library.alertOnAllergies(check) != noAnswer())
+            alerts << allergyAlertMessage();
+    }
+    if (!alerts.isEmpty()) {
+        // Only what this add appended comes off: an empty current code leaves the accepted products alone.
+        m_codes.chop(code.size());
+        m_library.releaseAllOrdos();
+        for (const QString &alert : std::as_const(alerts))
+            tell(alert);
+        return {};
+    }
+    if (!a.hasSearchText || !a.selectedEntry)
+        return {};
+    return productLines(*a.selectedEntry, a.choices, a.fromSheet, a.clipboardText);
+}
+
+void CompanionSession::clearPrescription()
+{
+    m_codes.clear();
+    m_currentCode.clear();
+}
+
+void CompanionSession::close()
+{
+    m_library.releaseAllPatients();
+    m_library.releaseAllOrdos();
+    m_library.close();
+    m_products.clear();
+    m_profile = 0;
+}
+
+void CompanionSession::tell(const QString &text)
+{
+    m_prompter.notify(companionCaption(), text, platform::Icon::Warning);
+}
+
+} // namespace praxo::drugdesk

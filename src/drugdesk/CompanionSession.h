@@ -1,0 +1,128 @@
+// The companion's working state behind its window: the database, the patient profile built from the request,
+// the search results, the current product, the accepted products' code list and the checks made when adding.
+#pragma once
+
+#include "DrugdeskSettings.h"
+#include "PatientRequest.h"
+#include "Prescription.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace praxo::platform {
+class Prompter;
+}
+
+namespace praxo::drugdesk {
+
+class DrugLibrary;
+
+// Caption of the companion's message boxes.
+QString companionCaption();
+
+class CompanionSession
+{
+public:
+    // `sheetFolder` receives the product sheet "Praxo.htm".
+    CompanionSession(DrugLibrary &library, platform::Prompter &prompter, QString sheetFolder);
+
+    // Opens the database and answers the status panel's text.
+    QString openDatabase(Base base);
+    // Closes the open database and opens the other; results, sheet, prescription and profile stay as they
+    // are.
+    QString switchDatabase(Base base);
+
+    // Reads the request: every profile and check is released, the block (when `clipboardText` holds one)
+    // fills `fields`, then the profile and its allergies are made from `fields`. A problem is told to the
+    // doctor and leaves no profile; true when a message was shown. `fieldsRead` sees the fields before any
+    // message.
+    bool readRequest(const QString &clipboardText, PatientFields &fields,
+                     const std::function<void(const PatientFields &)> &fieldsRead = {});
+    bool hasProfile() const { return m_profile != 0; }
+    int profile() const { return m_profile; }
+
+    // Fewer than two characters: nullopt, nothing changes. Otherwise the library is asked again and the
+    // result entries of its answer come back, one per line.
+    std::optional<QStringList> search(const QString &text);
+    const QStringList &products() const { return m_products; }
+
+    struct Sheet
+    {
+        QString file;    // "Praxo.htm", written anew
+        QString generic; // what "&Générique possible" shows
+    };
+    // Makes the product at `index` the current product and writes its sheet. nullopt when the list is empty,
+    // or when the sheet could not be written (told to the doctor; the current product has changed all the
+    // same).
+    std::optional<Sheet> select(int index, bool dosageOnly);
+    QString currentCode() const { return m_currentCode; }
+    QString codeList() const { return m_codes; }
+    QString sheetFile() const;
+
+    struct Addition
+    {
+        PatientFields fields; // as the tab "&Patient" shows them now
+        int alertLevelIndex = defaultAlertLevelIndex;
+        bool hasSearchText = false;
+        std::optional<QString> selectedEntry; // the result-list entry selected, if any
+        DosageChoices choices;
+        bool fromSheet = false; // `posohab`
+        QString clipboardText;
+    };
+    // Adds the current product: checks it against the profile and the products accepted before, and answers
+    // the lines to write at the end of the prescription (none when it is refused or nothing is selected).
+    // Refusals are told to the doctor, one message box per alert.
+    QStringList add(const Addition &addition);
+
+    // The prescription was cleared: no product accepted, no current product.
+    void clearPrescription();
+    // The window closes: profiles and checks released, the database closed, the results dropped.
+    void close();
+
+private:
+    QString status();
+    bool writeSheet(const QString &html, QString *error) const;
+    void tell(const QString &text);
+
+    DrugLibrary &m_library;
+    platform::Prompter &m_prompter;
+    QString m_sheetFolder;
+    int m_profile = 0; // 0: none usable (released, or the last reading failed)
+    QStringList m_products;
+    QString m_currentCode;
+    QString m_codes;
+};
+
+// When activating the window reads the request: at its first activation, and each time it comes back from
+// another window of the companion (a message box), not when it comes back from another program (the doctor
+// may have copied a dosage there). A return from the message box of a failed reading does not read again, or
+// the same message would come back for ever.
+class ActivationWatch
+{
+public:
+    enum class Focus { Window, OtherOwnWindow, Elsewhere };
+
+    // The focus moved; true when the request is to be read.
+    bool focusMoved(Focus to)
+    {
+        bool read = false;
+        if (to == Focus::Window) {
+            read = !m_seen || (m_last == Focus::OtherOwnWindow && !m_skipOnce);
+            m_seen = true;
+            m_skipOnce = false;
+        }
+        m_last = to;
+        return read;
+    }
+    // The reading just made showed a message: the return from it does not read again.
+    void skipNextReturn() { m_skipOnce = true; }
+
+private:
+    bool m_seen = false;
+    bool m_skipOnce = false;
+    Focus m_last = Focus::Elsewhere;
+};
+
+} // namespace praxo::drugdesk

@@ -1,0 +1,77 @@
+// The companion's texts: result entries of a search, the generic shown, the alert messages, the product and
+// dosage lines of the prescription memo `ordonnance`, and the answer block handed back to the main program.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <array>
+#include <optional>
+
+namespace praxo::drugdesk {
+
+inline QString answerMarker()
+{
+    return QStringLiteral("VIDALCD->");
+}
+
+// The status panel: "Base non initialisée", or "Base initialisée: " and the database name.
+QString databaseStatus(const QString &dataBaseName);
+
+// A line of the search answer: characters 9 to 15 are the product code; the result entry runs from
+// character 17 up to the character before the line's first ":" (empty when the line has no ":" there).
+QString productCode(const QString &productLine);
+QString resultEntry(const QString &productLine);
+// The search answer cut into lines at CR, LF or CR LF.
+QStringList answerLines(const QString &answer);
+
+// "Pas de réponse", or the fourth tab-separated field of a generic-group answer (empty when no tab follows
+// it).
+QString genericShown(const QString &answer);
+
+// The message of an interaction: "Contre-indication: " and the fields 2, 3 and 4 of the record asked at
+// level 8. The record asked at the doctor's level stands in when the level-8 one names no interaction, so the
+// message always names both protagonists.
+QString interactionMessage(const QString &levelEightAnswer, const QString &levelAnswer);
+QString renalAlertMessage();
+QString pregnancyAlertMessage();
+QString allergyAlertMessage();
+
+// The dosage panel's radio groups, items in order.
+inline constexpr std::array<QStringView, 8> quantityItems{u"1 flacon",     u"2 flacons",  u"qsp 8 jours",
+                                                          u"qsp 15 jours", u"qsp 1 mois", u"qsp 2 mois",
+                                                          u"qsp 3 mois",   u"1 tube"};
+inline constexpr std::array<QStringView, 8> numberItems{u"1 gtte",   u"2 gttes", u"1 cp",   u"2 cps",
+                                                        u"1 sachet", u"1 appl.", u"1 amp.", u"2 doses"};
+inline constexpr std::array<QStringView, 5> timeItems{u"le matin", u"le midi", u"le soir", u"matin et soir",
+                                                      u"matin,midi et soir"};
+inline constexpr std::array<QStringView, 7> periodItems{
+    u"pendant 8 jours", u"pendant 15 jours", u"pendant 1 mois", u"pendant 2 mois",
+    u"pendant 3 mois",  u"en cas de besoin", u"20 jours/mois"};
+
+// The chosen item of each group, unset when nullopt.
+struct DosageChoices
+{
+    std::optional<int> quantity;
+    std::optional<int> number;
+    std::optional<int> time;
+    std::optional<int> period;
+};
+
+// "- " + entry + " : " + the quantity chosen (nothing after " : " when none is).
+QString productLine(const QString &entry, const DosageChoices &choices);
+// With `posohab` checked: the clipboard's text, then " " and the period when one is chosen; nothing when the
+// clipboard holds no text. Unchecked: number, time and period joined by blanks, only when all three are
+// chosen.
+std::optional<QString> dosageLine(const DosageChoices &choices, bool fromSheet, const QString &clipboardText);
+// The lines written for an accepted product: product line, empty line, dosage line if any, empty line.
+QStringList productLines(const QString &entry, const DosageChoices &choices, bool fromSheet,
+                         const QString &clipboardText);
+
+// An emptied prescription: one empty line, kept for the answer marker.
+QString emptyPrescription();
+// The answer block: the memo's lines ended by CR LF, line 0 made the marker when `withMarker`. A line 0 the
+// doctor has written on is kept: the marker then goes before it.
+QString answerBlock(const QString &memoText, bool withMarker);
+
+} // namespace praxo::drugdesk

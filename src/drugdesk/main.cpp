@@ -1,0 +1,80 @@
+// drugdesk: the drug-database companion of praxo32; also imports the public drug database files.
+#include "drugdesk/DrugLibrary.h"
+#include "drugdesk/DrugdeskSettings.h"
+#include "drugdesk/ui/Tdrugdesk.h"
+#include "druglib/ImportCommand.h"
+#include "gui/QtPrompter.h"
+#include "platform/Launcher.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCommandLineParser>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTextStream>
+#include <QTranslator>
+
+using namespace praxo;
+
+namespace {
+
+bool isImport(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--import-bdpm")
+            return true;
+    return false;
+}
+
+int runImport(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Drugdesk : base des médicaments de Praxo"));
+    parser.addHelpOption();
+    const QCommandLineOption import(
+        QStringLiteral("import-bdpm"),
+        QStringLiteral("Importe les fichiers de la base publique des médicaments du dossier"),
+        QStringLiteral("dossier"));
+    parser.addOption(import);
+    parser.process(app);
+    QTextStream out(stdout);
+    return druglib::runImportCommand(parser.value(import), QString(), out);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (isImport(argc, argv))
+        return runImport(argc, argv);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("drugdesk"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Drugdesk"));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QTranslator qtFrench;
+    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtFrench);
+
+    gui::QtPrompter prompter(nullptr, nullptr);
+    platform::DesktopLauncher launcher;
+    drugdesk::VdlLibrary library;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    drugdesk::ui::Tdrugdesk window({library, prompter, launcher, *clipboard, drugdesk::defaultSettingsFile(),
+                                    platform::practiceFolder()});
+    prompter.setParent(&window);
+
+    // The X clipboard holds only what a running program offers: after the transfer the process stays, without
+    // a window, until the main program (or anyone) takes the clipboard over.
+    QObject::connect(&window, &drugdesk::ui::Tdrugdesk::answerOnClipboard, &app, [&app, clipboard] {
+        if (!clipboard->ownsClipboard())
+            return;
+        QApplication::setQuitOnLastWindowClosed(false);
+        QObject::connect(clipboard, &QClipboard::dataChanged, &app, &QCoreApplication::quit);
+    });
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,655 @@
+// The companion's window.
+#include "Tdrugdesk.h"
+
+#include "drugdesk/DrugLibrary.h"
+#include "platform/Launcher.h"
+#include "platform/Prompter.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <span>
+
+namespace praxo::drugdesk::ui {
+namespace {
+
+QStringList toList(std::span<const QStringView> items)
+{
+    QStringList out;
+    for (QStringView item : items)
+        out << item.toString();
+    return out;
+}
+
+std::optional<int> chosen(const QButtonGroup *group)
+{
+    const int id = group->checkedId();
+    return id < 0 ? std::nullopt : std::optional<int>(id);
+}
+
+void uncheckAll(QButtonGroup *group)
+{
+    if (QAbstractButton *b = group->checkedButton()) {
+        group->setExclusive(false);
+        b->setChecked(false);
+        group->setExclusive(true);
+    }
+}
+
+void check(QButtonGroup *group, int id)
+{
+    if (id < 0) {
+        uncheckAll(group);
+        return;
+    }
+    if (QAbstractButton *b = group->button(id))
+        b->setChecked(true);
+}
+
+void setTextIfChanged(QLineEdit *edit, const QString &text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
+QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &hint,
+                           QStyle::StandardPixmap icon)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIconSize(QSize(20, 20));
+    b->setToolTip(hint);
+    b->setAccessibleName(hint);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+} // namespace
+
+Tdrugdesk::Tdrugdesk(const DrugdeskServices &services, QWidget *parent)
+    : QMainWindow(parent), m_services(services),
+      m_session(services.library, services.prompter, services.folder)
+{
+    setObjectName(QStringLiteral("drugdesk"));
+    setWindowTitle(QStringLiteral("Drugdesk"));
+    buildUi();
+    buildMenus();
+    resize(730, 581);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    applySettings(loadSettings(m_services.settingsFile));
+    showStatus(m_session.openDatabase(m_base));
+    clearPrescription();
+    m_pages->setCurrentIndex(0);
+
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Tdrugdesk::focusWindowChanged);
+}
+
+Tdrugdesk::~Tdrugdesk() = default;
+
+void Tdrugdesk::buildUi()
+{
+    auto *central = new QWidget(this);
+    auto *grid = new QGridLayout(central);
+
+    m_pages = new QTabWidget(central);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    auto *prescriptionTab = new QWidget(m_pages);
+    prescriptionTab->setObjectName(QStringLiteral("TabOrdonnance"));
+    auto *prescriptionLayout = new QVBoxLayout(prescriptionTab);
+    m_prescription = new QPlainTextEdit(prescriptionTab);
+    m_prescription->setObjectName(QStringLiteral("ordonnance"));
+    m_prescription->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_prescription->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_prescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_prescription->setAccessibleName(QStringLiteral("Posologie"));
+    prescriptionLayout->addWidget(m_prescription);
+    m_pages->addTab(prescriptionTab, QStringLiteral("&Ordonnance"));
+    m_patientTab = buildPatientTab();
+    m_pages->addTab(m_patientTab, QStringLiteral("&Patient"));
+    m_pages->addTab(buildSettingsTab(), QStringLiteral("&Paramètres"));
+
+    grid->addWidget(m_pages, 0, 0);
+    grid->addWidget(buildDosagePanel(), 1, 0);
+    grid->addWidget(buildSearchArea(), 0, 1, 2, 1);
+
+    m_sheetBox = new QGroupBox(QStringLiteral("&Fiche Produit"), central);
+    m_sheetBox->setObjectName(QStringLiteral("FicheProduit"));
+    m_sheetBox->setToolTip(
+        QStringLiteral("Cliquez sur le Mot <Fiche Priduit pour agrandir la fiche dans l'explorateur"));
+    m_sheetBox->installEventFilter(this);
+    auto *sheetLayout = new QVBoxLayout(m_sheetBox);
+    m_sheet = new QTextBrowser(m_sheetBox);
+    m_sheet->setObjectName(QStringLiteral("WebBrowser1"));
+    m_sheet->setToolTip(QStringLiteral(
+        "Cliquez avec le bouton de droite pour copier le contenu de la rubrique <Posologie> désirée"));
+    m_sheet->setOpenLinks(false);
+    m_sheet->setMinimumHeight(60);
+    sheetLayout->addWidget(m_sheet);
+    grid->addWidget(m_sheetBox, 2, 0, 1, 2);
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    setCentralWidget(central);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->addWidget(m_status, 1);
+
+    // Everything must fit the window's 730 x 581: the groups keep narrow margins.
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(4);
+    for (QGroupBox *box : central->findChildren<QGroupBox *>())
+        if (QLayout *l = box->layout()) {
+            l->setContentsMargins(6, 1, 6, 3);
+            l->setSpacing(1);
+        }
+    for (int i = 0; i < m_pages->count(); ++i)
+        m_pages->widget(i)->layout()->setContentsMargins(4, 4, 4, 4);
+    m_results->setMinimumHeight(40);
+
+    // The doctor's path by keyboard: search, result, dosage, add, transfer.
+    setTabOrder(m_search, m_results);
+    m_search->setFocus();
+}
+
+QGroupBox *Tdrugdesk::radioGroup(const QString &objectName, const QString &caption, const QStringList &items,
+                                 QButtonGroup **group, Qt::Orientation orientation)
+{
+    auto *box = new QGroupBox(caption);
+    box->setObjectName(objectName);
+    QBoxLayout *layout =
+        orientation == Qt::Vertical ? static_cast<QBoxLayout *>(new QVBoxLayout(box)) : new QHBoxLayout(box);
+    *group = new QButtonGroup(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *radio = new QRadioButton(items.at(i), box);
+        layout->addWidget(radio);
+        (*group)->addButton(radio, i);
+    }
+    layout->addStretch();
+    return box;
+}
+
+QWidget *Tdrugdesk::buildPatientTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("TabPatient"));
+    auto *layout = new QHBoxLayout(tab);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(radioGroup(QStringLiteral("sexe"), QStringLiteral("&Sexe"),
+                               {QStringLiteral("M"), QStringLiteral("F")}, &m_sex, Qt::Horizontal),
+                    0, 0, 1, 4);
+    int at = 2; // cells after the sex group, two fields a row
+    const auto field = [&](QLineEdit *&edit, const QString &name, const QString &caption) {
+        edit = new QLineEdit(QStringLiteral("0"), tab);
+        edit->setObjectName(name);
+        edit->setMaximumWidth(70);
+        auto *label = new QLabel(caption, tab);
+        label->setBuddy(edit);
+        grid->addWidget(label, at / 2, (at % 2) * 2);
+        grid->addWidget(edit, at / 2, (at % 2) * 2 + 1);
+        ++at;
+    };
+    field(m_age, QStringLiteral("age"), QStringLiteral("&Age (années)"));
+    field(m_height, QStringLiteral("taille"), QStringLiteral("&Taille"));
+    field(m_weight, QStringLiteral("poids"), QStringLiteral("&Poids"));
+    field(m_pregnancy, QStringLiteral("grossesse"), QStringLiteral("&Grossesse"));
+    field(m_clearance, QStringLiteral("creatininemie"), QStringLiteral("&Créatininémie"));
+    grid->setRowStretch(grid->rowCount(), 1);
+    layout->addLayout(grid);
+
+    auto *right = new QVBoxLayout;
+    auto *allergiesLabel = new QLabel(QStringLiteral("&Allergies connues"), tab);
+    m_allergies = new QPlainTextEdit(tab);
+    m_allergies->setObjectName(QStringLiteral("allergiesconnues"));
+    m_allergies->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_allergies->setMinimumHeight(40);
+    allergiesLabel->setBuddy(m_allergies);
+    right->addWidget(allergiesLabel);
+    right->addWidget(m_allergies, 1);
+    auto *ok = new QPushButton(QStringLiteral("&OK"), tab);
+    ok->setObjectName(QStringLiteral("OK"));
+    connect(ok, &QPushButton::clicked, this, &Tdrugdesk::readRequest);
+    right->addWidget(ok, 0, Qt::AlignRight);
+    layout->addLayout(right, 1);
+    m_sex->button(0)->setChecked(true);
+    return tab;
+}
+
+QWidget *Tdrugdesk::buildSettingsTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("TabParametres"));
+    auto *layout = new QHBoxLayout(tab);
+
+    QGroupBox *levelBox = radioGroup(QStringLiteral("niveau"), QStringLiteral("&Niveau d'Alerte"),
+                                     toList(alertLevelItems), &m_level);
+    levelBox->setToolTip(QStringLiteral("Niveau d'alerte de contre-indication"));
+    layout->addWidget(levelBox);
+
+    auto *column = new QVBoxLayout;
+    auto *dosageBox = new QGroupBox(QStringLiteral("&Posologie seule"), tab);
+    dosageBox->setToolTip(QStringLiteral("Affiche uniquement la rubrique <Posologie>"));
+    auto *dosageLayout = new QVBoxLayout(dosageBox);
+    m_dosageOnly = new QCheckBox(QStringLiteral("Rubrique Posologie uniquement"), dosageBox);
+    m_dosageOnly->setObjectName(QStringLiteral("rubriqueposo"));
+    dosageLayout->addWidget(m_dosageOnly);
+    column->addWidget(dosageBox);
+
+    auto *otherBox = new QGroupBox(QStringLiteral("&Divers"), tab);
+    auto *otherLayout = new QVBoxLayout(otherBox);
+    m_patientTabBox = new QCheckBox(QStringLiteral("&Voir la fiche Patient"), otherBox);
+    m_patientTabBox->setObjectName(QStringLiteral("fichepatient"));
+    m_answerMarker = new QCheckBox(QStringLiteral("Ajouter VIDALCD-> dans l'ordonnance"), otherBox);
+    m_answerMarker->setObjectName(QStringLiteral("vidalcdordo"));
+    otherLayout->addWidget(m_patientTabBox);
+    otherLayout->addWidget(m_answerMarker);
+    column->addWidget(otherBox);
+    connect(m_patientTabBox, &QCheckBox::toggled, this,
+            [this](bool on) { m_pages->setTabVisible(m_pages->indexOf(m_patientTab), on); });
+
+    auto *centBox = new QGroupBox(QStringLiteral("&100%"), tab);
+    auto *centLayout = new QVBoxLayout(centBox);
+    m_separator = new QLineEdit(centBox);
+    m_separator->setObjectName(QStringLiteral("cent"));
+    m_separator->setAccessibleName(QStringLiteral("100%"));
+    centLayout->addWidget(m_separator);
+    column->addWidget(centBox);
+    column->addStretch();
+    layout->addLayout(column, 1);
+    return tab;
+}
+
+QWidget *Tdrugdesk::buildDosagePanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("Posologie"));
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(radioGroup(QStringLiteral("quantite"), QStringLiteral("Quantité"),
+                                 toList(quantityItems), &m_quantity));
+    m_numberBox =
+        radioGroup(QStringLiteral("nbre"), QStringLiteral("Nombre"), toList(numberItems), &m_number);
+    layout->addWidget(m_numberBox);
+
+    // "Horaire" has the fewest items: the dosage-from-sheet box and the four buttons go under it.
+    auto *middle = new QVBoxLayout;
+    middle->setSpacing(4);
+    m_timeBox = radioGroup(QStringLiteral("horaire"), QStringLiteral("Horaire"), toList(timeItems), &m_time);
+    middle->addWidget(m_timeBox);
+    auto *sheetBox = new QGroupBox(QStringLiteral("Posologie Fiche Produit"), panel);
+    sheetBox->setToolTip(
+        QStringLiteral("Ajoute la posologie fiche séléctionnée dans le champ <Posologie> lors "
+                       "de l'appui sur le bouton <Ajouter>"));
+    auto *sheetLayout = new QHBoxLayout(sheetBox);
+    m_fromSheet = new QCheckBox(QStringLiteral("Copiée"), sheetBox);
+    m_fromSheet->setObjectName(QStringLiteral("posohab"));
+    m_fromSheet->setToolTip(sheetBox->toolTip());
+    m_fromSheet->setAccessibleName(QStringLiteral("Posologie Fiche Produit"));
+    sheetLayout->addWidget(m_fromSheet);
+    connect(m_fromSheet, &QCheckBox::clicked, this, &Tdrugdesk::dosageFromSheetClicked);
+    middle->addWidget(sheetBox);
+
+    QToolButton *add =
+        pictureButton(panel, QStringLiteral("ajout"),
+                      QStringLiteral("Ajoute le produit dans le champ <Posologie>"), QStyle::SP_ArrowDown);
+    QToolButton *clear =
+        pictureButton(panel, QStringLiteral("efface"), QStringLiteral("Efface le champ <Posologie>"),
+                      QStyle::SP_DialogResetButton);
+    QToolButton *transfer = pictureButton(
+        panel, QStringLiteral("transfert"),
+        QStringLiteral(
+            "Transfert le contenu du champ <Posologie> dans le presse-papier et ferme l'application"),
+        QStyle::SP_DialogApplyButton);
+    QToolButton *separator =
+        pictureButton(panel, QStringLiteral("separateur"), QStringLiteral("séparateur 100%/non 100%"),
+                      QStyle::SP_ToolBarVerticalExtensionButton);
+    connect(add, &QToolButton::clicked, this, &Tdrugdesk::addProduct);
+    connect(clear, &QToolButton::clicked, this, &Tdrugdesk::clearPrescription);
+    connect(transfer, &QToolButton::clicked, this, &Tdrugdesk::transfer);
+    connect(separator, &QToolButton::clicked, this, &Tdrugdesk::insertSeparator);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    for (QToolButton *b : {add, clear, transfer, separator})
+        buttons->addWidget(b);
+    middle->addLayout(buttons);
+    middle->addStretch();
+    layout->addLayout(middle);
+
+    layout->addWidget(
+        radioGroup(QStringLiteral("periode"), QStringLiteral("Période"), toList(periodItems), &m_period));
+    return panel;
+}
+
+QWidget *Tdrugdesk::buildSearchArea()
+{
+    auto *box = new QGroupBox(QStringLiteral("&Recherche"));
+    box->setObjectName(QStringLiteral("Recherche"));
+    auto *layout = new QVBoxLayout(box);
+    m_search = new QLineEdit(box);
+    m_search->setObjectName(QStringLiteral("Edit1"));
+    m_search->setAccessibleName(QStringLiteral("Recherche"));
+    layout->addWidget(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, &Tdrugdesk::search);
+
+    auto *resultBox = new QGroupBox(QStringLiteral("&Résultat"), box);
+    auto *resultLayout = new QVBoxLayout(resultBox);
+    m_results = new QListWidget(resultBox);
+    m_results->setObjectName(QStringLiteral("ListBox1"));
+    m_results->setToolTip(QStringLiteral("Cliquuez sur le produit désiré pour le sélectionner"));
+    m_results->setAccessibleName(QStringLiteral("Résultat"));
+    m_results->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_results->viewport()->installEventFilter(this);
+    resultLayout->addWidget(m_results);
+    layout->addWidget(resultBox, 3);
+    connect(m_results, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> selected = m_results->selectedItems();
+        if (!selected.isEmpty())
+            selectProduct(m_results->row(selected.first()));
+    });
+    // A click on the product already selected shows its sheet again (after "&Posologie seule" was changed).
+    connect(m_results, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const int row = m_results->row(item);
+        if (row == m_rowAtPress)
+            selectProduct(row);
+    });
+
+    auto *genericBox = new QGroupBox(QStringLiteral("&Générique possible"), box);
+    auto *genericLayout = new QVBoxLayout(genericBox);
+    m_generic = new QPlainTextEdit(genericBox);
+    m_generic->setObjectName(QStringLiteral("gene"));
+    m_generic->setReadOnly(true);
+    m_generic->setAccessibleName(QStringLiteral("Générique possible"));
+    m_generic->setMinimumHeight(24);
+    m_generic->setMaximumHeight(48);
+    genericLayout->addWidget(m_generic);
+    layout->addWidget(genericBox, 1);
+    return box;
+}
+
+void Tdrugdesk::buildMenus()
+{
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("&Menu"));
+    menu->setObjectName(QStringLiteral("Menu"));
+    QAction *quit = menu->addAction(QStringLiteral("&Quitter"));
+    quit->setObjectName(QStringLiteral("Quitter"));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *base = menuBar()->addMenu(QStringLiteral("&Base"));
+    base->setObjectName(QStringLiteral("Base"));
+    auto *bases = new QActionGroup(base);
+    m_vidalCd = base->addAction(QStringLiteral("&Vidal-CD"));
+    m_vidalCd->setObjectName(QStringLiteral("VidalCD"));
+    m_tvs = base->addAction(QStringLiteral("TVS"));
+    m_tvs->setObjectName(QStringLiteral("TVS"));
+    for (QAction *a : {m_vidalCd, m_tvs}) {
+        a->setCheckable(true);
+        bases->addAction(a);
+    }
+    m_vidalCd->setChecked(true);
+    connect(m_vidalCd, &QAction::triggered, this, [this] { switchDatabase(Base::VidalCd); });
+    connect(m_tvs, &QAction::triggered, this, [this] { switchDatabase(Base::Tvs); });
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("?"));
+    help->setObjectName(QStringLiteral("Aide"));
+    QAction *helpPage = help->addAction(QStringLiteral("&Aide"));
+    helpPage->setObjectName(QStringLiteral("AideItem"));
+    connect(helpPage, &QAction::triggered, this, &Tdrugdesk::openHelp);
+}
+
+void Tdrugdesk::applySettings(const DrugdeskSettings &settings)
+{
+    check(m_level, settings.alertLevelIndex);
+    m_dosageOnly->setChecked(settings.dosageOnly);
+    m_base = settings.base;
+    (m_base == Base::VidalCd ? m_vidalCd : m_tvs)->setChecked(true);
+    m_patientTabBox->setChecked(settings.patientTab);
+    m_pages->setTabVisible(m_pages->indexOf(m_patientTab), settings.patientTab);
+    m_answerMarker->setChecked(settings.answerMarker);
+    m_separator->setText(settings.separator);
+}
+
+DrugdeskSettings Tdrugdesk::currentSettings() const
+{
+    DrugdeskSettings s;
+    s.alertLevelIndex = qMax(0, m_level->checkedId());
+    s.dosageOnly = m_dosageOnly->isChecked();
+    s.base = m_base;
+    s.patientTab = m_patientTabBox->isChecked();
+    s.answerMarker = m_answerMarker->isChecked();
+    s.separator = m_separator->text();
+    return s;
+}
+
+PatientFields Tdrugdesk::patientFields() const
+{
+    PatientFields f;
+    f.sex = m_sex->checkedId();
+    f.age = m_age->text();
+    f.height = m_height->text();
+    f.weight = m_weight->text();
+    f.pregnancy = m_pregnancy->text();
+    f.clearance = m_clearance->text();
+    f.allergies = m_allergies->toPlainText();
+    return f;
+}
+
+void Tdrugdesk::setPatientFields(const PatientFields &f)
+{
+    check(m_sex, f.sex);
+    setTextIfChanged(m_age, f.age);
+    setTextIfChanged(m_height, f.height);
+    setTextIfChanged(m_weight, f.weight);
+    setTextIfChanged(m_pregnancy, f.pregnancy);
+    setTextIfChanged(m_clearance, f.clearance);
+    if (m_allergies->toPlainText() != f.allergies)
+        m_allergies->setPlainText(f.allergies);
+}
+
+void Tdrugdesk::showStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void Tdrugdesk::focusWindowChanged(QWindow *window)
+{
+    if (m_closed)
+        return;
+    // Menus and tooltips come and go without the window losing its activation.
+    if (window && window->type() != Qt::Window && window->type() != Qt::Dialog)
+        return;
+    using Focus = ActivationWatch::Focus;
+    const Focus to =
+        !window ? Focus::Elsewhere : (window == windowHandle() ? Focus::Window : Focus::OtherOwnWindow);
+    if (m_activation.focusMoved(to))
+        readRequest();
+}
+
+void Tdrugdesk::readRequest()
+{
+    if (m_closed)
+        return;
+    const QString text = m_services.clipboard.text();
+    m_services.clipboard.clear();
+    PatientFields fields = patientFields();
+    const bool told =
+        m_session.readRequest(text, fields, [this](const PatientFields &read) { setPatientFields(read); });
+    if (told)
+        m_activation.skipNextReturn();
+}
+
+void Tdrugdesk::search(const QString &text)
+{
+    const std::optional<QStringList> entries = m_session.search(text);
+    if (!entries)
+        return;
+    m_rowAtPress = -1;
+    m_results->clear();
+    m_results->addItems(*entries);
+}
+
+void Tdrugdesk::selectProduct(int row)
+{
+    const std::optional<CompanionSession::Sheet> sheet = m_session.select(row, m_dosageOnly->isChecked());
+    if (!sheet)
+        return;
+    const QUrl url = QUrl::fromLocalFile(sheet->file);
+    if (m_sheet->source() == url)
+        m_sheet->reload();
+    else
+        m_sheet->setSource(url);
+    m_generic->setPlainText(sheet->generic);
+}
+
+void Tdrugdesk::dosageFromSheetClicked(bool checked)
+{
+    uncheckAll(m_number);
+    uncheckAll(m_time);
+    m_numberBox->setEnabled(!checked);
+    m_timeBox->setEnabled(!checked);
+    uncheckAll(m_period);
+}
+
+void Tdrugdesk::resetDosagePanel()
+{
+    for (QButtonGroup *g : {m_quantity, m_number, m_time, m_period})
+        uncheckAll(g);
+    m_fromSheet->setChecked(false);
+    m_numberBox->setEnabled(true);
+    m_timeBox->setEnabled(true);
+}
+
+void Tdrugdesk::addProduct()
+{
+    CompanionSession::Addition a;
+    a.fields = patientFields();
+    a.alertLevelIndex = qMax(0, m_level->checkedId());
+    a.hasSearchText = !m_search->text().isEmpty();
+    if (const QList<QListWidgetItem *> selected = m_results->selectedItems(); !selected.isEmpty())
+        a.selectedEntry = selected.first()->text();
+    a.choices = {chosen(m_quantity), chosen(m_number), chosen(m_time), chosen(m_period)};
+    a.fromSheet = m_fromSheet->isChecked();
+    if (a.fromSheet)
+        a.clipboardText = m_services.clipboard.text();
+    resetDosagePanel();
+    appendToPrescription(m_session.add(a));
+}
+
+void Tdrugdesk::appendToPrescription(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    const QString text = m_prescription->toPlainText();
+    const QString added = withLinesAdded(text, lines).mid(text.size());
+    // Inserted at the end, so what the doctor typed and the undo history stay.
+    QTextCursor cursor(m_prescription->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(added);
+}
+
+void Tdrugdesk::clearPrescription()
+{
+    m_prescription->setPlainText(emptyPrescription());
+    m_session.clearPrescription();
+}
+
+void Tdrugdesk::insertSeparator()
+{
+    appendToPrescription({m_separator->text(), QString()});
+}
+
+void Tdrugdesk::transfer()
+{
+    m_services.clipboard.setText(answerBlock(m_prescription->toPlainText(), m_answerMarker->isChecked()));
+    m_transferred = true;
+    Q_EMIT answerOnClipboard();
+    close();
+}
+
+void Tdrugdesk::openSheetInBrowser()
+{
+    m_services.launcher.openDocument(m_session.sheetFile());
+}
+
+void Tdrugdesk::openHelp()
+{
+    const QString page = m_services.folder + QStringLiteral("/drugdesk.htm");
+    // A practice that has no help page yet gets the one shipped with the program; a page of its own is kept.
+    if (!QFileInfo::exists(page)) {
+        QDir().mkpath(m_services.folder);
+        QFile::copy(QStringLiteral(":/drugdesk/drugdesk.htm"), page);
+        QFile::setPermissions(page,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    m_services.launcher.openDocument(page);
+}
+
+void Tdrugdesk::switchDatabase(Base base)
+{
+    showStatus(m_session.switchDatabase(base));
+    m_base = base;
+    m_vidalCd->setChecked(base == Base::VidalCd);
+    m_tvs->setChecked(base == Base::Tvs);
+}
+
+void Tdrugdesk::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        m_session.close();
+        QString error;
+        if (!saveSettings(m_services.settingsFile, currentSettings(), &error))
+            m_services.prompter.notify(companionCaption(), error, platform::Icon::Warning);
+    }
+    event->accept();
+}
+
+bool Tdrugdesk::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_sheetBox && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        openSheetInBrowser();
+        return true;
+    }
+    if (watched == m_results->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const QList<QListWidgetItem *> selected = m_results->selectedItems();
+        m_rowAtPress = selected.isEmpty() ? -1 : m_results->row(selected.first());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace praxo::drugdesk::ui

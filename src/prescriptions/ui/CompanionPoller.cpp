@@ -1,0 +1,128 @@
+// The request sent to the drug companion and the poll that takes its answer.
+#include "CompanionPoller.h"
+
+#include "PrescriptionsPage.h"
+#include "data/Table.h"
+#include "followup/FollowupTables.h"
+#include "followup/Pregnancy.h"
+#include "patients/PatientFile.h"
+#include "patients/PracticeTables.h"
+#include "platform/Clock.h"
+#include "platform/Launcher.h"
+#include "platform/Paths.h"
+#include "platform/Prompter.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace praxo::prescriptions {
+
+CompanionPoller::CompanionPoller(const CompanionServices &services, QObject *parent)
+    : QObject(parent), m_services(services), m_timer(new QTimer(this))
+{
+    m_timer->setObjectName(QStringLiteral("Timer2"));
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, &CompanionPoller::poll);
+}
+
+bool CompanionPoller::isWaiting() const
+{
+    return m_timer->isActive();
+}
+
+CompanionRequest CompanionPoller::currentRequest() const
+{
+    patients::PracticeTables &tables = m_services.tables;
+    CompanionRequest request;
+    if (!followup::hasPatient(tables))
+        return request;
+    // What the doctor has typed in the bound boxes counts, posted or not.
+    for (data::Table *t : {&tables.identity(), &tables.ante(), &tables.stat()})
+        t->flushEditors();
+    const int year = m_services.clock.today().year();
+    request.sex = tables.identity().text(QStringLiteral("Sexe"));
+    request.age = patients::ageFor(tables.identity().text(QStringLiteral("Année")), year);
+    request.heightHistory = tables.stat().text(followup::fields::Taille);
+    request.weightHistory = tables.stat().text(followup::fields::Poids);
+    request.pregnancyWeeks =
+        followup::pregnancyDisplay(followup::storedPregnancyStart(tables), m_services.clock.today()).semaines;
+    request.clearance = tables.stat().text(followup::fields::Clearance);
+    request.allergies = tables.ante().text(QStringLiteral("Allergies médicamenteuses"));
+    return request;
+}
+
+void CompanionPoller::sendRequest()
+{
+    CompanionRequest request;
+    try {
+        request = currentRequest();
+    } catch (const std::exception &e) {
+        // Without the patient's values the companion would check products against a wrong profile.
+        report(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_services.clipboard.setText(requestBlock(request));
+    m_services.launcher.launchProgram(m_services.program);
+    m_timer->start();
+    m_services.page.companionStarted();
+}
+
+void CompanionPoller::poll()
+{
+    const std::optional<QStringList> lines = answerLines(m_services.clipboard.text());
+    if (!lines)
+        return;
+    m_timer->stop();
+    m_services.page.appendToMemo(*lines);
+    m_services.clipboard.clear();
+    // Every hyphenated line of the whole prescription, the ones written before the answer included.
+    record(recordedTexts(m_services.page.memoLines()));
+    Q_EMIT answerTaken(*lines);
+}
+
+void CompanionPoller::stop()
+{
+    m_timer->stop();
+}
+
+void CompanionPoller::record(const QStringList &texts)
+{
+    patients::PracticeTables &tables = m_services.tables;
+    if (texts.isEmpty() || !followup::hasPatient(tables))
+        return;
+    const QString added = recordedAppend(texts);
+    try {
+        tables.consult().updateStoredText(QStringLiteral("Consultation"),
+                                          [&](const QString &stored) { return stored + added; });
+        tables.ttt().updateStoredText(QStringLiteral("Traitement général"),
+                                      [&](const QString &stored) { return stored + added; });
+    } catch (const std::exception &e) {
+        report(QString::fromUtf8(e.what()));
+    }
+}
+
+void CompanionPoller::report(const QString &text)
+{
+    m_services.prompter.notify(applicationCaption(), text, platform::Icon::Critical);
+}
+
+QString companionProgram()
+{
+    return platform::executableFolder() + QStringLiteral("/drugdesk");
+}
+
+CompanionPoller *makeCompanionLink(PrescriptionsPage &page, patients::PracticeTables &tables,
+                                   platform::Launcher &launcher, const platform::Clock &clock,
+                                   platform::Prompter &prompter, const QString &program)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    auto *poller = new CompanionPoller({page, tables, launcher, clock, prompter, *clipboard, program}, &page);
+    page.vidalButton()->setEnabled(QFileInfo(program).isFile());
+    QObject::connect(&page, &PrescriptionsPage::vidalClicked, poller, &CompanionPoller::sendRequest);
+    return poller;
+}
+
+} // namespace praxo::prescriptions

@@ -1,0 +1,691 @@
+// The companion without its window: the request read into the patient profile, the texts it writes, its
+// settings, and the session on the sample drug database (search, sheet, the checks in order and their
+// refusals).
+#include "DrugdeskFixture.h"
+
+#include "drugdesk/CompanionSession.h"
+#include "drugdesk/DrugdeskSettings.h"
+#include "drugdesk/PatientRequest.h"
+#include "drugdesk/Prescription.h"
+#include "platform/ScriptedPrompter.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+using namespace praxo;
+using namespace praxo::drugdesk;
+using drugdesktest::L;
+using drugdesktest::SampleHome;
+using drugdesktest::SpyLibrary;
+
+Q_DECLARE_METATYPE(praxo::drugdesk::PatientFields)
+Q_DECLARE_METATYPE(praxo::drugdesk::DosageChoices)
+
+namespace praxo::drugdesk {
+bool operator==(const PatientFields &a, const PatientFields &b)
+{
+    return a.sex == b.sex && a.age == b.age && a.height == b.height && a.weight == b.weight &&
+           a.pregnancy == b.pregnancy && a.clearance == b.clearance && a.allergies == b.allergies;
+}
+char *toString(const PatientFields &f)
+{
+    return QTest::toString(QStringLiteral("sex %1 age '%2' height '%3' weight '%4' weeks '%5' clearance '%6' "
+                                          "allergies '%7'")
+                               .arg(f.sex)
+                               .arg(f.age, f.height, f.weight, f.pregnancy, f.clearance, f.allergies));
+}
+} // namespace praxo::drugdesk
+
+namespace {
+
+PatientFields fields(int sex, const char *age, const char *height, const char *weight, const char *weeks,
+                     const char *clearance, const QString &allergies = QString())
+{
+    const auto s = [](const char *text) { return QString::fromUtf8(text); };
+    return PatientFields{sex, s(age), s(height), s(weight), s(weeks), s(clearance), allergies};
+}
+
+const QString Simva = QStringLiteral("9004101");
+const QString Clari = QStringLiteral("9005101");
+const QString Ibu = QStringLiteral("9006101");
+const QString Keto = QStringLiteral("9006301");
+const QString Amoxi = QStringLiteral("9002101");
+const QString Metfo = QStringLiteral("9003101");
+const QString Isotre = QStringLiteral("9013101");
+const QString Parademo500 = QStringLiteral("9001401");
+const QString Parademo1000 = QStringLiteral("9001101");
+
+} // namespace
+
+class DrugdeskCoreTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SampleHome> m_home;
+    SpyLibrary m_library;
+    platform::ScriptedPrompter m_prompter;
+    std::unique_ptr<CompanionSession> m_session;
+
+    // A product made current the way a click in the result list makes it.
+    void choose(const QString &code)
+    {
+        m_session->search(QStringLiteral("démo"));
+        for (int i = 0; i < m_session->products().size(); ++i)
+            if (productCode(m_session->products().at(i)) == code) {
+                QVERIFY(m_session->select(i, false));
+                return;
+            }
+        QFAIL(qPrintable(QStringLiteral("no product ") + code));
+    }
+
+    CompanionSession::Addition addition(const PatientFields &f, int levelIndex = 4)
+    {
+        CompanionSession::Addition a;
+        a.fields = f;
+        a.alertLevelIndex = levelIndex;
+        a.hasSearchText = true;
+        a.selectedEntry = QStringLiteral("PRODUIT");
+        return a;
+    }
+
+    // A profile made from the fields, as the window does at its activation.
+    void profileOf(PatientFields f)
+    {
+        QVERIFY(!m_session->readRequest(QString(), f));
+        QVERIFY(m_session->hasProfile());
+    }
+
+    QStringList notices() const { return m_prompter.notices(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_home = std::make_unique<SampleHome>();
+        QVERIFY(m_home->import());
+    }
+    void init()
+    {
+        m_library.calls.clear();
+        m_prompter.clear();
+        m_session = std::make_unique<CompanionSession>(m_library, m_prompter, m_home->practice());
+        QVERIFY(m_session->openDatabase(Base::VidalCd).startsWith(QStringLiteral("Base initialisée: ")));
+    }
+    void cleanup() { m_session->close(); }
+
+    // ---- the request block -------------------------------------------------------------------------------
+
+    void readRequestBlock_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<PatientFields>("before");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<PatientFields>("after");
+        QTest::addColumn<QString>("error");
+
+        const PatientFields start;
+        const PatientFields filled = fields(1, "34", "165", "60", "12", "85,5",
+                                            QStringLiteral("Allergie à la pénicilline\nsulfamides\n"));
+        QTest::newRow("whole block") << QStringLiteral("->VIDALCD\r\n1\r\n34\r\n165\r\n60\r\n12\r\n85,5\r\n"
+                                                       "Allergie à la pénicilline\r\nsulfamides\r\n")
+                                     << start << true << filled << QString();
+        QTest::newRow("line feeds only, no allergy")
+            << QStringLiteral("->VIDALCD\n0\n70\n178\n81\n0\n0\n") << start << true
+            << fields(0, "70", "178", "81", "0", "0") << QString();
+        QTest::newRow("a second request adds its allergies after those listed")
+            << QStringLiteral("->VIDALCD\r\n1\r\n34\r\n165\r\n60\r\n12\r\n85,5\r\naspirine\r\n") << filled
+            << true
+            << fields(1, "34", "165", "60", "12", "85,5",
+                      QStringLiteral("Allergie à la pénicilline\nsulfamides\naspirine\n"))
+            << QString();
+        QTest::newRow("no marker: nothing changes")
+            << QStringLiteral("1\r\n34\r\n") << filled << false << filled << QString();
+        QTest::newRow("sex -1 leaves no item selected")
+            << QStringLiteral("->VIDALCD\r\n-1\r\n\r\n\r\n\r\n0\r\n0\r\n") << start << true
+            << fields(-1, "", "", "", "0", "0") << QString();
+        QTest::newRow("marker not on line 0: line 1 is read all the same")
+            << QStringLiteral("Bonjour\r\n->VIDALCD\r\n1\r\n") << start << true << start
+            << QStringLiteral("Le sexe reçu de Praxo (« ->VIDALCD ») n'est pas reconnu.");
+        QTest::newRow("sex out of the list")
+            << QStringLiteral("->VIDALCD\r\n2\r\n34\r\n") << start << true << start
+            << QStringLiteral("Le sexe reçu de Praxo (« 2 ») n'est pas reconnu.");
+        QTest::newRow("block cut after the weight: what came stays")
+            << QStringLiteral("->VIDALCD\r\n1\r\n34\r\n165\r\n60\r\n") << start << true
+            << fields(1, "34", "165", "60", "0", "0")
+            << QStringLiteral("La demande reçue de Praxo est incomplète : la ligne 5 (grossesse) manque.");
+        QTest::newRow("marker alone")
+            << QStringLiteral("->VIDALCD") << start << true << start
+            << QStringLiteral("La demande reçue de Praxo est incomplète : la ligne 1 "
+                              "(sexe) manque.");
+    }
+    void readRequestBlock()
+    {
+        QFETCH(QString, text);
+        QFETCH(PatientFields, before);
+        QFETCH(bool, found);
+        QFETCH(PatientFields, after);
+        QFETCH(QString, error);
+        PatientFields f = before;
+        const RequestReading reading = praxo::drugdesk::readRequestBlock(text, f);
+        QCOMPARE(reading.found, found);
+        QCOMPARE(reading.error, error);
+        QCOMPARE(f, after);
+    }
+
+    void profileValues_data()
+    {
+        QTest::addColumn<PatientFields>("fields");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<float>("clearance");
+
+        QTest::newRow("French decimal comma")
+            << fields(1, "34", "165", "60", "12", "85,5") << QString() << 85.5f;
+        QTest::newRow("blanks around numbers")
+            << fields(0, " 34", "165 ", "60", "0", " 0 ") << QString() << 0.0f;
+        QTest::newRow("no sex") << fields(-1, "34", "165", "60", "0", "0")
+                                << QStringLiteral("Aucun sexe n'est choisi (M ou F).") << 0.0f;
+        QTest::newRow("empty height") << fields(0, "34", "", "60", "0", "0")
+                                      << QStringLiteral("Taille : aucun nombre n'est indiqué.") << 0.0f;
+        QTest::newRow("weight with decimals")
+            << fields(0, "34", "165", "72,5", "0", "0")
+            << QStringLiteral("Poids : « 72,5 » n'est pas un nombre entier.") << 0.0f;
+        QTest::newRow("clearance with a point")
+            << fields(0, "34", "165", "72", "0", "45.5")
+            << QStringLiteral("Créatininémie : « 45.5 » n'est pas un nombre ; les décimales s'écrivent après une "
+                              "virgule.")
+            << 0.0f;
+        QTest::newRow("empty clearance box")
+            << fields(0, "34", "165", "72", "0", "")
+            << QStringLiteral("Créatininémie : aucun nombre n'est indiqué.")
+            << 0.0f;
+    }
+    void profileValues()
+    {
+        QFETCH(PatientFields, fields);
+        QFETCH(QString, error);
+        QFETCH(float, clearance);
+        const auto values = praxo::drugdesk::profileValues(fields);
+        if (error.isEmpty()) {
+            QVERIFY(std::holds_alternative<ProfileValues>(values));
+            QCOMPARE(std::get<ProfileValues>(values).clearance, clearance);
+        } else {
+            QCOMPARE(std::get<QString>(values), error);
+        }
+    }
+
+    void activationWatch_readsOnFirstActivationAndReturnsFromOwnWindows()
+    {
+        using Focus = ActivationWatch::Focus;
+        ActivationWatch w;
+        QVERIFY(w.focusMoved(Focus::Window));          // first showing
+        QVERIFY(!w.focusMoved(Focus::OtherOwnWindow)); // a message box opens
+        QVERIFY(w.focusMoved(Focus::Window));          // ... and closes
+        QVERIFY(!w.focusMoved(Focus::Elsewhere));      // the doctor goes to another program
+        QVERIFY(!w.focusMoved(Focus::Window));         // and comes back: the clipboard is his
+        w.focusMoved(Focus::OtherOwnWindow);
+        w.skipNextReturn(); // the box of a failed reading
+        QVERIFY(!w.focusMoved(Focus::Window));
+        w.focusMoved(Focus::OtherOwnWindow);
+        QVERIFY(w.focusMoved(Focus::Window));
+    }
+
+    // ---- texts -------------------------------------------------------------------------------------------
+
+    void searchLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("library line")
+            << QStringLiteral("900000619006101 IBUDÉMO 400 mg, comprimé pelliculé: "
+                              "plaquette(s)")
+            << QStringLiteral("9006101") << QStringLiteral("IBUDÉMO 400 mg, comprimé pelliculé");
+        QTest::newRow("no colon: empty entry, code kept")
+            << QStringLiteral("900000619006101 IBUDÉMO") << QStringLiteral("9006101") << QString();
+        QTest::newRow("first colon before the name")
+            << QStringLiteral("9000:0619006101 IBU: x") << QStringLiteral("9006101") << QString();
+        QTest::newRow("short line") << QStringLiteral("90000061900") << QStringLiteral("900") << QString();
+    }
+    void searchLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, code);
+        QFETCH(QString, entry);
+        QCOMPARE(productCode(line), code);
+        QCOMPARE(resultEntry(line), entry);
+    }
+
+    void genericShown_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no generic") << QStringLiteral("Pas de réponse") << QStringLiteral("Pas de réponse");
+        QTest::newRow("fourth field")
+            << QStringLiteral("G1\tPARACÉTAMOL 1 g\t0\tPARACÉTAMOL ALPHADÉMO 1 g\t9001201"
+                              "\t90000012\t1")
+            << QStringLiteral("PARACÉTAMOL ALPHADÉMO 1 g");
+        QTest::newRow("no tab after it") << QStringLiteral("G1\tlabel\t0\tNAME") << QString();
+    }
+    void genericShown()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
+        QCOMPARE(praxo::drugdesk::genericShown(answer), shown);
+    }
+
+    void interactionMessage_namesBothProtagonists()
+    {
+        const QString eight = QStringLiteral("8\tContre-indication\tSIMVASTATINE\tCLARITHROMYCINE\tRisque "
+                                             "majoré\tx\t9004101\tS\t9005101\tC\t1\tt\n");
+        const QString six = QStringLiteral("6\tAssociation déconseillée\tIBUPROFÈNE\tKÉTOPROFÈNE\tRisque "
+                                           "ulcérigène\tx\t9006101\tI\t9006301\tK\t1\tt\n");
+        QCOMPARE(interactionMessage(eight, eight),
+                 QStringLiteral("Contre-indication: SIMVASTATINE-CLARITHROMYCINE: Risque majoré"));
+        QCOMPARE(interactionMessage(QStringLiteral("Pas d'interaction."), six),
+                 QStringLiteral("Contre-indication: IBUPROFÈNE-KÉTOPROFÈNE: Risque ulcérigène"));
+    }
+
+    void productLines_data()
+    {
+        QTest::addColumn<DosageChoices>("choices");
+        QTest::addColumn<bool>("fromSheet");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QStringList>("lines");
+
+        const QString entry = QStringLiteral("- PARADÉMO 500 mg, gélule : ");
+        QTest::newRow("everything chosen")
+            << DosageChoices{4, 2, 3, 0} << false << QString()
+            << QStringList{entry + QStringLiteral("qsp 1 mois"), QString(),
+                           QStringLiteral("1 cp matin et soir pendant 8 jours"), QString()};
+        QTest::newRow("two of three dosage groups: no dosage line")
+            << DosageChoices{std::nullopt, 2, 3, std::nullopt} << false << QString()
+            << QStringList{entry, QString(), QString()};
+        QTest::newRow("dosage from the sheet with a period")
+            << DosageChoices{0, std::nullopt, std::nullopt, 5} << true << QStringLiteral("2 g par jour")
+            << QStringList{entry + QStringLiteral("1 flacon"), QString(),
+                           QStringLiteral("2 g par jour en cas de besoin"), QString()};
+        QTest::newRow("dosage from the sheet, nothing copied")
+            << DosageChoices{std::nullopt, std::nullopt, std::nullopt, 5} << true << QString()
+            << QStringList{entry, QString(), QString()};
+    }
+    void productLines()
+    {
+        QFETCH(DosageChoices, choices);
+        QFETCH(bool, fromSheet);
+        QFETCH(QString, clipboard);
+        QFETCH(QStringList, lines);
+        QCOMPARE(praxo::drugdesk::productLines(QStringLiteral("PARADÉMO 500 mg, gélule"), choices, fromSheet,
+                                               clipboard),
+                 lines);
+    }
+
+    void answerBlock_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<QString>("block");
+        QTest::newRow("marker on the reserved line")
+            << QStringLiteral("\n- A : \n\n") << true << QStringLiteral("VIDALCD->\r\n- A : \r\n\r\n");
+        QTest::newRow("without the marker line 0 stays empty")
+            << QStringLiteral("\n- A : \n\n") << false << QStringLiteral("\r\n- A : \r\n\r\n");
+        QTest::newRow("text typed on line 0 is kept")
+            << QStringLiteral("Bilan sanguin\n- A : ") << true
+            << QStringLiteral("VIDALCD->\r\nBilan sanguin\r\n- A : \r\n");
+        QTest::newRow("emptied by hand") << QString() << true << QStringLiteral("VIDALCD->\r\n");
+    }
+    void answerBlock()
+    {
+        QFETCH(QString, memo);
+        QFETCH(bool, marker);
+        QFETCH(QString, block);
+        QCOMPARE(praxo::drugdesk::answerBlock(memo, marker), block);
+    }
+
+    // ---- settings ----------------------------------------------------------------------------------------
+
+    void settings_defaultsWhenAbsentOrEmpty()
+    {
+        const QString file = m_home->config() + QStringLiteral("/absent.ini");
+        const DrugdeskSettings s = loadSettings(file);
+        QCOMPARE(s.alertLevelIndex, 4);
+        QVERIFY(!s.dosageOnly && !s.patientTab && !s.answerMarker);
+        QCOMPARE(s.base, Base::VidalCd);
+        QCOMPARE(s.separator, QStringLiteral("<non 100%>"));
+        QVERIFY2(!QFile::exists(file), "reading must not create the file");
+
+        const QString empty = m_home->config() + QStringLiteral("/empty.ini");
+        {
+            QSettings w(empty, QSettings::IniFormat);
+            w.beginGroup(QStringLiteral("Drugdesk"));
+            for (const char *key :
+                 {"Niveau d'Alerte", "Posologie seule", "Base", "Fiche Patient", "VIDALCD->", "100%"})
+                w.setValue(QString::fromUtf8(key), QString());
+        }
+        const DrugdeskSettings e = loadSettings(empty);
+        QCOMPARE(e.alertLevelIndex, 4);
+        QCOMPARE(e.separator, QStringLiteral("<non 100%>"));
+    }
+
+    void settings_readAsWritten_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("yes");
+        QTest::addColumn<int>("levelIndex");
+        QTest::addColumn<Base>("expectedBase");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("values of the program") << "2"
+                                               << "TVS"
+                                               << "oui" << 2 << Base::Tvs << true;
+        QTest::newRow("any other base is TVS, any other text unchecks") << "0"
+                                                                        << "vidalcd"
+                                                                        << "OUI" << 0 << Base::Tvs << false;
+        QTest::newRow("level not a whole number keeps the default") << "huit"
+                                                                    << "VidalCD"
+                                                                    << "non" << 4 << Base::VidalCd << false;
+        QTest::newRow("level out of the list keeps the default") << "7"
+                                                                 << "VidalCD"
+                                                                 << "oui" << 4 << Base::VidalCd << true;
+    }
+    void settings_readAsWritten()
+    {
+        QFETCH(QString, level);
+        QFETCH(QString, base);
+        QFETCH(QString, yes);
+        QFETCH(int, levelIndex);
+        QFETCH(Base, expectedBase);
+        QFETCH(bool, checked);
+        const QString file = m_home->config() + QStringLiteral("/read.ini");
+        QFile::remove(file);
+        {
+            QSettings w(file, QSettings::IniFormat);
+            w.beginGroup(QStringLiteral("Drugdesk"));
+            w.setValue(QStringLiteral("Niveau d'Alerte"), level);
+            w.setValue(QStringLiteral("Base"), base);
+            for (const char *key : {"Posologie seule", "Fiche Patient", "VIDALCD->"})
+                w.setValue(QString::fromUtf8(key), yes);
+            w.setValue(QStringLiteral("100%"), QStringLiteral("-- ALD --"));
+        }
+        const DrugdeskSettings s = loadSettings(file);
+        QCOMPARE(s.alertLevelIndex, levelIndex);
+        QCOMPARE(s.base, expectedBase);
+        QCOMPARE(s.dosageOnly, checked);
+        QCOMPARE(s.patientTab, checked);
+        QCOMPARE(s.answerMarker, checked);
+        QCOMPARE(s.separator, QStringLiteral("-- ALD --"));
+    }
+
+    void settings_writtenAsText_andFailureSaid()
+    {
+        const QString file = m_home->config() + QStringLiteral("/Praxo/new.ini");
+        DrugdeskSettings s;
+        s.alertLevelIndex = 3;
+        s.base = Base::Tvs;
+        s.answerMarker = true;
+        QString error;
+        QVERIFY(saveSettings(file, s, &error));
+        QSettings r(file, QSettings::IniFormat);
+        r.beginGroup(QStringLiteral("Drugdesk"));
+        QCOMPARE(r.value(QStringLiteral("Niveau d'Alerte")).toString(), QStringLiteral("3"));
+        QCOMPARE(r.value(QStringLiteral("Base")).toString(), QStringLiteral("TVS"));
+        QCOMPARE(r.value(QStringLiteral("VIDALCD->")).toString(), QStringLiteral("oui"));
+        QCOMPARE(r.value(QStringLiteral("Fiche Patient")).toString(), QStringLiteral("non"));
+        QCOMPARE(r.value(QStringLiteral("100%")).toString(), QStringLiteral("<non 100%>"));
+
+        // A folder where the file should be: it cannot be written, whoever runs the test.
+        const QString inTheWay = m_home->path() + QStringLiteral("/taken.ini");
+        QDir().mkpath(inTheWay);
+        QVERIFY(!saveSettings(inTheWay, s, &error));
+        QVERIFY(error.startsWith(QStringLiteral("Les réglages de Drugdesk n'ont pas pu être enregistrés")));
+    }
+
+    // ---- the session on the sample database --------------------------------------------------------------
+
+    void status_whenTheDatabaseIsMissing()
+    {
+        QCOMPARE(m_session->switchDatabase(Base::Tvs), QStringLiteral("Base non initialisée"));
+        QCOMPARE(m_library.callNames(), (L({"ini", "dataBaseName", "dataBaseName", "close", "ini", "dataBaseName"})));
+        QCOMPARE(
+            m_session->switchDatabase(Base::VidalCd),
+            QStringLiteral("Base initialisée: Base publique des médicaments du 15/10/2026 (échantillon)"));
+    }
+
+    void search_twoCharactersOrMore()
+    {
+        QCOMPARE(m_session->search(QStringLiteral("i")), std::nullopt);
+        const std::optional<QStringList> entries = m_session->search(QStringLiteral("ibu"));
+        QVERIFY(entries);
+        QVERIFY(entries->contains(QStringLiteral("IBUDÉMO 400 mg, comprimé pelliculé")));
+        QCOMPARE(entries->size(), m_session->products().size());
+        m_library.calls.clear();
+        m_session->search(QStringLiteral("ibu"));
+        QCOMPARE(m_library.calls, QStringList{QStringLiteral("products ibu")});
+        QCOMPARE(m_session->search(QStringLiteral("zzz")), QStringList());
+    }
+
+    void select_writesTheSheetAndFindsTheGeneric()
+    {
+        m_session->search(QStringLiteral("parad"));
+        int index = -1;
+        for (int i = 0; i < m_session->products().size(); ++i)
+            if (productCode(m_session->products().at(i)) == Parademo1000)
+                index = i;
+        QVERIFY(index >= 0);
+        m_library.calls.clear();
+        const std::optional<CompanionSession::Sheet> sheet = m_session->select(index, true);
+        QVERIFY(sheet);
+        QCOMPARE(m_library.calls, (L({"cip 9001101", "doc 9001101 8", "genericGroup 9001101"})));
+        QCOMPARE(sheet->generic, QStringLiteral("PARACÉTAMOL ALPHADÉMO 1 g, comprimé"));
+        QFile file(sheet->file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray html = file.readAll();
+        QVERIFY(html.contains("</html>\r\n"));
+        QVERIFY(!html.contains("\n\n") && html.count('\n') == html.count("\r\n"));
+        QCOMPARE(m_session->currentCode(), Parademo1000);
+
+        m_session->search(QStringLiteral("paradémo 500"));
+        QVERIFY(m_session->select(0, false));
+        QCOMPARE(m_session->select(0, false)->generic, QStringLiteral("Pas de réponse"));
+        QCOMPARE(m_session->select(99, false), std::nullopt);
+    }
+
+    void select_sheetNotWritten_keepsTheNewCode()
+    {
+        const QString folder = m_home->path() + QStringLiteral("/nosheet");
+        QDir().mkpath(folder + QStringLiteral("/Praxo.htm"));
+        CompanionSession session(m_library, m_prompter, folder);
+        session.openDatabase(Base::VidalCd);
+        session.search(QStringLiteral("ibu"));
+        QCOMPARE(session.select(0, false), std::nullopt);
+        QCOMPARE(session.currentCode(), productCode(session.products().first()));
+        QCOMPARE(notices().size(), 1);
+        QVERIFY(notices().first().startsWith(QStringLiteral("La fiche produit n'a pas pu être écrite")));
+    }
+
+    void readRequest_releasesThenBuildsTheProfileWithItsAllergies()
+    {
+        m_library.calls.clear();
+        PatientFields f;
+        QVERIFY(!m_session->readRequest(QStringLiteral("->VIDALCD\r\n1\r\n34\r\n165\r\n60\r\n0\r\n85,5\r\n"
+                                                       "Allergie à la pénicilline\r\n\r\nsulfamides\r\n"),
+                                        f));
+        QVERIFY(m_session->hasProfile());
+        const QStringList names = m_library.callNames();
+        QCOMPARE(names, (L({"releaseAllPatients", "releaseAllOrdos", "createPatient", "allergySubstances",
+                            "setPatientAllergies", "allergySubstances", "setPatientAllergies"})));
+        QCOMPARE(m_library.calls.at(2), QStringLiteral("createPatient F 34 165 60 0 85.5"));
+        QCOMPARE(m_library.calls.at(3), QStringLiteral("allergySubstances Allergie à la pénicilline"));
+        for (int i : {4, 6}) {
+            const QString code = m_library.calls.at(i).section(QLatin1Char(' '), 2);
+            QCOMPARE(code.size(), 8);
+            QVERIFY(code != QStringLiteral("00000000"));
+        }
+    }
+
+    void readRequest_unusableValue_reportedAndNoProfile()
+    {
+        profileOf(fields(0, "34", "165", "60", "0", "0"));
+        m_library.calls.clear();
+        PatientFields f;
+        QVERIFY(m_session->readRequest(
+            QStringLiteral("->VIDALCD\r\n1\r\n34\r\n\r\n60\r\n0\r\n0\r\naspirine\r\n"), f));
+        QVERIFY(!m_session->hasProfile());
+        QCOMPARE(m_library.callNames(), (L({"releaseAllPatients", "releaseAllOrdos"})));
+        QCOMPARE(f.allergies, QStringLiteral("aspirine\n"));
+        QCOMPARE(notices(),
+                 QStringList{QStringLiteral("Taille : aucun nombre n'est indiqué.\nLe profil du "
+                                            "patient n'est pas créé : corrigez l'onglet Patient puis "
+                                            "cliquez sur OK.")});
+
+        // Adding now refuses: the profile released by that reading is never handed to the library.
+        m_prompter.clear();
+        m_library.calls.clear();
+        choose(Parademo500);
+        m_library.calls.clear();
+        QCOMPARE(m_session->add(addition(f)), QStringList());
+        QVERIFY(!m_library.callNames().contains(QStringLiteral("createOrdo")));
+        QCOMPARE(m_session->codeList(), QString());
+        QCOMPARE(notices().size(), 1);
+        QVERIFY(notices().first().startsWith(QStringLiteral("Le profil du patient n'a pas pu être créé")));
+    }
+
+    void add_interaction_refusedWithTheProtagonists()
+    {
+        const PatientFields f = fields(0, "60", "175", "80", "0", "0");
+        profileOf(f);
+        choose(Simva);
+        QCOMPARE(m_session->add(addition(f)).size(), 3);
+        choose(Clari);
+        m_library.calls.clear();
+        QCOMPARE(m_session->add(addition(f)), QStringList());
+        QCOMPARE(m_library.callNames(), (L({"createOrdo", "iam1", "iam1", "releaseAllOrdos"})));
+        QCOMPARE(m_library.calls.at(1), QStringLiteral("iam1 8 9005101 90041019005101"));
+        QCOMPARE(notices().size(), 1);
+        QVERIFY2(
+            notices().first().startsWith(QStringLiteral("Contre-indication: CLARITHROMYCINE-SIMVASTATINE: ")),
+            qPrintable(notices().first()));
+        QCOMPARE(m_session->codeList(), Simva);
+    }
+
+    void add_interactionBelowLevelEight_stillNamed()
+    {
+        const PatientFields f = fields(0, "60", "175", "80", "0", "0");
+        profileOf(f);
+        choose(Ibu);
+        m_session->add(addition(f, 3));
+        choose(Keto);
+        QCOMPARE(m_session->add(addition(f, 3)), QStringList());
+        // At level 8 the library finds nothing: the message takes the fields of the level-6 answer.
+        QCOMPARE(m_library.real.iam1(8, Keto, Ibu + Keto), noInteraction());
+        const QStringList six = m_library.real.iam1(6, Keto, Ibu + Keto).split(QLatin1Char('\t'));
+        QCOMPARE(six.size(), 12);
+        QCOMPARE(notices(), QStringList{QStringLiteral("Contre-indication: ") + six.at(2) + QLatin1Char('-') +
+                                        six.at(3) + QStringLiteral(": ") + six.at(4)});
+        QVERIFY(!six.at(2).isEmpty() && !six.at(3).isEmpty());
+    }
+
+    void add_levelZero_makesNoCheck()
+    {
+        PatientFields f = fields(1, "30", "160", "55", "12", "20", QStringLiteral("pénicilline"));
+        profileOf(f);
+        choose(Simva);
+        m_session->add(addition(f, 0));
+        choose(Clari);
+        m_library.calls.clear();
+        QCOMPARE(m_session->add(addition(f, 0)).first(), QStringLiteral("- PRODUIT : "));
+        QCOMPARE(m_library.callNames(), QStringList{QStringLiteral("createOrdo")});
+        QCOMPARE(m_session->codeList(), Simva + Clari);
+        QVERIFY(notices().isEmpty());
+    }
+
+    void add_patientChecks_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<PatientFields>("profile");
+        QTest::addColumn<PatientFields>("shown");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::addColumn<QStringList>("checks");
+
+        const PatientFields renal = fields(0, "70", "170", "70", "0", "29");
+        QTest::newRow("clearance under the limit") << Metfo << renal << renal
+                                                   << L({"Contre-indication du produit liée à l'insuffisance "
+                                                         "rénale"})
+                                                   << L({"iam1", "renal"});
+        QTest::newRow("clearance 0 skips the kidney check")
+            << Metfo << renal << fields(0, "70", "170", "70", "0", "0") << QStringList() << L({"iam1"});
+        QTest::newRow("an emptied clearance box does not skip it")
+            << Metfo << renal << fields(0, "70", "170", "70", "0", "")
+            << L({"Contre-indication du produit "
+                  "liée à l'insuffisance rénale"})
+            << L({"iam1", "renal"});
+        const PatientFields pregnant = fields(1, "30", "160", "60", "12", "0");
+        QTest::newRow("pregnancy") << Isotre << pregnant << pregnant
+                                   << L({"Contre-indication du produit liée à la grossesse"})
+                                   << L({"iam1", "pregnancy"});
+        const PatientFields allergic =
+            fields(1, "30", "160", "60", "0", "0", QStringLiteral("Allergie à la pénicilline\n"));
+        QTest::newRow("allergy") << Amoxi << allergic << allergic << L({"Allergie au produit"})
+                                 << L({"iam1", "allergies"});
+        const PatientFields both = fields(1, "30", "160", "60", "30", "0", QStringLiteral("AINS\n"));
+        QTest::newRow("two alerts, two messages in order")
+            << Ibu << both << both
+            << L({"Contre-indication du produit liée à la grossesse", "Allergie au produit"})
+            << L({"iam1", "pregnancy", "allergies"});
+    }
+    void add_patientChecks()
+    {
+        QFETCH(QString, product);
+        QFETCH(PatientFields, profile);
+        QFETCH(PatientFields, shown);
+        QFETCH(QStringList, alerts);
+        QFETCH(QStringList, checks);
+        profileOf(profile);
+        choose(Parademo500);
+        QCOMPARE(m_session->add(addition(shown)).size(), 3);
+        choose(product);
+        m_library.calls.clear();
+        const QStringList lines = m_session->add(addition(shown));
+        QStringList made = m_library.callNames();
+        made.removeAll(QStringLiteral("createOrdo"));
+        made.removeAll(QStringLiteral("releaseAllOrdos"));
+        QCOMPARE(made, checks);
+        QCOMPARE(notices(), alerts);
+        QCOMPARE(lines.isEmpty(), !alerts.isEmpty());
+        QCOMPARE(m_session->codeList(), alerts.isEmpty() ? Parademo500 + product : Parademo500);
+        QCOMPARE(m_library.callNames().contains(QStringLiteral("releaseAllOrdos")), !alerts.isEmpty());
+    }
+
+    void add_withoutSelection_writesNothingButKeepsTheCode()
+    {
+        const PatientFields f = fields(0, "60", "175", "80", "0", "0");
+        profileOf(f);
+        choose(Parademo500);
+        CompanionSession::Addition a = addition(f);
+        a.hasSearchText = false;
+        QCOMPARE(m_session->add(a), QStringList());
+        a = addition(f);
+        a.selectedEntry.reset();
+        QCOMPARE(m_session->add(a), QStringList());
+        QCOMPARE(m_session->codeList(), Parademo500 + Parademo500);
+    }
+
+    void add_afterClear_appendsAnEmptyCode()
+    {
+        const PatientFields f = fields(0, "60", "175", "80", "0", "0");
+        profileOf(f);
+        choose(Simva);
+        QCOMPARE(m_session->add(addition(f)).size(), 3);
+        m_session->clearPrescription();
+        QCOMPARE(m_session->codeList(), QString());
+        QCOMPARE(m_session->currentCode(), QString());
+        QCOMPARE(m_session->add(addition(f)).first(), QStringLiteral("- PRODUIT : "));
+        QCOMPARE(m_session->codeList(), QString());
+        // So CLARIDÉMO added next is not checked against the SIMVADÉMO still written above.
+        choose(Clari);
+        QCOMPARE(m_session->add(addition(f)).size(), 3);
+        QCOMPARE(m_session->codeList(), Clari);
+    }
+};
+
+QTEST_GUILESS_MAIN(DrugdeskCoreTest)
+#include "tst_drugdesk_core.moc"

@@ -1,0 +1,480 @@
+// The companion's window on the sample drug database, offscreen: its controls, its settings group, the
+// request read at activation, the search while typing, the product sheet, adding, refusing, clearing and
+// transferring.
+#include "DrugdeskFixture.h"
+
+#include "drugdesk/ui/Tdrugdesk.h"
+#include "platform/Launcher.h"
+#include "platform/ScriptedPrompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace praxo;
+using namespace praxo::drugdesk;
+using drugdesktest::L;
+using drugdesktest::SampleHome;
+using drugdesktest::SpyLibrary;
+
+namespace {
+
+class RecordingLauncher final : public platform::Launcher
+{
+public:
+    QStringList documents;
+    void launchProgram(const QString &, const QString &, const QString &) override {}
+    void openDocument(const QString &path) override { documents << path; }
+};
+
+const QString Request = QStringLiteral("->VIDALCD\r\n1\r\n34\r\n165\r\n60\r\n0\r\n0\r\nAllergie à la "
+                                       "pénicilline\r\nsulfamides\r\n");
+
+} // namespace
+
+class DrugdeskWindowTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SampleHome> m_home;
+    SpyLibrary m_library;
+    platform::ScriptedPrompter m_prompter;
+    RecordingLauncher m_launcher;
+    std::unique_ptr<ui::Tdrugdesk> m_window;
+
+    QClipboard &clipboard() { return *QGuiApplication::clipboard(); }
+    QString settingsFile() const { return m_home->config() + QStringLiteral("/Praxo/drugdesk.ini"); }
+
+    void open()
+    {
+        m_window = std::make_unique<ui::Tdrugdesk>(DrugdeskServices{
+            m_library, m_prompter, m_launcher, clipboard(), settingsFile(), m_home->practice()});
+    }
+    // Shown and made the active window: its first activation reads the request.
+    void showActive()
+    {
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    template <typename T> T *child(const QString &name) const
+    {
+        T *w = m_window->findChild<T *>(name);
+        if (!w)
+            qWarning() << "no control" << name;
+        return w;
+    }
+    QString memo() const { return child<QPlainTextEdit>(QStringLiteral("ordonnance"))->toPlainText(); }
+    QAbstractButton *button(const QString &name) const { return child<QAbstractButton>(name); }
+    QRadioButton *radio(const QString &group, const QString &text) const
+    {
+        for (QRadioButton *r : child<QGroupBox>(group)->findChildren<QRadioButton *>())
+            if (r->text() == text)
+                return r;
+        qWarning() << "no item" << text << "in" << group;
+        return nullptr;
+    }
+    QListWidget *results() const { return child<QListWidget>(QStringLiteral("ListBox1")); }
+    void type(const QString &text) { QTest::keyClicks(child<QLineEdit>(QStringLiteral("Edit1")), text); }
+    // Clicks the result entry, as the doctor does.
+    void pick(const QString &entry)
+    {
+        const QList<QListWidgetItem *> items = results()->findItems(entry, Qt::MatchExactly);
+        QVERIFY2(!items.isEmpty(), qPrintable(entry));
+        const QRect r = results()->visualItemRect(items.first());
+        QTest::mouseClick(results()->viewport(), Qt::LeftButton, {}, r.center());
+        QVERIFY(items.first()->isSelected());
+    }
+    void setPatient(const QString &height, const QString &weight, const QString &clearance,
+                    const QString &weeks, const QString &allergies)
+    {
+        child<QLineEdit>(QStringLiteral("taille"))->setText(height);
+        child<QLineEdit>(QStringLiteral("poids"))->setText(weight);
+        child<QLineEdit>(QStringLiteral("creatininemie"))->setText(clearance);
+        child<QLineEdit>(QStringLiteral("grossesse"))->setText(weeks);
+        child<QPlainTextEdit>(QStringLiteral("allergiesconnues"))->setPlainText(allergies);
+        button(QStringLiteral("OK"))->click();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_home = std::make_unique<SampleHome>();
+        QVERIFY(m_home->import());
+    }
+    void init()
+    {
+        QFile::remove(settingsFile());
+        m_prompter.clear();
+        m_launcher.documents.clear();
+        m_library.calls.clear();
+        clipboard().clear();
+    }
+    void cleanup()
+    {
+        if (m_window)
+            m_window->close();
+        m_window.reset();
+    }
+
+    void layout_controlsAndCaptions()
+    {
+        open();
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Drugdesk"));
+        QCOMPARE(m_window->size(), QSize(730, 581));
+        auto *pages = child<QTabWidget>(QStringLiteral("PageControl1"));
+        QCOMPARE(pages->tabText(0), QStringLiteral("&Ordonnance"));
+        QCOMPARE(pages->tabText(1), QStringLiteral("&Patient"));
+        QCOMPARE(pages->tabText(2), QStringLiteral("&Paramètres"));
+        QCOMPARE(pages->currentIndex(), 0);
+        QVERIFY(!pages->isTabVisible(1));
+        QCOMPARE(memo(), QStringLiteral("\n"));
+        QCOMPARE(
+            child<QLabel>(QStringLiteral("StatusBar1"))->text(),
+            QStringLiteral("Base initialisée: Base publique des médicaments du 15/10/2026 (échantillon)"));
+        QVERIFY(radio(QStringLiteral("niveau"), QStringLiteral("8 - Contre-indication"))->isChecked());
+        QVERIFY(radio(QStringLiteral("sexe"), QStringLiteral("M"))->isChecked());
+        for (const QString &name : L({"age", "taille", "poids", "grossesse", "creatininemie"}))
+            QCOMPARE(child<QLineEdit>(name)->text(), QStringLiteral("0"));
+        QCOMPARE(child<QLineEdit>(QStringLiteral("cent"))->text(), QStringLiteral("<non 100%>"));
+        for (const QString &group : L({"quantite", "nbre", "horaire", "periode"}))
+            for (QRadioButton *r : child<QGroupBox>(group)->findChildren<QRadioButton *>())
+                QVERIFY(!r->isChecked());
+        QCOMPARE(button(QStringLiteral("ajout"))->toolTip(),
+                 QStringLiteral("Ajoute le produit dans le champ <Posologie>"));
+        QCOMPARE(button(QStringLiteral("transfert"))->toolTip(),
+                 QStringLiteral("Transfert le contenu du champ <Posologie> dans le presse-papier et ferme "
+                                "l'application"));
+        QCOMPARE(results()->toolTip(), QStringLiteral("Cliquuez sur le produit désiré pour le sélectionner"));
+        QStringList menus;
+        for (QAction *a : m_window->menuBar()->actions()) {
+            QStringList items;
+            for (QAction *i : a->menu()->actions())
+                items << i->text() + (i->isChecked() ? QStringLiteral("*") : QString());
+            menus << a->text() + QStringLiteral(": ") + items.join(QStringLiteral(", "));
+        }
+        QCOMPARE(menus, (L({"&Menu: &Quitter", "&Base: &Vidal-CD*, TVS", "?: &Aide"})));
+        // Every edit is named for screen readers or by its label.
+        for (const QString &name : L({"age", "taille", "poids", "grossesse", "creatininemie"})) {
+            bool labelled = false;
+            for (QLabel *l : m_window->findChildren<QLabel *>())
+                labelled = labelled || l->buddy() == child<QWidget>(name);
+            QVERIFY2(labelled, qPrintable(name));
+        }
+    }
+
+    void settings_readAtCreation_writtenAtClose()
+    {
+        {
+            QSettings s(settingsFile(), QSettings::IniFormat);
+            s.beginGroup(QStringLiteral("Drugdesk"));
+            s.setValue(QStringLiteral("Niveau d'Alerte"), QStringLiteral("2"));
+            s.setValue(QStringLiteral("Posologie seule"), QStringLiteral("oui"));
+            s.setValue(QStringLiteral("Base"), QStringLiteral("TVS"));
+            s.setValue(QStringLiteral("Fiche Patient"), QStringLiteral("oui"));
+            s.setValue(QStringLiteral("VIDALCD->"), QStringLiteral("oui"));
+            s.setValue(QStringLiteral("100%"), QStringLiteral("== ALD =="));
+        }
+        open();
+        QVERIFY(radio(QStringLiteral("niveau"), QStringLiteral("4 - Précaution d'emploi"))->isChecked());
+        QVERIFY(child<QCheckBox>(QStringLiteral("rubriqueposo"))->isChecked());
+        QVERIFY(child<QCheckBox>(QStringLiteral("vidalcdordo"))->isChecked());
+        QVERIFY(child<QTabWidget>(QStringLiteral("PageControl1"))->isTabVisible(1));
+        QCOMPARE(child<QLineEdit>(QStringLiteral("cent"))->text(), QStringLiteral("== ALD =="));
+        QVERIFY(child<QAction>(QStringLiteral("TVS"))->isChecked());
+        QCOMPARE(m_library.calls.first(), QStringLiteral("ini TVS"));
+        QCOMPARE(child<QLabel>(QStringLiteral("StatusBar1"))->text(), QStringLiteral("Base non initialisée"));
+
+        radio(QStringLiteral("niveau"), QStringLiteral("0 - Pas d'alerte"))->click();
+        child<QCheckBox>(QStringLiteral("fichepatient"))->click();
+        QVERIFY(!child<QTabWidget>(QStringLiteral("PageControl1"))->isTabVisible(1));
+        child<QAction>(QStringLiteral("VidalCD"))->trigger();
+        child<QLineEdit>(QStringLiteral("cent"))->setText(QStringLiteral("<ALD>"));
+        m_library.calls.clear();
+        m_window->close();
+        QCOMPARE(m_library.callNames(), (L({"releaseAllPatients", "releaseAllOrdos", "close"})));
+        QSettings s(settingsFile(), QSettings::IniFormat);
+        s.beginGroup(QStringLiteral("Drugdesk"));
+        QCOMPARE(s.value(QStringLiteral("Niveau d'Alerte")).toString(), QStringLiteral("0"));
+        QCOMPARE(s.value(QStringLiteral("Fiche Patient")).toString(), QStringLiteral("non"));
+        QCOMPARE(s.value(QStringLiteral("Base")).toString(), QStringLiteral("VidalCD"));
+        QCOMPARE(s.value(QStringLiteral("Posologie seule")).toString(), QStringLiteral("oui"));
+        QCOMPARE(s.value(QStringLiteral("100%")).toString(), QStringLiteral("<ALD>"));
+    }
+
+    void settings_levelNotANumber_windowStillOpens()
+    {
+        {
+            QSettings s(settingsFile(), QSettings::IniFormat);
+            s.setValue(QStringLiteral("Drugdesk/Niveau d'Alerte"), QStringLiteral("huit"));
+        }
+        open();
+        QVERIFY(radio(QStringLiteral("niveau"), QStringLiteral("8 - Contre-indication"))->isChecked());
+        QVERIFY(child<QLabel>(QStringLiteral("StatusBar1"))
+                    ->text()
+                    .startsWith(QStringLiteral("Base initialisée")));
+        type(QStringLiteral("ibu"));
+        QVERIFY(results()->count() > 0);
+    }
+
+    void activation_readsTheRequestAndEmptiesTheClipboard()
+    {
+        clipboard().setText(Request);
+        open();
+        showActive();
+        QTRY_COMPARE(child<QLineEdit>(QStringLiteral("taille"))->text(), QStringLiteral("165"));
+        QVERIFY(radio(QStringLiteral("sexe"), QStringLiteral("F"))->isChecked());
+        QCOMPARE(child<QLineEdit>(QStringLiteral("age"))->text(), QStringLiteral("34"));
+        QCOMPARE(child<QLineEdit>(QStringLiteral("poids"))->text(), QStringLiteral("60"));
+        QCOMPARE(child<QPlainTextEdit>(QStringLiteral("allergiesconnues"))->toPlainText(),
+                 QStringLiteral("Allergie à la pénicilline\nsulfamides\n"));
+        QCOMPARE(clipboard().text(), QString());
+        QVERIFY(m_window->session().hasProfile());
+        QVERIFY(m_prompter.asked().isEmpty());
+
+        // "&OK" with a new request adds its allergies after those listed.
+        clipboard().setText(QStringLiteral("->VIDALCD\r\n1\r\n35\r\n165\r\n61\r\n0\r\n0\r\naspirine\r\n"));
+        button(QStringLiteral("OK"))->click();
+        QCOMPARE(child<QLineEdit>(QStringLiteral("age"))->text(), QStringLiteral("35"));
+        QCOMPARE(child<QPlainTextEdit>(QStringLiteral("allergiesconnues"))->toPlainText(),
+                 QStringLiteral("Allergie à la pénicilline\nsulfamides\naspirine\n"));
+
+        // Without a request, "&OK" rebuilds the profile from the tab and still empties the clipboard.
+        clipboard().setText(QStringLiteral("texte du médecin"));
+        const int before = m_window->session().profile();
+        button(QStringLiteral("OK"))->click();
+        QVERIFY(m_window->session().profile() > before);
+        QCOMPARE(clipboard().text(), QString());
+    }
+
+    void activation_badRequest_saysSoKeepsWhatWasSet()
+    {
+        clipboard().setText(QStringLiteral("->VIDALCD\r\n0\r\n52\r\n\r\n80\r\n0\r\n0\r\n"));
+        open();
+        showActive();
+        QTRY_COMPARE(m_prompter.notices().size(), 1);
+        QVERIFY(m_prompter.notices().first().startsWith(
+            QStringLiteral("Taille : aucun nombre n'est indiqué.")));
+        QCOMPARE(child<QLineEdit>(QStringLiteral("age"))->text(), QStringLiteral("52"));
+        QCOMPARE(child<QLineEdit>(QStringLiteral("poids"))->text(), QStringLiteral("80"));
+        QVERIFY(!m_window->session().hasProfile());
+
+        // The doctor fills the height in and confirms: the profile is made, the product can be checked.
+        setPatient(QStringLiteral("180"), QStringLiteral("80"), QStringLiteral("0"), QStringLiteral("0"),
+                   QString());
+        QVERIFY(m_window->session().hasProfile());
+    }
+
+    void search_whileTyping()
+    {
+        open();
+        type(QStringLiteral("i"));
+        QCOMPARE(results()->count(), 0);
+        type(QStringLiteral("bu"));
+        const int found = results()->count();
+        QVERIFY(found > 0);
+        QVERIFY(!results()
+                     ->findItems(QStringLiteral("IBUDÉMO 400 mg, comprimé pelliculé"), Qt::MatchExactly)
+                     .isEmpty());
+        // Deleting asks again down to two characters; at one, the results stay.
+        QTest::keyClick(child<QLineEdit>(QStringLiteral("Edit1")), Qt::Key_Backspace);
+        const int two = results()->count();
+        QVERIFY(two > found);
+        QTest::keyClick(child<QLineEdit>(QStringLiteral("Edit1")), Qt::Key_Backspace);
+        QCOMPARE(results()->count(), two);
+    }
+
+    void selection_showsTheSheetAndTheGeneric()
+    {
+        open();
+        type(QStringLiteral("parademo 1000"));
+        pick(QStringLiteral("PARADÉMO 1000 mg, comprimé"));
+        auto *sheet = child<QTextBrowser>(QStringLiteral("WebBrowser1"));
+        QCOMPARE(sheet->source(), QUrl::fromLocalFile(m_home->practice() + QStringLiteral("/Praxo.htm")));
+        QVERIFY(sheet->toPlainText().contains(QStringLiteral("PARADÉMO 1000 mg")));
+        QCOMPARE(child<QPlainTextEdit>(QStringLiteral("gene"))->toPlainText(),
+                 QStringLiteral("PARACÉTAMOL ALPHADÉMO 1 g, comprimé"));
+
+        // The sheet's selection goes to the clipboard from its context menu.
+        sheet->selectAll();
+        QMenu *menu = sheet->createStandardContextMenu();
+        QAction *copy = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->objectName() == QLatin1String("edit-copy"))
+                copy = a;
+        QVERIFY(copy && copy->isEnabled());
+        copy->trigger();
+        QVERIFY(clipboard().text().contains(QStringLiteral("PARADÉMO 1000 mg")));
+        delete menu;
+
+        // "&Posologie seule" counts from the next selection; a second click on the same entry is one.
+        child<QCheckBox>(QStringLiteral("rubriqueposo"))->setChecked(true);
+        m_library.calls.clear();
+        pick(QStringLiteral("PARADÉMO 1000 mg, comprimé"));
+        QVERIFY(m_library.calls.contains(QStringLiteral("doc 9001101 8")));
+
+        child<QGroupBox>(QStringLiteral("FicheProduit"))->setFocus();
+        QTest::mouseClick(child<QGroupBox>(QStringLiteral("FicheProduit")), Qt::LeftButton, {},
+                          QPoint(30, 5));
+        QCOMPARE(m_launcher.documents, QStringList{m_home->practice() + QStringLiteral("/Praxo.htm")});
+    }
+
+    void databaseSwitch_keepsTheResults()
+    {
+        open();
+        type(QStringLiteral("ibu"));
+        const int found = results()->count();
+        child<QAction>(QStringLiteral("TVS"))->trigger();
+        QCOMPARE(child<QLabel>(QStringLiteral("StatusBar1"))->text(), QStringLiteral("Base non initialisée"));
+        QVERIFY(child<QAction>(QStringLiteral("TVS"))->isChecked());
+        QVERIFY(!child<QAction>(QStringLiteral("VidalCD"))->isChecked());
+        QCOMPARE(results()->count(), found);
+        // The newly opened database is asked: it has none of these products.
+        pick(QStringLiteral("IBUDÉMO 400 mg, comprimé pelliculé"));
+        QCOMPARE(child<QPlainTextEdit>(QStringLiteral("gene"))->toPlainText(),
+                 QStringLiteral("Pas de réponse"));
+    }
+
+    void add_writesProductAndDosageLines()
+    {
+        clipboard().setText(Request);
+        open();
+        showActive();
+        QTRY_VERIFY(m_window->session().hasProfile());
+        type(QStringLiteral("parademo 500"));
+        pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
+        radio(QStringLiteral("quantite"), QStringLiteral("qsp 8 jours"))->click();
+        radio(QStringLiteral("nbre"), QStringLiteral("2 cps"))->click();
+        radio(QStringLiteral("horaire"), QStringLiteral("matin,midi et soir"))->click();
+        radio(QStringLiteral("periode"), QStringLiteral("en cas de besoin"))->click();
+        button(QStringLiteral("ajout"))->click();
+        QCOMPARE(memo(), QStringLiteral(
+                             "\n- PARADÉMO 500 mg, gélule : qsp 8 jours\n\n2 cps matin,midi et soir en cas "
+                             "de besoin\n\n"));
+        for (const QString &group : L({"quantite", "nbre", "horaire", "periode"}))
+            for (QRadioButton *r : child<QGroupBox>(group)->findChildren<QRadioButton *>())
+                QVERIFY(!r->isChecked());
+
+        // Dosage copied from the sheet: "Nombre" and "Horaire" are off while `posohab` is ticked.
+        clipboard().setText(QStringLiteral("1 g trois fois par jour"));
+        radio(QStringLiteral("periode"), QStringLiteral("pendant 8 jours"))->click();
+        auto *posohab = child<QCheckBox>(QStringLiteral("posohab"));
+        posohab->click();
+        QVERIFY(!child<QGroupBox>(QStringLiteral("nbre"))->isEnabled());
+        QVERIFY(!child<QGroupBox>(QStringLiteral("horaire"))->isEnabled());
+        QVERIFY(!radio(QStringLiteral("periode"), QStringLiteral("pendant 8 jours"))->isChecked());
+        radio(QStringLiteral("periode"), QStringLiteral("pendant 8 jours"))->click();
+        button(QStringLiteral("ajout"))->click();
+        QVERIFY(memo().endsWith(
+            QStringLiteral("- PARADÉMO 500 mg, gélule : \n\n1 g trois fois par jour pendant 8 "
+                           "jours\n\n")));
+        QVERIFY(!posohab->isChecked());
+        QVERIFY(child<QGroupBox>(QStringLiteral("nbre"))->isEnabled());
+        QCOMPARE(m_window->session().codeList(), QStringLiteral("90014019001401"));
+
+        button(QStringLiteral("separateur"))->click();
+        QVERIFY(memo().endsWith(QStringLiteral("\n<non 100%>\n\n")));
+        button(QStringLiteral("efface"))->click();
+        QCOMPARE(memo(), QStringLiteral("\n"));
+        QCOMPARE(m_window->session().codeList(), QString());
+        QCOMPARE(m_window->session().currentCode(), QString());
+    }
+
+    void add_refusesAnInteractingProduct()
+    {
+        clipboard().setText(Request);
+        open();
+        showActive();
+        QTRY_VERIFY(m_window->session().hasProfile());
+        type(QStringLiteral("simva"));
+        pick(QStringLiteral("SIMVADÉMO 20 mg, comprimé pelliculé sécable"));
+        button(QStringLiteral("ajout"))->click();
+        const QString accepted = memo();
+        child<QLineEdit>(QStringLiteral("Edit1"))->setText(QStringLiteral("claridémo"));
+        pick(QStringLiteral("CLARIDÉMO 500 mg, comprimé pelliculé"));
+        radio(QStringLiteral("quantite"), QStringLiteral("1 tube"))->click();
+        button(QStringLiteral("ajout"))->click();
+        QCOMPARE(m_prompter.notices().size(), 1);
+        QVERIFY2(m_prompter.notices().first().startsWith(
+                     QStringLiteral("Contre-indication: CLARITHROMYCINE-SIMVASTATINE: ")),
+                 qPrintable(m_prompter.notices().first()));
+        QCOMPARE(memo(), accepted);
+        QVERIFY(!radio(QStringLiteral("quantite"), QStringLiteral("1 tube"))->isChecked());
+        QCOMPARE(m_window->session().codeList(), QStringLiteral("9004101"));
+
+        // Allergic to penicillin: AMOXIDÉMO is refused too.
+        child<QLineEdit>(QStringLiteral("Edit1"))->setText(QStringLiteral("amoxidémo"));
+        pick(results()->item(0)->text());
+        button(QStringLiteral("ajout"))->click();
+        QCOMPARE(m_prompter.notices().last(), QStringLiteral("Allergie au produit"));
+        QCOMPARE(memo(), accepted);
+    }
+
+    void transfer_putsTheAnswerAndCloses()
+    {
+        {
+            QSettings s(settingsFile(), QSettings::IniFormat);
+            s.setValue(QStringLiteral("Drugdesk/VIDALCD->"), QStringLiteral("oui"));
+        }
+        clipboard().setText(Request);
+        open();
+        showActive();
+        QTRY_VERIFY(m_window->session().hasProfile());
+        type(QStringLiteral("parademo 500"));
+        pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
+        radio(QStringLiteral("quantite"), QStringLiteral("qsp 1 mois"))->click();
+        button(QStringLiteral("ajout"))->click();
+        QSignalSpy answered(m_window.get(), &ui::Tdrugdesk::answerOnClipboard);
+        button(QStringLiteral("transfert"))->click();
+        QCOMPARE(answered.size(), 1);
+        QVERIFY(m_window->transferred());
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(clipboard().text(),
+                 QStringLiteral("VIDALCD->\r\n- PARADÉMO 500 mg, gélule : qsp 1 mois\r\n\r\n\r\n"));
+        QVERIFY(QFile::exists(settingsFile()));
+
+        // Unchecked, line 0 stays empty: the main program will not take it by itself.
+        open();
+        showActive();
+        button(QStringLiteral("transfert"))->click();
+        QCOMPARE(clipboard().text(), QStringLiteral("VIDALCD->\r\n"));
+        QSettings(settingsFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("Drugdesk/VIDALCD->"), QStringLiteral("non"));
+        open();
+        showActive();
+        button(QStringLiteral("transfert"))->click();
+        QCOMPARE(clipboard().text(), QStringLiteral("\r\n"));
+    }
+
+    void help_opensThePageShippedWhenThePracticeHasNone()
+    {
+        open();
+        const QString page = m_home->practice() + QStringLiteral("/drugdesk.htm");
+        QFile::remove(page);
+        child<QAction>(QStringLiteral("AideItem"))->trigger();
+        QCOMPARE(m_launcher.documents, QStringList{page});
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("<title>Aide de Drugdesk</title>"));
+    }
+};
+
+QTEST_MAIN(DrugdeskWindowTest)
+#include "tst_drugdesk_window.moc"
