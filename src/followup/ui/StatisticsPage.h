@@ -36,7 +36,7 @@ public:
     void resetChoices();
     // Draws the chart of `choice` from the current patient's series, as a click on its item does.
     void draw(const ChartChoice &choice);
-    // Draws an already read plan; the benchmark times this apart from the table.
+    // Draws an already read plan (the bars read before a bad value included).
     void drawPlan(const ChartPlan &plan);
     // "Imprimer le tableau": true when the page was printed.
     bool printChart();
