@@ -98,6 +98,7 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
     wire();
     wireShell();
     wireMessaging();
+    wireNotes();
     m_window->setFirstShowStep([this] {
         if (m_owned->passwordOnShow) runPasswordStep();
     });

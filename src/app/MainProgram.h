@@ -79,6 +79,7 @@ private:
     void wireShell();
     void buildPages();
     void wireMessaging();
+    void wireNotes();
 
     struct Owned;
     struct Pages;

@@ -24,6 +24,14 @@ class TfrmMessageEditor;
 class Tparamessage;
 } // namespace praxo::messaging
 
+namespace praxo::notes::ui {
+class ConsultationPage;
+class HistoryPanel;
+class Tacuitearch;
+class Tbetablocants;
+class WordPicker;
+} // namespace praxo::notes::ui
+
 namespace praxo::app {
 
 struct MainProgram::Pages
@@ -33,6 +41,13 @@ struct MainProgram::Pages
     std::unique_ptr<PracticeArchive> archive;
     std::unique_ptr<QSettings> settingsFile;
     std::unique_ptr<followup::ChartPrintTarget> chartTarget;
+    std::unique_ptr<followup::ChartPrintTarget> chartDialogTarget;
+    std::unique_ptr<followup::ChartPrintTarget> chartPdfTarget;
+    notes::ui::HistoryPanel *history = nullptr;
+    notes::ui::ConsultationPage *consultation = nullptr;
+    notes::ui::Tacuitearch *archiveViewer = nullptr;
+    notes::ui::Tbetablocants *listEditor = nullptr;
+    notes::ui::WordPicker *drugPicker = nullptr;
     prescriptions::PrescriptionsPage *prescriptions = nullptr;
     followup::VaccinationsPage *vaccinations = nullptr;
     followup::ResultsPage *results = nullptr;

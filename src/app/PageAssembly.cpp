@@ -14,6 +14,12 @@
 #include "messaging/ui/DocumentFolderButtons.h"
 #include "messaging/ui/TfrmMessageEditor.h"
 #include "messaging/ui/Tparamessage.h"
+#include "notes/WordLists.h"
+#include "notes/ui/ConsultationPage.h"
+#include "notes/ui/HistoryPanel.h"
+#include "notes/ui/Tacuitearch.h"
+#include "notes/ui/Tbetablocants.h"
+#include "notes/ui/WordPicker.h"
 #include "paradox/ui/ParadoxImportDialog.h"
 #include "patients/PracticeSchema.h"
 #include "patients/ui/IdentityPanel.h"
@@ -56,21 +62,24 @@ void MainProgram::buildPages()
     p.results = new followup::ResultsPage(*m_tables, *m_prompter, *m_clock);
     m_window->page(Tab::Bilans)->layout()->addWidget(p.results);
 
-    // Charts print where prescriptions print: the PDF folder when one is set, else the printer.
+    // Charts print where prescriptions print: the PDF folder when one is set at the time, else the printer.
     prescriptions::PrintOutput *output = p.prescriptions->printOutput();
-    if (output && !output->pdfFolder().isEmpty()) {
-        const QString folder = output->pdfFolder();
-        p.chartTarget = std::make_unique<followup::PdfChartPrintTarget>([this, folder](const QString &title, QString *) {
-            const QString base = folder + QLatin1Char('/') + m_tables->identity().text(QStringLiteral("NomPrénom")) +
-                                 QStringLiteral(" - ") + title + QStringLiteral(" - ") +
-                                 m_clock->today().toString(QStringLiteral("yyyy-MM-dd"));
-            QString path = base + QStringLiteral(".pdf");
-            for (int n = 2; QFileInfo::exists(path); ++n) path = base + QStringLiteral(" (%1).pdf").arg(n);
-            return path;
-        });
-    } else {
-        p.chartTarget = std::make_unique<followup::DialogChartPrintTarget>(m_window);
-    }
+    p.chartDialogTarget = std::make_unique<followup::DialogChartPrintTarget>(m_window);
+    p.chartPdfTarget = std::make_unique<followup::PdfChartPrintTarget>([this, output](const QString &title, QString *) {
+        const QString folder = output ? output->pdfFolder() : QString();
+        QString name = m_tables->identity().text(QStringLiteral("NomPrénom")) + QStringLiteral(" - ") + title +
+                       QStringLiteral(" - ") + m_clock->today().toString(QStringLiteral("yyyy-MM-dd"));
+        // A name never leaves the folder.
+        for (QChar &c : name)
+            if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) c = u'_';
+        if (name.startsWith(QLatin1Char('.'))) name.replace(0, 1, QLatin1Char('_'));
+        const QString base = folder + QLatin1Char('/') + name;
+        QString path = base + QStringLiteral(".pdf");
+        for (int n = 2; QFileInfo::exists(path); ++n) path = base + QStringLiteral(" (%1).pdf").arg(n);
+        return path;
+    });
+    p.chartTarget = std::make_unique<followup::ChoosingChartPrintTarget>(
+        [output] { return output && !output->pdfFolder().isEmpty(); }, *p.chartDialogTarget, *p.chartPdfTarget);
     p.statistics = new followup::StatisticsPage(*m_tables, *m_prompter, *p.chartTarget);
     m_window->page(Tab::Statistiques)->layout()->addWidget(p.statistics);
 
@@ -145,6 +154,46 @@ void MainProgram::wireMessaging()
     m_identity->documentsArea()->layout()->addWidget(p.documentFolders);
 
     m_window->identityHooks().clearPrescription = [&p] { p.prescriptions->clearMemo(); };
+}
+
+void MainProgram::wireNotes()
+{
+    Pages &p = *m_pages;
+    QWidget *tabs = m_window->tabs();
+    p.history = new notes::ui::HistoryPanel(*m_tables, *m_prompter, *m_clock);
+    p.history->setTabControl(tabs);
+    m_identity->historyArea()->layout()->addWidget(p.history);
+
+    p.archiveViewer = new notes::ui::Tacuitearch(*m_db, *m_prompter, m_window);
+    p.consultation = new notes::ui::ConsultationPage(*m_tables, *m_prompter, *m_clock, *p.archiveViewer);
+    p.consultation->setTabControl(tabs);
+    m_window->page(shell::ui::Consultation)->layout()->addWidget(p.consultation);
+    QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::lastPrescriptionRequested, m_window, [this, &p] {
+        m_window->guarded([&] { p.archiveViewer->openFor(notes::ArchiveText::Prescription, *m_tables); });
+    });
+
+    data::Table &drugs = m_tables->table(patients::tables::Praxo);
+    p.drugPicker = new notes::ui::WordPicker(notes::Picker::DrugChoice, drugs, *m_prompter);
+    p.drugPicker->setFocusTarget(tabs);
+    p.drugPicker->setSearchLabelShown(true);
+    p.drugPicker->setDrugHandler([this, &p, &drugs](const notes::DrugChoice &choice) {
+        m_window->guarded([&] {
+            p.prescriptions->drugPicked(
+                prescriptions::Drug{choice.marque, drugs.text(QStringLiteral("Posologie")), choice.classe});
+        });
+    });
+    if (QLayout *area = p.prescriptions->drugPickerArea()->layout()) area->addWidget(p.drugPicker);
+
+    p.listEditor = new notes::ui::Tbetablocants(*m_db, *m_prompter, m_window);
+    using shell::Command;
+    const std::pair<Command, notes::WordListEdit> edits[] = {
+        {Command::EditDrugs, notes::WordListEdit::Drugs},
+        {Command::EditHistoryWords, notes::WordListEdit::HistoryWords},
+        {Command::EditReasons, notes::WordListEdit::Reasons},
+        {Command::EditExamination, notes::WordListEdit::Examination},
+    };
+    for (const auto &[command, edit] : edits)
+        m_window->setCommand(command, [this, &p, edit = edit] { notes::ui::runListEditor(*p.listEditor, *m_tables, edit); });
 }
 
 prescriptions::PrescriptionsPage *MainProgram::prescriptionsPage() const
