@@ -333,6 +333,12 @@ bool TPraxo::handleFormKey(int key)
 bool TPraxo::eventFilter(QObject *watched, QEvent *event)
 {
     // The window sees every key before the focused control, then passes it on.
+    // Each key press is built at the same place on the stack, so the next press can have the address of the
+    // last one: the address only tells a key travelling up to the parents until a key of this window is
+    // released (keys typed in a dialog that the key opened do not count: it still travels up afterwards).
+    if (event->type() == QEvent::KeyRelease && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this)
+        m_lastKeyEvent = nullptr;
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !m_ending) {
         auto *w = static_cast<QWidget *>(watched);
         if (w->window() == this && !QApplication::activeModalWidget() && event != m_lastKeyEvent) {
