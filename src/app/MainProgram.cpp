@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
+#include "prescriptions/ui/PrescriptionsPage.h"
 #include "shell/AccessPassword.h"
 #include "shell/DatabaseAlias.h"
 #include "shell/ui/DatabaseDialog.h"
@@ -131,6 +132,9 @@ void MainProgram::wire()
     hooks.copyAddress = [this] { m_identity->copyAddress(); };
     hooks.pasteAddress = [this] { m_identity->pasteAddress(); };
     hooks.sex = [this] { return m_identity->sex(); };
+    hooks.clearPrescription = [this] {
+        if (prescriptions::PrescriptionsPage *page = prescriptionsPage()) page->clearMemo();
+    };
     hooks.openSearchDialog = [this] {
         if (const auto chosen = m_search->run())
             m_window->patientFile().goToChosen(chosen->nomPrenom, chosen->nom, chosen->prenom, chosen->number);

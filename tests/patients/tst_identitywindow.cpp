@@ -408,8 +408,11 @@ private Q_SLOTS:
         addPatient(u"ANCIEN"_qs, u"Patient"_qs, 1);
         show();
         QGuiApplication::clipboard()->setText(Card);
+        field<QPlainTextEdit>("ordonnanc")->setPlainText(u"DOLIPRANE 1000"_qs);
         m_prompter.queueYes(2);
         key(Qt::Key_F8);
+        QCOMPARE(field<QPlainTextEdit>("ordonnanc")->toPlainText(),
+                 u"DOLIPRANE 1000"_qs); // kept by a card import
         QCOMPARE(m_prompter.texts(),
                  (QStringList{u"Nouveau Dossier ?"_qs,
                               u"Voulez-vous récupérer les informations de la carte Vitale ?"_qs}));
@@ -466,8 +469,10 @@ private Q_SLOTS:
         ident().first();
         show();
         window().showTab(shell::ui::Consultation);
+        field<QPlainTextEdit>("ordonnanc")->setPlainText(u"DOLIPRANE 1000"_qs);
         key(Qt::Key_PageUp);
         QCOMPARE(text("EditNom"), u"AUBERT"_qs);
+        QCOMPARE(field<QPlainTextEdit>("ordonnanc")->toPlainText(), QString());
         QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Identite));
         QCOMPARE(window().focusWidget(), window().tabs()->tabBar());
         for (const QString &t : {u"CONSULT"_qs, u"ANTE"_qs, u"stat"_qs, u"TTT"_qs})
@@ -591,6 +596,7 @@ private Q_SLOTS:
         ident().first();
         show();
         window().showTab(shell::ui::Consultation);
+        field<QPlainTextEdit>("ordonnanc")->setPlainText(u"DOLIPRANE 1000"_qs);
         m_prompter.queueYes();
         confirm ? m_prompter.queueYes() : m_prompter.queueNo();
         if (fromMenu)
@@ -604,6 +610,9 @@ private Q_SLOTS:
         QCOMPARE(text("EditNom"), confirm ? u"BLANC"_qs : u"AUBERT"_qs);
         QCOMPARE(window().tabs()->currentIndex(),
                  int(fromMenu ? shell::ui::Consultation : shell::ui::Identite));
+        // The menu's variant leaves the prescription; F9 empties it, whatever the answers.
+        QCOMPARE(field<QPlainTextEdit>("ordonnanc")->toPlainText(),
+                 fromMenu ? u"DOLIPRANE 1000"_qs : QString());
     }
 
     void sexAndScheme_radioGroups()
