@@ -13,6 +13,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTextStream>
+#include <QTimer>
 #include <QTranslator>
 
 using namespace praxo;
@@ -68,13 +69,24 @@ int main(int argc, char **argv)
     prompter.setParent(&window);
 
     // The X clipboard holds only what a running program offers: after the transfer the process stays, without
-    // a window, until the main program (or anyone) takes the clipboard over.
-    QObject::connect(&window, &drugdesk::ui::Tdrugdesk::answerOnClipboard, &app, [&app, clipboard] {
-        if (!clipboard->ownsClipboard())
-            return;
-        QApplication::setQuitOnLastWindowClosed(false);
-        QObject::connect(clipboard, &QClipboard::dataChanged, &app, &QCoreApplication::quit);
-    });
+    // a window, until another program has taken the clipboard over (the main program empties it once it has
+    // the answer). The change signal alone misses a takeover stamped with the very time the answer was put
+    // there, so the owner is also looked at every 100 ms.
+    QTimer ownerWatch;
+    ownerWatch.setInterval(100);
+    QObject::connect(&window, &drugdesk::ui::Tdrugdesk::answerOnClipboard, &app,
+                     [&app, &ownerWatch, clipboard] {
+                         if (!clipboard->ownsClipboard())
+                             return;
+                         QApplication::setQuitOnLastWindowClosed(false);
+                         const auto offered = quintptr(clipboard->mimeData());
+                         QObject::connect(clipboard, &QClipboard::dataChanged, &app, &QCoreApplication::quit);
+                         QObject::connect(&ownerWatch, &QTimer::timeout, &app, [&app, clipboard, offered] {
+                             if (quintptr(clipboard->mimeData()) != offered)
+                                 app.quit();
+                         });
+                         ownerWatch.start();
+                     });
     window.show();
     return app.exec();
 }

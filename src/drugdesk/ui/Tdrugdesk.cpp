@@ -180,8 +180,17 @@ void Tdrugdesk::buildUi()
         m_pages->widget(i)->layout()->setContentsMargins(4, 4, 4, 4);
     m_results->setMinimumHeight(40);
 
-    // The doctor's path by keyboard: search, result, dosage, add, transfer.
-    setTabOrder(m_search, m_results);
+    // The doctor's path by keyboard: search, result, dosage, add, transfer, then the prescription and the sheet.
+    QList<QWidget *> order{m_search, m_results};
+    for (QButtonGroup *g : {m_quantity, m_number, m_time, m_period})
+        for (QAbstractButton *b : g->buttons())
+            order << b;
+    order << m_fromSheet;
+    for (const char *name : {"ajout", "transfert", "efface", "separateur"})
+        order << central->findChild<QWidget *>(QString::fromLatin1(name));
+    order << m_prescription << m_generic << m_sheet;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
     m_search->setFocus();
 }
 
