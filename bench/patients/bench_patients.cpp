@@ -199,12 +199,14 @@ double elapsedMs(QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void report(const QString &what, const QList<double> &ours, const QList<double> &bare, double target)
+void report(const QString &what, const QList<double> &ours, const QList<double> &unpainted,
+            const QList<double> &bare, double target)
 {
     const double m = median(ours), b = median(bare);
     out << what << ": median " << QString::number(m, 'f', 3) << " ms (p90 "
         << QString::number(percentile(ours, 0.9), 'f', 3) << " ms), target <= " << target << " ms "
         << (m <= target ? "OK" : "MISSED") << '\n'
+        << "    of which before painting: median " << QString::number(median(unpainted), 'f', 3) << " ms\n"
         << "    bare indexed SQL of the same seek: median " << QString::number(b, 'f', 3) << " ms; ratio "
         << QString::number(b > 0 ? m / b : 0, 'f', 1) << "x\n";
 }
@@ -228,7 +230,7 @@ void benchKeystrokes(data::Database &db, platform::Prompter &prompter, int sampl
         while (q.next())
             typed << q.value(0).toString().left(5);
     }
-    QList<double> ours;
+    QList<double> ours, unpainted;
     for (const QString &name : typed) {
         dialog.searchBox()->clear();
         for (QChar c : name) {
@@ -238,6 +240,7 @@ void benchKeystrokes(data::Database &db, platform::Prompter &prompter, int sampl
             t.start();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
             QApplication::sendEvent(dialog.searchBox(), &press);
+            unpainted << elapsedMs(t);
             grid->viewport()->repaint();
             ours << elapsedMs(t);
         }
@@ -263,7 +266,7 @@ void benchKeystrokes(data::Database &db, platform::Prompter &prompter, int sampl
             plain << elapsedMs(t);
         }
     report(QStringLiteral("search dialog, one keystroke (nearest match, %1-row grid shown)").arg(windowRows),
-           ours, plain, 5);
+           ours, unpainted, plain, 5);
 }
 
 // Page Down in the main window: save steps on the four notes tables, refresh, the next patient in the browse
@@ -285,13 +288,15 @@ void benchPageDown(data::Database &db, platform::ScriptedPrompter &prompter, int
 
     data::Table &ident = tables.identity();
     ident.locate(patients::FileNumber, double(patients / 3));
-    QList<double> ours;
+    QList<double> ours, unpainted;
     int moves = 0;
     for (int i = 0; i < samples; ++i) {
         const qint64 before = ident.recordId();
         QElapsedTimer t;
         t.start();
         QTest::keyClick(window.tabs()->tabBar(), Qt::Key_PageDown);
+        unpainted << elapsedMs(t);
+        window.page(shell::ui::Identite)->repaint();
         ours << elapsedMs(t);
         moves += ident.recordId() != before ? 1 : 0;
     }
@@ -342,7 +347,7 @@ void benchPageDown(data::Database &db, platform::ScriptedPrompter &prompter, int
         plainWithDetails << elapsedMs(t);
     }
     report(QStringLiteral("Page Down (save steps, next patient, six per-patient tables, Identité tab shown)"),
-           ours, plain, 10);
+           ours, unpainted, plain, 10);
     out << "    bare SQL of the seek and the six per-patient lookups: median "
         << QString::number(median(plainWithDetails), 'f', 3) << " ms; ratio "
         << QString::number(median(ours) / median(plainWithDetails), 'f', 1) << "x\n";

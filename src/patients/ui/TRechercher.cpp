@@ -216,11 +216,12 @@ void TRechercher::showCurrentRow(int row)
         m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                              QItemSelectionModel::Rows);
     }
+    // Rows shown above or below the record already say the cursor is not at that end.
     int position = 1;
     guarded([&] {
-        if (!m_search->hasRecordBefore())
+        if (row <= 0 && !m_search->hasRecordBefore())
             position = 0;
-        else if (!m_search->hasRecordAfter())
+        else if ((row < 0 || row >= m_search->rowCount() - 1) && !m_search->hasRecordAfter())
             position = 2;
     });
     m_scroll->setValue(position);
