@@ -10,6 +10,11 @@
 #include <QSettings>
 #include <memory>
 
+namespace praxo::prescriptions {
+class CompanionPoller;
+class PrescriptionsPage;
+} // namespace praxo::prescriptions
+
 namespace praxo::followup {
 class ResultsPage;
 class StatisticsPage;
@@ -49,6 +54,7 @@ struct MainProgram::Pages
     notes::ui::Tbetablocants *listEditor = nullptr;
     notes::ui::WordPicker *drugPicker = nullptr;
     prescriptions::PrescriptionsPage *prescriptions = nullptr;
+    prescriptions::CompanionPoller *companion = nullptr;
     followup::VaccinationsPage *vaccinations = nullptr;
     followup::ResultsPage *results = nullptr;
     followup::StatisticsPage *statistics = nullptr;

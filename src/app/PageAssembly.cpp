@@ -25,8 +25,10 @@
 #include "patients/ui/IdentityPanel.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
+#include "platform/Launcher.h"
 #include "platform/Prompter.h"
 #include "platform/Paths.h"
+#include "prescriptions/ui/CompanionPoller.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
 #include "prescriptions/ui/PrintOutput.h"
 #include "shell/Settings.h"
@@ -83,9 +85,13 @@ void MainProgram::buildPages()
     p.statistics = new followup::StatisticsPage(*m_tables, *m_prompter, *p.chartTarget);
     m_window->page(Tab::Statistiques)->layout()->addWidget(p.statistics);
 
+    // The drug companion: `vidal` enabled when drugdesk stands beside praxo32, Timer2 polling for its answer.
+    p.companion = prescriptions::makeCompanionLink(*p.prescriptions, *m_tables, *m_launcher, *m_clock, *m_prompter);
+
     shell::ui::TabChangeHooks hooks;
     hooks.enablePrintButtons = [&p] { p.prescriptions->tabChanged(); };
     hooks.resetStatistics = [&p] { p.statistics->resetChoices(); };
+    hooks.stopCompanionPoll = [&p] { p.companion->stop(); };
     hooks.refreshPregnancy = [&p] { p.results->refreshPregnancy(); };
     hooks.setPregnancyEnabled = [&p](bool on) { p.results->setPregnancyEnabled(on); };
     m_window->setTabChangeHooks(hooks);
