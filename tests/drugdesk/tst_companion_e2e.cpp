@@ -418,7 +418,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(stored(QStringLiteral("CONSULT"), QStringLiteral("Consultation")), recorded,
                                   10000);
         QCOMPARE(stored(QStringLiteral("TTT"), QStringLiteral("Traitement général")), recorded);
-        QCOMPARE(clipboardText(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString(), 5000);
         // With the clipboard taken over, drugdesk has nothing left to offer and ends.
         QTRY_VERIFY_WITH_TIMEOUT(processEnded(m_companions.first()), 10000);
 
@@ -438,7 +438,7 @@ private Q_SLOTS:
         setClipboard(QStringLiteral("VIDALCD->\n- ESSAI MANUEL : \n"));
         QTRY_COMPARE_WITH_TIMEOUT(stored(QStringLiteral("CONSULT"), QStringLiteral("Consultation")),
                                   recorded + recorded + QStringLiteral("\rESSAI MANUEL "), 5000);
-        QCOMPARE(clipboardText(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString(), 5000);
     }
 };
 

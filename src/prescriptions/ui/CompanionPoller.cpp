@@ -26,6 +26,15 @@ CompanionPoller::CompanionPoller(const CompanionServices &services, QObject *par
     m_timer->setObjectName(QStringLiteral("Timer2"));
     m_timer->setInterval(100);
     connect(m_timer, &QTimer::timeout, this, &CompanionPoller::poll);
+    m_emptyAgain = new QTimer(this);
+    m_emptyAgain->setInterval(100);
+    connect(m_emptyAgain, &QTimer::timeout, this, [this] {
+        if (++m_emptyTries > 20 || m_services.clipboard.text() != m_taken) {
+            m_emptyAgain->stop();
+            return;
+        }
+        m_services.clipboard.clear();
+    });
 }
 
 bool CompanionPoller::isWaiting() const
@@ -72,15 +81,28 @@ void CompanionPoller::sendRequest()
 
 void CompanionPoller::poll()
 {
-    const std::optional<QStringList> lines = answerLines(m_services.clipboard.text());
+    const QString text = m_services.clipboard.text();
+    const std::optional<QStringList> lines = answerLines(text);
     if (!lines)
         return;
     m_timer->stop();
     m_services.page.appendToMemo(*lines);
-    m_services.clipboard.clear();
+    emptyClipboard(text);
     // Every hyphenated line of the whole prescription, the ones written before the answer included.
     record(recordedTexts(m_services.page.memoLines()));
     Q_EMIT answerTaken(*lines);
+}
+
+void CompanionPoller::emptyClipboard(const QString &taken)
+{
+    m_services.clipboard.clear();
+    // On X11 the emptying carries the time of the last event this program received; when the answer was put
+    // on the clipboard later than that, the X server keeps it there. Reading the clipboard brings a newer
+    // time, so the emptying is tried again for a little while, as long as the clipboard still holds the
+    // answer taken.
+    m_taken = taken;
+    m_emptyTries = 0;
+    m_emptyAgain->start();
 }
 
 void CompanionPoller::stop()

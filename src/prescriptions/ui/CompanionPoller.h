@@ -63,11 +63,16 @@ Q_SIGNALS:
     void answerTaken(const QStringList &lines);
 
 private:
+    void emptyClipboard(const QString &taken);
     void record(const QStringList &texts);
     void report(const QString &text);
 
     CompanionServices m_services;
     QTimer *m_timer = nullptr;
+    // Empties the clipboard again while it still holds the answer taken (see emptyClipboard).
+    QTimer *m_emptyAgain = nullptr;
+    QString m_taken;
+    int m_emptyTries = 0;
 };
 
 // The path of the companion beside the running program.
