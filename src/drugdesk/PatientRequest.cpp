@@ -136,8 +136,9 @@ std::variant<ProfileValues, QString> profileValues(const PatientFields &fields)
     if (!ok)
         return fields.clearance.trimmed().isEmpty()
                    ? QStringLiteral("Créatininémie : aucun nombre n'est indiqué.")
-                   : QStringLiteral("Créatininémie : « %1 » n'est pas un nombre ; les décimales s'écrivent après "
-                                    "une virgule.")
+                   : QStringLiteral(
+                         "Créatininémie : « %1 » n'est pas un nombre ; les décimales s'écrivent après "
+                         "une virgule.")
                          .arg(fields.clearance);
     return v;
 }

@@ -180,7 +180,8 @@ void Tdrugdesk::buildUi()
         m_pages->widget(i)->layout()->setContentsMargins(4, 4, 4, 4);
     m_results->setMinimumHeight(40);
 
-    // The doctor's path by keyboard: search, result, dosage, add, transfer, then the prescription and the sheet.
+    // The doctor's path by keyboard: search, result, dosage, add, transfer, then the prescription and the
+    // sheet.
     QList<QWidget *> order{m_search, m_results};
     for (QButtonGroup *g : {m_quantity, m_number, m_time, m_period})
         for (QAbstractButton *b : g->buttons())
