@@ -191,13 +191,13 @@ private Q_SLOTS:
             << QStringLiteral("Poids : « 72,5 » n'est pas un nombre entier.") << 0.0f;
         QTest::newRow("clearance with a point")
             << fields(0, "34", "165", "72", "0", "45.5")
-            << QStringLiteral("Créatininémie : « 45.5 » n'est pas un nombre ; les décimales s'écrivent après une "
-                              "virgule.")
+            << QStringLiteral(
+                   "Créatininémie : « 45.5 » n'est pas un nombre ; les décimales s'écrivent après une "
+                   "virgule.")
             << 0.0f;
         QTest::newRow("empty clearance box")
             << fields(0, "34", "165", "72", "0", "")
-            << QStringLiteral("Créatininémie : aucun nombre n'est indiqué.")
-            << 0.0f;
+            << QStringLiteral("Créatininémie : aucun nombre n'est indiqué.") << 0.0f;
     }
     void profileValues()
     {
@@ -444,7 +444,8 @@ private Q_SLOTS:
     void status_whenTheDatabaseIsMissing()
     {
         QCOMPARE(m_session->switchDatabase(Base::Tvs), QStringLiteral("Base non initialisée"));
-        QCOMPARE(m_library.callNames(), (L({"ini", "dataBaseName", "dataBaseName", "close", "ini", "dataBaseName"})));
+        QCOMPARE(m_library.callNames(),
+                 (L({"ini", "dataBaseName", "dataBaseName", "close", "ini", "dataBaseName"})));
         QCOMPARE(
             m_session->switchDatabase(Base::VidalCd),
             QStringLiteral("Base initialisée: Base publique des médicaments du 15/10/2026 (échantillon)"));

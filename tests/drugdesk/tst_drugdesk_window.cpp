@@ -270,8 +270,8 @@ private Q_SLOTS:
         open();
         showActive();
         QTRY_COMPARE(m_prompter.notices().size(), 1);
-        QVERIFY(m_prompter.notices().first().startsWith(
-            QStringLiteral("Taille : aucun nombre n'est indiqué.")));
+        QVERIFY(
+            m_prompter.notices().first().startsWith(QStringLiteral("Taille : aucun nombre n'est indiqué.")));
         QCOMPARE(child<QLineEdit>(QStringLiteral("age"))->text(), QStringLiteral("52"));
         QCOMPARE(child<QLineEdit>(QStringLiteral("poids"))->text(), QStringLiteral("80"));
         QVERIFY(!m_window->session().hasProfile());
