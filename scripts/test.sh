@@ -10,12 +10,13 @@ jobs=$(nproc)
 
 run_suite() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja -DPRAXO_WERROR=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 900
 }
 
 # No optimisation and no debug information: the suites check behaviour, the benchmarks are run by hand.
-run_suite build-test -DCMAKE_BUILD_TYPE=
+# Warnings are errors in the first build; the second is there for what the sanitizers see at run time.
+run_suite build-test -DCMAKE_BUILD_TYPE= -DPRAXO_WERROR=ON
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS=-O1 -DPRAXO_SANITIZE=ON -DPRAXO_BENCH=OFF
