@@ -253,20 +253,40 @@ bool Table::prior()
 void Table::refresh()
 {
     checkBrowse();
-    if (m_hasRecord) {
-        const QVariantList key = currentKey();
-        if (fetchOne(Database::quote(idColumn()) + QStringLiteral(" = ?"), {m_id}, false)) {
-            Q_EMIT currentChanged();
-            return;
-        }
-        // Deleted elsewhere: the record that followed it takes its place.
-        const QString where = QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ") +
-                              rowCompare(int(key.size()), QStringLiteral(">"));
-        if (!fetchOne(where, key, false) && !fetchOne({}, {}, true)) clearRecord();
-        Q_EMIT currentChanged();
+    reread();
+    Q_EMIT currentChanged();
+}
+
+bool Table::refreshThenNext()
+{
+    checkBrowse();
+    reread();
+    if (next()) return true;
+    Q_EMIT currentChanged();
+    return false;
+}
+
+bool Table::refreshThenPrior()
+{
+    checkBrowse();
+    reread();
+    if (prior()) return true;
+    Q_EMIT currentChanged();
+    return false;
+}
+
+void Table::reread()
+{
+    if (!m_hasRecord) {
+        if (!fetchOne({}, {}, false)) clearRecord();
         return;
     }
-    reload();
+    const QVariantList key = currentKey();
+    if (fetchOne(Database::quote(idColumn()) + QStringLiteral(" = ?"), {m_id}, false)) return;
+    // Deleted elsewhere: the record that followed it takes its place.
+    const QString where = QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                          rowCompare(int(key.size()), QStringLiteral(">"));
+    if (!fetchOne(where, key, false) && !fetchOne({}, {}, true)) clearRecord();
 }
 
 bool Table::findKey(const QVariantList &values)

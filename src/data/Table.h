@@ -50,6 +50,10 @@ public:
     bool next();  // false at the last record (nothing moves)
     bool prior(); // false at the first record
     void refresh();
+    // Refresh, then the next (prior) record, announced once: followers read the new patient once, not twice.
+    // When there is nothing to move to, the refreshed record is announced as refresh() would.
+    bool refreshThenNext();
+    bool refreshThenPrior();
 
     bool hasRecord() const { return m_hasRecord; }
     bool isEmpty() const { return !m_hasRecord && m_state != State::Insert; }
@@ -105,6 +109,7 @@ private:
     void resolveConflict(QStringList &notices);
     bool fetchOne(const QString &where, const QVariantList &binds, bool descending);
     void reload();
+    void reread();
     void checkBrowse();
     void followMaster();
     QVariant masterValue() const;

@@ -177,16 +177,14 @@ void PatientFile::afterMove()
 void PatientFile::previous()
 {
     m_tables.saveNotesAndMeasures();
-    m_tables.identity().refresh();
-    m_tables.identity().prior();
+    m_tables.identity().refreshThenPrior();
     afterMove();
 }
 
 void PatientFile::next()
 {
     m_tables.saveNotesAndMeasures();
-    m_tables.identity().refresh();
-    m_tables.identity().next();
+    m_tables.identity().refreshThenNext();
     afterMove();
 }
 

@@ -62,7 +62,7 @@ void PatientSearch::search(const QString &typed)
 {
     if (typed.isEmpty())
         return;
-    m_cursor->refresh();
+    // No refresh first: the nearest match is read afresh from the database anyway.
     m_cursor->setOrder({QStringLiteral("NomPrénom")});
     m_cursor->findNearest({typed});
     place(Place::Top);

@@ -212,6 +212,48 @@ private Q_SLOTS:
         QCOMPARE(consult.text(QStringLiteral("Consultation")), QStringLiteral("note de Un"));
     }
 
+    void refreshThenMove_announcesOnceFromTheStoredRecord()
+    {
+        data::Database other(data::DatabaseUrl::parse(m_url));
+        Table ident(*m_db, def(patients::tables::Donnees));
+        Table consult(*m_db, def(patients::tables::Consult));
+        consult.setMaster(&ident, patients::FileNumber);
+        ident.open();
+        consult.open();
+        addPatient(ident, QStringLiteral("A"), QStringLiteral("a"), 1);
+        addPatient(ident, QStringLiteral("B"), QStringLiteral("b"), 2);
+        addPatient(ident, QStringLiteral("C"), QStringLiteral("c"), 3);
+        QVERIFY(ident.locate(patients::FileNumber, 3));
+        consult.edit();
+        consult.setValue(QStringLiteral("Consultation"), QStringLiteral("note de C"));
+        consult.post();
+
+        QVERIFY(ident.locate(patients::FileNumber, 2));
+        QSignalSpy announced(&ident, &Table::currentChanged);
+        QVERIFY(ident.refreshThenNext());
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(ident.text(QStringLiteral("Nom")), QStringLiteral("C"));
+        QCOMPARE(consult.text(QStringLiteral("Consultation")), QStringLiteral("note de C"));
+
+        // Another workstation renames the patient shown: the move starts from where that record now sorts.
+        QVERIFY(ident.locate(patients::FileNumber, 1));
+        Table theirs(other, def(patients::tables::Donnees));
+        theirs.open();
+        QVERIFY(theirs.locate(patients::FileNumber, 1));
+        theirs.setValue(QStringLiteral("Nom"), QStringLiteral("D"));
+        theirs.setValue(QStringLiteral("NomPrénom"), QStringLiteral("D a"));
+        theirs.post();
+        announced.clear();
+        QVERIFY(!ident.refreshThenNext()); // nothing after "D a": the renamed record is shown, announced once
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(ident.text(QStringLiteral("Nom")), QStringLiteral("D"));
+        announced.clear();
+        QVERIFY(ident.refreshThenPrior());
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(ident.text(QStringLiteral("Nom")), QStringLiteral("C"));
+        QCOMPARE(consult.text(QStringLiteral("Consultation")), QStringLiteral("note de C"));
+    }
+
     void remove_movesToFollowingThenPreceding()
     {
         Table t(*m_db, def(patients::tables::Donnees));
