@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-packages.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPRAXO_BENCH=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"
 export PRAXO_HOME=${PRAXO_HOME:-$root/demo-practice}
 db="sqlite:$PRAXO_HOME/praxo.sqlite"

@@ -1,7 +1,14 @@
 // Patient file on a practice of 1,000,000 patients: a keystroke of the search dialog and Page Down in the
-// main window, each beside the bare indexed SQL query that makes the same seek.
-// Usage: bench_patients [PRACTICE.sqlite [PATIENTS]]   (the practice is built once and kept for later runs)
+// main window, each beside the bare indexed SQL query that makes the same seek; then, given a PostgreSQL
+// server, the same two measures on a copy of that practice over loopback, and each engine's figure beside
+// the other's.
+// Usage: bench_patients [PRACTICE.sqlite [PATIENTS [POSTGRES_URL]]]
+//   The SQLite practice is built once and kept for later runs. POSTGRES_URL (default: $PRAXO_BENCH_PG_URL,
+//   else $PRAXO_TEST_PG_URL) names a database on the server; the copy goes into the database
+//   "praxo_bench_<PATIENTS>" beside it, created and filled once with praxo32's own copy, then kept.
+#include "data/DataError.h"
 #include "data/Database.h"
+#include "data/DatabaseCopy.h"
 #include "data/SortKey.h"
 #include "data/Table.h"
 #include "patients/PatientFile.h"
@@ -183,21 +190,28 @@ void buildPractice(const QString &path, int patients)
         << ")\n";
 }
 
-qint64 patientCount(const QString &path)
+qint64 patientCount(const QString &url)
 {
-    if (!QFileInfo::exists(path))
+    try {
+        data::Database db(data::DatabaseUrl::parse(url));
+        QSqlQuery q(db.connection());
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM donnees")) || !q.next())
+            return 0;
+        return q.value(0).toLongLong();
+    } catch (const data::DataError &) {
         return 0;
-    data::Database db(data::DatabaseUrl::parse(QStringLiteral("sqlite:") + path));
-    QSqlQuery q(db.connection());
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM donnees")) || !q.next())
-        return 0;
-    return q.value(0).toLongLong();
+    }
 }
 
 double elapsedMs(QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
 }
+
+struct Figures
+{
+    double keystroke = 0, pageDown = 0;
+};
 
 void report(const QString &what, const QList<double> &ours, const QList<double> &unpainted,
             const QList<double> &bare, double target)
@@ -213,7 +227,7 @@ void report(const QString &what, const QList<double> &ours, const QList<double> 
 
 // The search dialog: each keystroke refreshes the cursor, orders it by name, finds the nearest match and
 // shows the window of rows around it, selected.
-void benchKeystrokes(data::Database &db, platform::Prompter &prompter, int samples)
+double benchKeystrokes(data::Database &db, platform::Prompter &prompter, int samples)
 {
     patients::ui::TRechercher dialog(db, prompter);
     dialog.show();
@@ -230,20 +244,27 @@ void benchKeystrokes(data::Database &db, platform::Prompter &prompter, int sampl
         while (q.next())
             typed << q.value(0).toString().left(5);
     }
-    QList<double> ours, unpainted;
-    for (const QString &name : typed) {
-        dialog.searchBox()->clear();
-        for (QChar c : name) {
-            if (ours.size() >= samples)
-                break;
-            QElapsedTimer t;
-            t.start();
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(dialog.searchBox(), &press);
-            unpainted << elapsedMs(t);
-            grid->viewport()->repaint();
-            ours << elapsedMs(t);
+    // The same names are typed twice: the first pass fills the engine's cache, the second is measured.
+    QList<double> ours, unpainted, cold;
+    for (int pass = 0; pass < 2; ++pass) {
+        ours.clear();
+        unpainted.clear();
+        for (const QString &name : typed) {
+            dialog.searchBox()->clear();
+            for (QChar c : name) {
+                if (ours.size() >= samples)
+                    break;
+                QElapsedTimer t;
+                t.start();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(dialog.searchBox(), &press);
+                unpainted << elapsedMs(t);
+                grid->viewport()->repaint();
+                ours << elapsedMs(t);
+            }
         }
+        if (pass == 0)
+            cold = ours;
     }
     if (grid->currentIndex().row() != dialog.search().currentRow())
         qFatal("the grid does not show the found row");
@@ -254,24 +275,30 @@ void benchKeystrokes(data::Database &db, platform::Prompter &prompter, int sampl
                        "ORDER BY \"_tri_NomPrénom\", \"_id\" LIMIT %1")
             .arg(windowRows));
     QList<double> plain;
-    for (const QString &name : typed)
-        for (int len = 1; len <= name.size(); ++len) {
-            QElapsedTimer t;
-            t.start();
-            bare.addBindValue(data::sortKey(name.left(len)));
-            db.exec(bare);
-            while (bare.next())
-                bare.value(0);
-            bare.finish();
-            plain << elapsedMs(t);
-        }
+    for (int pass = 0; pass < 2; ++pass) {
+        plain.clear();
+        for (const QString &name : typed)
+            for (int len = 1; len <= name.size(); ++len) {
+                QElapsedTimer t;
+                t.start();
+                bare.addBindValue(data::sortKey(name.left(len)));
+                db.exec(bare);
+                while (bare.next())
+                    bare.value(0);
+                bare.finish();
+                plain << elapsedMs(t);
+            }
+    }
     report(QStringLiteral("search dialog, one keystroke (nearest match, %1-row grid shown)").arg(windowRows),
            ours, unpainted, plain, 5);
+    out << "    first pass, before the engine cache holds these records: median "
+        << QString::number(median(cold), 'f', 3) << " ms\n";
+    return median(ours);
 }
 
 // Page Down in the main window: save steps on the four notes tables, refresh, the next patient in the browse
 // order, the six per-patient tables following and the Identité tab showing the new patient.
-void benchPageDown(data::Database &db, platform::ScriptedPrompter &prompter, int samples, int patients)
+double benchPageDown(data::Database &db, platform::ScriptedPrompter &prompter, int samples, int patients)
 {
     patients::PracticeTables tables(db);
     tables.openAll();
@@ -287,18 +314,28 @@ void benchPageDown(data::Database &db, platform::ScriptedPrompter &prompter, int
     QCoreApplication::processEvents();
 
     data::Table &ident = tables.identity();
-    ident.locate(patients::FileNumber, double(patients / 3));
-    QList<double> ours, unpainted;
+    // The same patients are paged through twice: the first pass fills the engine's cache, the second is
+    // measured.
+    const double start = double(patients / 3);
+    QList<double> ours, unpainted, cold;
     int moves = 0;
-    for (int i = 0; i < samples; ++i) {
-        const qint64 before = ident.recordId();
-        QElapsedTimer t;
-        t.start();
-        QTest::keyClick(window.tabs()->tabBar(), Qt::Key_PageDown);
-        unpainted << elapsedMs(t);
-        window.page(shell::ui::Identite)->repaint();
-        ours << elapsedMs(t);
-        moves += ident.recordId() != before ? 1 : 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        ident.locate(patients::FileNumber, start);
+        ours.clear();
+        unpainted.clear();
+        moves = 0;
+        for (int i = 0; i < samples; ++i) {
+            const qint64 before = ident.recordId();
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(window.tabs()->tabBar(), Qt::Key_PageDown);
+            unpainted << elapsedMs(t);
+            window.page(shell::ui::Identite)->repaint();
+            ours << elapsedMs(t);
+            moves += ident.recordId() != before ? 1 : 0;
+        }
+        if (pass == 0)
+            cold = ours;
     }
     if (moves != samples)
         qFatal("Page Down moved %d times out of %d", moves, samples);
@@ -328,29 +365,87 @@ void benchPageDown(data::Database &db, platform::ScriptedPrompter &prompter, int
             QStringLiteral("SELECT * FROM %1 WHERE \"N°Dossier\" = ? ORDER BY \"_id\" LIMIT 1")
                 .arg(data::Database::quote(t)));
     QList<double> plain, plainWithDetails;
-    for (const QVariantList &k : starts) {
-        QElapsedTimer t;
-        t.start();
-        for (const QVariant &v : k)
-            seek.addBindValue(v);
-        db.exec(seek);
-        seek.next();
-        const QVariant number = seek.value(patients::FileNumber);
-        seek.finish();
-        plain << elapsedMs(t);
-        for (QSqlQuery *d : details) {
-            d->addBindValue(number);
-            db.exec(*d);
-            d->next();
-            d->finish();
+    for (int pass = 0; pass < 2; ++pass) {
+        plain.clear();
+        plainWithDetails.clear();
+        for (const QVariantList &k : starts) {
+            QElapsedTimer t;
+            t.start();
+            for (const QVariant &v : k)
+                seek.addBindValue(v);
+            db.exec(seek);
+            seek.next();
+            const QVariant number = seek.value(patients::FileNumber);
+            seek.finish();
+            plain << elapsedMs(t);
+            for (QSqlQuery *d : details) {
+                d->addBindValue(number);
+                db.exec(*d);
+                d->next();
+                d->finish();
+            }
+            plainWithDetails << elapsedMs(t);
         }
-        plainWithDetails << elapsedMs(t);
     }
     report(QStringLiteral("Page Down (save steps, next patient, six per-patient tables, Identité tab shown)"),
            ours, unpainted, plain, 10);
     out << "    bare SQL of the seek and the six per-patient lookups: median "
         << QString::number(median(plainWithDetails), 'f', 3) << " ms; ratio "
         << QString::number(median(ours) / median(plainWithDetails), 'f', 1) << "x\n";
+    out << "    first pass, before the engine cache holds these records: median "
+        << QString::number(median(cold), 'f', 3) << " ms\n";
+    return median(ours);
+}
+
+Figures benchEngine(const QString &url, int patients)
+{
+    data::Database db(data::DatabaseUrl::parse(url));
+    out << "\n== " << db.url().describe() << " ==\n";
+    out.flush();
+    platform::ScriptedPrompter prompter;
+    Figures f;
+    f.keystroke = benchKeystrokes(db, prompter, 1000);
+    out.flush();
+    f.pageDown = benchPageDown(db, prompter, 2000, patients);
+    out.flush();
+    return f;
+}
+
+// The database beside the one named, created on first use: the server's own databases stay untouched.
+QString postgresBenchUrl(const QString &serverUrl, int patients)
+{
+    data::DatabaseUrl url = data::DatabaseUrl::parse(serverUrl);
+    if (url.engine != data::Engine::PostgreSQL)
+        qFatal("not a PostgreSQL URL: %s", qPrintable(serverUrl));
+    const QString name = QStringLiteral("praxo_bench_%1").arg(patients);
+    data::Database server(url);
+    QSqlQuery q(server.connection());
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+    q.addBindValue(name);
+    server.exec(q);
+    if (!q.next())
+        server.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
+                        .arg(data::Database::quote(name)));
+    url.dbName = name;
+    return url.toString();
+}
+
+// The program's own copy command fills it, so both engines hold the same patients in the same order.
+void copyPractice(const QString &fromUrl, const QString &toUrl, int patients)
+{
+    if (patientCount(toUrl) == patients) {
+        out << "copy of " << patients << " patients reused (" << toUrl << ")\n";
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    data::Database from(data::DatabaseUrl::parse(fromUrl));
+    data::Database to(data::DatabaseUrl::parse(toUrl));
+    const data::CopyReport copied = data::copyDatabase(from, to, patients::practiceTables(), true, out);
+    if (!copied.ok)
+        qFatal("copy failed: %s", qPrintable(copied.message));
+    to.exec(QStringLiteral("VACUUM ANALYZE"));
+    out << "practice copied with the copy command in " << t.elapsed() / 1000.0 << " s (" << toUrl << ")\n";
 }
 
 } // namespace
@@ -364,7 +459,11 @@ int main(int argc, char **argv)
         argc > 1 ? QString::fromLocal8Bit(argv[1])
                  : QCoreApplication::applicationDirPath() + QStringLiteral("/patients-1000000.sqlite");
     const int patients = argc > 2 ? QByteArray(argv[2]).toInt() : 1000000;
-    if (patientCount(path) != patients) {
+    QString server = argc > 3 ? QString::fromLocal8Bit(argv[3]) : qEnvironmentVariable("PRAXO_BENCH_PG_URL");
+    if (server.isEmpty())
+        server = qEnvironmentVariable("PRAXO_TEST_PG_URL");
+    const QString sqliteUrl = QStringLiteral("sqlite:") + path;
+    if (patientCount(sqliteUrl) != patients) {
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
@@ -374,10 +473,23 @@ int main(int argc, char **argv)
     }
     out.flush();
 
-    data::Database db(data::DatabaseUrl::parse(QStringLiteral("sqlite:") + path));
-    platform::ScriptedPrompter prompter;
-    benchKeystrokes(db, prompter, 1000);
-    out.flush();
-    benchPageDown(db, prompter, 2000, patients);
+    const Figures lite = benchEngine(sqliteUrl, patients);
+    if (server.isEmpty()) {
+        out << "\nno PostgreSQL server given: SQLite only\n";
+        return 0;
+    }
+    const QString pgUrl = postgresBenchUrl(server, patients);
+    copyPractice(sqliteUrl, pgUrl, patients);
+    const Figures pg = benchEngine(pgUrl, patients);
+
+    auto line = [](const char *what, double sqlite, double postgres) {
+        const double ratio = sqlite > 0 ? postgres / sqlite : 0;
+        out << what << ": SQLite " << QString::number(sqlite, 'f', 3) << " ms, PostgreSQL "
+            << QString::number(postgres, 'f', 3) << " ms, ratio " << QString::number(ratio, 'f', 2)
+            << ", target <= 2 " << (ratio <= 2 ? "OK" : "MISSED") << '\n';
+    };
+    out << "\n== PostgreSQL over loopback beside SQLite (medians of the measured pass) ==\n";
+    line("search keystroke", lite.keystroke, pg.keystroke);
+    line("Page Down", lite.pageDown, pg.pageDown);
     return 0;
 }
