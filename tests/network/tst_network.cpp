@@ -43,6 +43,21 @@ int workstation(const QString &url, const QString &name, int files)
     return 0;
 }
 
+// One workstation's first start: the practice's tables are created if missing.
+int firstStart(const QString &url)
+{
+    try {
+        data::Database db(data::DatabaseUrl::parse(url));
+        db.createSchema(patients::practiceTables());
+        patients::PracticeTables tables(db);
+        tables.openAll();
+    } catch (const data::DataError &e) {
+        QTextStream(stderr) << e.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 class NetworkTest : public QObject
@@ -119,6 +134,24 @@ private Q_SLOTS:
         QVERIFY(!q.next()); // one consultation record for the patient, whoever wrote first
     }
 
+    void firstStart_ofEightWorkstationsAtOnceOnAnEmptyDatabase()
+    {
+        const QString empty = test::freshDatabaseUrl(m_engine, m_home->path(), QStringLiteral("tst_network_empty"));
+        QList<QProcess *> procs;
+        for (int s = 0; s < 8; ++s) {
+            auto *p = new QProcess(this);
+            p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-start"), empty});
+            procs << p;
+        }
+        for (QProcess *p : procs) {
+            QVERIFY(p->waitForFinished(120000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+        }
+        data::Database db(data::DatabaseUrl::parse(empty));
+        for (const data::TableDef &t : patients::practiceTables())
+            QVERIFY2(db.hasTable(t.name), qPrintable(t.name));
+    }
+
     void copy_toTheOtherEngineAndBack()
     {
         if (test::postgresAdminUrl().isEmpty()) QSKIP("PRAXO_TEST_PG_URL is not set");
@@ -165,6 +198,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 5 && QByteArray(argv[1]) == "--workstation")
         return workstation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+    if (argc == 3 && QByteArray(argv[1]) == "--first-start")
+        return firstStart(QString::fromLocal8Bit(argv[2]));
     int status = 0;
     for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
         NetworkTest t(e);
