@@ -99,30 +99,48 @@ template <typename Fn> void writeGroup(const QString &file, Fn &&fn)
 
 } // namespace
 
+bool writeHeaderGroup(QSettings &s, const HeaderSettings &h)
+{
+    s.beginGroup(Group);
+    s.setValue(QStringLiteral("Identifiant"), h.identifiant);
+    s.setValue(QStringLiteral("Diplôme"), h.diplome);
+    s.setValue(QStringLiteral("Sécurité"), h.securite);
+    s.setValue(QStringLiteral("Libre 1"), h.libre1);
+    s.setValue(QStringLiteral("Libre 2"), h.libre2);
+    s.setValue(QStringLiteral("Ville"), h.ville);
+    s.setValue(QStringLiteral("Résidence"), h.residence);
+    s.setValue(QStringLiteral("Téléphone"), h.telephone);
+    s.setValue(QStringLiteral("Aga"), QString::number(h.aga));
+    s.endGroup();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool writeMarginsGroup(QSettings &s, const MarginSettings &m)
+{
+    s.beginGroup(Group);
+    s.setValue(QStringLiteral("Marge Gauche"), QString::number(m.gauche));
+    s.setValue(QStringLiteral("Marge Droite"), QString::number(m.droite));
+    s.setValue(QStringLiteral("Marge Bas"), QString::number(m.bas));
+    s.setValue(QStringLiteral("Espacement"), QString::number(m.espacement));
+    s.setValue(QStringLiteral("Intervalle"), QString::number(m.intervalle));
+    s.endGroup();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
 void SettingsStore::writeHeader(const HeaderSettings &h) const
 {
-    writeGroup(m_file, [&](QSettings &s) {
-        s.setValue(QStringLiteral("Identifiant"), h.identifiant);
-        s.setValue(QStringLiteral("Diplôme"), h.diplome);
-        s.setValue(QStringLiteral("Sécurité"), h.securite);
-        s.setValue(QStringLiteral("Libre 1"), h.libre1);
-        s.setValue(QStringLiteral("Libre 2"), h.libre2);
-        s.setValue(QStringLiteral("Ville"), h.ville);
-        s.setValue(QStringLiteral("Résidence"), h.residence);
-        s.setValue(QStringLiteral("Téléphone"), h.telephone);
-        s.setValue(QStringLiteral("Aga"), QString::number(h.aga));
-    });
+    QDir().mkpath(QFileInfo(m_file).absolutePath());
+    QSettings s(m_file, QSettings::IniFormat);
+    writeHeaderGroup(s, h);
 }
 
 void SettingsStore::writeMargins(const MarginSettings &m) const
 {
-    writeGroup(m_file, [&](QSettings &s) {
-        s.setValue(QStringLiteral("Marge Gauche"), QString::number(m.gauche));
-        s.setValue(QStringLiteral("Marge Droite"), QString::number(m.droite));
-        s.setValue(QStringLiteral("Marge Bas"), QString::number(m.bas));
-        s.setValue(QStringLiteral("Espacement"), QString::number(m.espacement));
-        s.setValue(QStringLiteral("Intervalle"), QString::number(m.intervalle));
-    });
+    QDir().mkpath(QFileInfo(m_file).absolutePath());
+    QSettings s(m_file, QSettings::IniFormat);
+    writeMarginsGroup(s, m);
 }
 
 void SettingsStore::writeMessaging(const MessagingSettings &g) const

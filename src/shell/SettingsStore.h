@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class QSettings;
+
 namespace praxo::shell {
 
 class SettingsStore
@@ -31,6 +33,11 @@ private:
     QString m_file;
     QString m_clefsFolder;
 };
+
+// The header and margins groups, value by value in their designed order, into the group "Praxo 32" of the
+// given settings; false when the settings file could not be written.
+bool writeHeaderGroup(QSettings &settings, const HeaderSettings &header);
+bool writeMarginsGroup(QSettings &settings, const MarginSettings &margins);
 
 // The colour file "ocula.ini": one decimal colour a line, red in the lowest byte.
 // Lines that are missing or not whole numbers come back as invalid colours (the reader keeps its own).

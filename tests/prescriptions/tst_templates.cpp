@@ -4,6 +4,7 @@
 
 #include "platform/ScriptedPrompter.h"
 #include "prescriptions/SettingsGroups.h"
+#include "shell/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,8 +255,8 @@ void TestTemplates::settingsGroups_writeTheValuesAsText()
         shell::HeaderSettings h;
         h.identifiant = u"Docteur Anne ÉTIENNE"_s;
         h.aga = 1;
-        QVERIFY(writeHeaderGroup(s, h));
-        QVERIFY(writeMarginsGroup(s, {100, 0, 75, 1, 200}));
+        QVERIFY(shell::writeHeaderGroup(s, h));
+        QVERIFY(shell::writeMarginsGroup(s, {100, 0, 75, 1, 200}));
         QVERIFY(writePdfFolder(s, u"/srv/pdf"_s));
     }
     QSettings s(file, QSettings::IniFormat);

@@ -3,7 +3,7 @@
 
 #include "platform/Prompter.h"
 #include "prescriptions/Composer.h"
-#include "prescriptions/SettingsGroups.h"
+#include "shell/SettingsStore.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -114,7 +114,7 @@ void TMarges::editMargins(shell::MarginSettings &current, QSettings &settings)
     loadValues(current);
     exec();
     current = m_result;
-    if (!writeMarginsGroup(settings, current))
+    if (!shell::writeMarginsGroup(settings, current))
         m_prompter.notify(
             applicationCaption(),
             QStringLiteral("Les marges n'ont pas pu être enregistrées dans les réglages ; elles "

@@ -4,7 +4,7 @@
 #include "Choosers.h"
 #include "platform/Prompter.h"
 #include "prescriptions/Composer.h"
-#include "prescriptions/SettingsGroups.h"
+#include "shell/SettingsStore.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -188,7 +188,7 @@ void Tordonnance::editHeader(shell::HeaderSettings &current, QSettings &settings
     refreshPreview();
     exec();
     current = values(current);
-    if (!writeHeaderGroup(settings, current))
+    if (!shell::writeHeaderGroup(settings, current))
         m_prompter.notify(
             applicationCaption(),
             QStringLiteral("L'en-tête n'a pas pu être enregistré dans les réglages ; il reste en "
