@@ -3,6 +3,7 @@
 
 #include "DrugLibrary.h"
 #include "platform/Prompter.h"
+#include "platform/TextLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +89,7 @@ bool CompanionSession::writeSheet(const QString &html, QString *error) const
     QDir().mkpath(m_sheetFolder);
     QFile file(sheetFile());
     QString text;
-    for (const QString &line : textLines(html))
+    for (const QString &line : platform::textLines(html))
         text += line + QStringLiteral("\r\n");
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||

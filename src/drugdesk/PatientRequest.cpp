@@ -1,6 +1,8 @@
 // Reading the request block and the profile values.
 #include "PatientRequest.h"
 
+#include "platform/TextLines.h"
+
 #include <QLocale>
 #include <array>
 #include <optional>
@@ -37,29 +39,6 @@ QString notWhole(const QString &text, const QString &field)
 
 } // namespace
 
-QStringList textLines(const QString &text)
-{
-    QStringList lines;
-    QString current;
-    bool open = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            lines << current;
-            current.clear();
-            open = false;
-        } else {
-            current += c;
-            open = true;
-        }
-    }
-    if (open)
-        lines << current;
-    return lines;
-}
-
 QString withLinesAdded(QString text, const QStringList &lines)
 {
     if (lines.isEmpty())
@@ -79,7 +58,7 @@ RequestReading readRequestBlock(const QString &text, PatientFields &fields)
     if (!text.contains(requestMarker()))
         return reading;
     reading.found = true;
-    const QStringList lines = textLines(text);
+    const QStringList lines = platform::textLines(text);
 
     if (lines.size() < 2) {
         reading.error = incomplete(1);
@@ -146,7 +125,7 @@ std::variant<ProfileValues, QString> profileValues(const PatientFields &fields)
 QStringList allergyLines(const PatientFields &fields)
 {
     QStringList out;
-    for (const QString &line : textLines(fields.allergies))
+    for (const QString &line : platform::textLines(fields.allergies))
         if (!line.isEmpty())
             out << line;
     return out;

@@ -25,9 +25,6 @@ struct PatientFields
     QString allergies; // the memo `allergiesconnues`, one allergy per line
 };
 
-// Lines of a text as a multi-line edit shows them: CR LF, LF and CR end a line, and a last line left empty
-// by a final break is not a line.
-QStringList textLines(const QString &text);
 // The text after adding each line at the end (a break first when the text does not end with one).
 QString withLinesAdded(QString text, const QStringList &lines);
 

@@ -3,6 +3,7 @@
 
 #include "DrugLibrary.h"
 #include "PatientRequest.h"
+#include "platform/TextLines.h"
 
 namespace praxo::drugdesk {
 namespace {
@@ -51,7 +52,7 @@ QString resultEntry(const QString &productLine)
 
 QStringList answerLines(const QString &answer)
 {
-    return textLines(answer);
+    return platform::textLines(answer);
 }
 
 QString genericShown(const QString &answer)
@@ -123,7 +124,7 @@ QString emptyPrescription()
 
 QString answerBlock(const QString &memoText, bool withMarker)
 {
-    QStringList lines = textLines(memoText);
+    QStringList lines = platform::textLines(memoText);
     if (withMarker) {
         if (!lines.isEmpty() && lines.first().isEmpty())
             lines.first() = answerMarker();

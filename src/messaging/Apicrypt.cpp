@@ -4,6 +4,7 @@
 #include "HprimText.h"
 #include "MailMessage.h"
 #include "platform/Prompter.h"
+#include "platform/TextLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +124,7 @@ void ApicryptBridge::Timer1Timer()
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
     m_timer1.stop();
-    Q_EMIT encryptedTextArrived(memoText(textLines(QString::fromUtf8(file.readAll()))));
+    Q_EMIT encryptedTextArrived(memoText(platform::textLines(QString::fromUtf8(file.readAll()))));
 }
 
 } // namespace praxo::messaging

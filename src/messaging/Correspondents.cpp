@@ -3,6 +3,7 @@
 
 #include "HprimText.h"
 #include "platform/Paths.h"
+#include "platform/TextLines.h"
 #include "platform/Win1252.h"
 
 #include <QCollator>
@@ -65,7 +66,7 @@ QString CorrespondentBook::load()
         return QStringLiteral("Le fichier des correspondants « %1 » ne peut pas être lu: %2")
             .arg(QDir::toNativeSeparators(m_file), file.errorString());
     }
-    const QStringList lines = textLines(decode(file.readAll()));
+    const QStringList lines = platform::textLines(decode(file.readAll()));
     const qsizetype whole = lines.size() - lines.size() % kGroupLines;
     for (qsizetype i = 0; i < whole; i += kGroupLines)
         m_rows.append({lines[i], lines[i + 1], lines[i + 2], lines[i + 3]});

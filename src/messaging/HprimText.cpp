@@ -2,8 +2,8 @@
 #include "HprimText.h"
 
 #include "platform/FrenchFormat.h"
+#include "platform/TextLines.h"
 
-#include <QRegularExpression>
 
 namespace praxo::messaging {
 
@@ -14,18 +14,7 @@ QString PatientInfo::birthDate() const
 
 QString PatientInfo::addressLine(int index) const
 {
-    return textLines(adresse).value(index);
-}
-
-QStringList textLines(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = text.split(lineBreak);
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return platform::textLines(adresse).value(index);
 }
 
 QString memoText(const QStringList &lines)
@@ -35,7 +24,7 @@ QString memoText(const QStringList &lines)
 
 QString appendedMemoText(const QString &memo, const QStringList &lines)
 {
-    return memoText(textLines(memo) + lines);
+    return memoText(platform::textLines(memo) + lines);
 }
 
 QString crlfText(const QStringList &lines)
@@ -83,7 +72,7 @@ QStringList hprimLines(const HprimInput &in)
         QString(),
     };
     // Splitting the pasted text into lines is what keeps "****FIN****" on a line of its own.
-    lines += textLines(in.pasted);
+    lines += platform::textLines(in.pasted);
     lines << QStringLiteral("****FIN****") << QStringLiteral("****FIN FICHIER****");
     return lines;
 }

@@ -25,9 +25,6 @@ struct PatientInfo
     QString addressLine(int index) const;
 };
 
-// The lines of a text as a memo holds them: CR LF, LF or CR end a line, a final line break does not
-// start another line, and an empty text has no line.
-QStringList textLines(const QString &text);
 // The text of a multi-line box holding these lines.
 QString memoText(const QStringList &lines);
 // The lines of a memo with new lines added after the ones it holds.

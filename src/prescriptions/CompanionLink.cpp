@@ -2,6 +2,7 @@
 #include "CompanionLink.h"
 
 #include "MemoText.h"
+#include "platform/TextLines.h"
 
 namespace praxo::prescriptions {
 namespace {
@@ -18,7 +19,7 @@ QString sexIndex(const QString &sex)
 // A series is stored as date, CR, value, CR: its last line is the latest value as typed.
 QString lastLine(const QString &history)
 {
-    const QStringList lines = splitAnyLineBreaks(history);
+    const QStringList lines = platform::textLines(history);
     return lines.isEmpty() ? QString() : lines.last();
 }
 
@@ -38,7 +39,7 @@ QStringList requestLines(const CompanionRequest &request)
                       lastLine(request.weightHistory),
                       orZero(request.pregnancyWeeks),
                       orZero(request.clearance)};
-    lines += splitAnyLineBreaks(request.allergies);
+    lines += platform::textLines(request.allergies);
     return lines;
 }
 
@@ -49,7 +50,7 @@ QString requestBlock(const CompanionRequest &request)
 
 std::optional<QStringList> answerLines(const QString &clipboardText)
 {
-    QStringList lines = splitAnyLineBreaks(clipboardText);
+    QStringList lines = platform::textLines(clipboardText);
     if (lines.isEmpty() || lines.first() != answerMarker())
         return std::nullopt;
     lines.removeFirst();

@@ -3,6 +3,7 @@
 
 #include "MemoText.h"
 #include "platform/Prompter.h"
+#include "platform/TextLines.h"
 
 #include <exception>
 
@@ -99,7 +100,7 @@ bool isContraindicated(const QString &drug, const QString &pastIllnesses)
 {
     if (drug.isEmpty())
         return false;
-    const QStringList lines = splitAnyLineBreaks(pastIllnesses);
+    const QStringList lines = platform::textLines(pastIllnesses);
     for (const QString &line : lines)
         if (line.contains(drug, Qt::CaseSensitive))
             return true;

@@ -26,29 +26,6 @@ QString appendMemoLines(QString text, const QStringList &lines)
     return text;
 }
 
-QStringList splitAnyLineBreaks(const QString &text)
-{
-    QStringList lines;
-    QString current;
-    bool open = false; // a line has started and has not been closed by a break
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            lines << current;
-            current.clear();
-            open = false;
-        } else {
-            current += c;
-            open = true;
-        }
-    }
-    if (open)
-        lines << current;
-    return lines;
-}
-
 QString crLfText(const QStringList &lines)
 {
     QString text;

@@ -19,9 +19,6 @@ QStringList memoLines(const QString &text);
 // The memo text after adding each line at the end, every line closed by a line break.
 QString appendMemoLines(QString text, const QStringList &lines);
 
-// Lines of a text written by another program: CR LF, LF and CR all end a line.
-QStringList splitAnyLineBreaks(const QString &text);
-
 // Each line followed by CR LF: the form in which the memo is archived and saved as a template.
 QString crLfText(const QStringList &lines);
 

@@ -5,6 +5,7 @@
 #include "MemoText.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
+#include "platform/TextLines.h"
 #include "platform/Win1252.h"
 
 #include <QDir>
@@ -58,7 +59,7 @@ std::optional<QStringList> readTemplateFile(const QString &path, QString *error)
                 QStringLiteral("Impossible de lire le fichier « %1 ».").arg(QDir::toNativeSeparators(path));
         return std::nullopt;
     }
-    return splitAnyLineBreaks(platform::fromWin1252(file.readAll()));
+    return platform::textLines(platform::fromWin1252(file.readAll()));
 }
 
 bool writeTemplateFile(const QString &path, const QStringList &lines, QString *error)

@@ -2,6 +2,7 @@
 #include "messaging/HprimText.h"
 
 #include "TestEnvironment.h"
+#include "platform/TextLines.h"
 
 #include <QTest>
 
@@ -134,25 +135,8 @@ private Q_SLOTS:
         const QStringList one = hprimLines(sample());
         QString memo = appendedMemoText(QString(), one);
         memo = appendedMemoText(memo, one);
-        QCOMPARE(praxo::messaging::textLines(memo), one + one);
+        QCOMPARE(praxo::platform::textLines(memo), one + one);
         QVERIFY(memo.startsWith(QLatin1Char('\n'))); // line 1 is empty
-    }
-
-    void textLines_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("lines");
-        QTest::newRow("empty") << QString() << QStringList{};
-        QTest::newRow("one empty line") << QStringLiteral("\n") << QStringList{QString()};
-        QTest::newRow("mixed breaks")
-            << QStringLiteral("a\r\nb\nc\rd") << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
-    }
-    void textLines()
-    {
-        QFETCH(QString, text);
-        QFETCH(QStringList, lines);
-        QCOMPARE(praxo::messaging::textLines(text), lines);
-        QCOMPARE(praxo::messaging::textLines(crlfText(lines)), lines);
     }
 };
 

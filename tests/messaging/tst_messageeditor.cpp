@@ -7,6 +7,7 @@
 #include "messaging/ui/TfrmMessageEditor.h"
 #include "platform/Clock.h"
 #include "platform/ScriptedPrompter.h"
+#include "platform/TextLines.h"
 #include "platform/Win1252.h"
 
 #include "MessagingFixtures.h"
@@ -244,7 +245,7 @@ private Q_SLOTS:
         QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
         QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
         QVERIFY(button("bbtnOk")->isEnabled());
-        const QStringList lines = textLines(memo("Memo1")->toPlainText());
+        const QStringList lines = platform::textLines(memo("Memo1")->toPlainText());
         QCOMPARE(lines.size(), 2 * 20);
         QCOMPARE(lines.mid(0, 20), lines.mid(20));
         QCOMPARE(lines.at(5), QString()); // one-line address
@@ -264,7 +265,7 @@ private Q_SLOTS:
         chooseRecipient(0);
         edit("edtTo")->setText(u"secretariat"_s);
         QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
-        QCOMPARE(textLines(memo("Memo1")->toPlainText()).at(11), u".          "_s);
+        QCOMPARE(platform::textLines(memo("Memo1")->toPlainText()).at(11), u".          "_s);
     }
 
     void clearSending_isReceivedThenEditorIsEmptiedAndTextFiled()
@@ -273,7 +274,7 @@ private Q_SLOTS:
         prepareMessage(1);
         child<QCheckBox>("chkReturnReciept")->setChecked(true);
         memo("Memo1")->appendPlainText(u"Ajout du médecin: cœur normal."_s);
-        const QStringList sentLines = textLines(memo("Memo1")->toPlainText());
+        const QStringList sentLines = platform::textLines(memo("Memo1")->toPlainText());
         QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
         QCOMPARE(m_prompter.notices(), QStringList{});
         QVERIFY(m_clearServer.waitForMessages(before + 1));
@@ -336,7 +337,7 @@ private Q_SLOTS:
         const int before = m_tlsServer.received().size();
         prepareMessage(1);
         QVERIFY(child<QCheckBox>("crypt")->isChecked());
-        const QStringList clearLines = textLines(memo("Memo1")->toPlainText());
+        const QStringList clearLines = platform::textLines(memo("Memo1")->toPlainText());
         QTRY_VERIFY_WITH_TIMEOUT(!memo("Memo2")->toPlainText().isEmpty(), 60000);
         QVERIFY(memo("Memo2")->toPlainText().startsWith(u"-----BEGIN PGP MESSAGE-----"_s));
 

@@ -9,6 +9,7 @@
 #include "messaging/SmtpSender.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
+#include "platform/TextLines.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -242,7 +243,7 @@ void TfrmMessageEditor::BitBtn1Click()
     m_memo1->setPlainText(appendedMemoText(m_memo1->toPlainText(), hprimLines(input)));
     m_send->setEnabled(true);
     if (m_crypt->isChecked())
-        m_apicrypt->start(textLines(m_memo1->toPlainText()));
+        m_apicrypt->start(platform::textLines(m_memo1->toPlainText()));
 }
 
 void TfrmMessageEditor::bbtnOkClick()
@@ -255,7 +256,7 @@ void TfrmMessageEditor::bbtnOkClick()
         return;
     }
     const bool encrypted = m_crypt->isChecked();
-    const QStringList body = textLines((encrypted ? m_memo2 : m_memo1)->toPlainText());
+    const QStringList body = platform::textLines((encrypted ? m_memo2 : m_memo1)->toPlainText());
     if (body.isEmpty()) {
         hide();
         return;
@@ -304,7 +305,7 @@ void TfrmMessageEditor::bbtnOkClick()
     const FiledLetter filed = fileSentLetter(
         m_handOver.courrierEnvoyePath,
         sentLetterName(encrypted ? Sending::Encrypted : Sending::Clear, m_handOver.patient, m_clock.today()),
-        textLines(m_memo1->toPlainText()));
+        platform::textLines(m_memo1->toPlainText()));
     if (!filed.error.isEmpty()) {
         m_prompter.notify(kCaption, filed.error, platform::Icon::Critical);
         return;
