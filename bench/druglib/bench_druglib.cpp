@@ -1,5 +1,6 @@
 // Benchmark of the drug library on generated files of the agency's full size, through the C interface.
 // Usage: bench_druglib [work folder]   (default: a temporary folder, removed at the end)
+#include "SampleStats.h"
 #include "druglib/ImportCommand.h"
 #include "druglib/vdl.h"
 
@@ -183,16 +184,11 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using praxo::bench::median;
 
 double percentile95(std::vector<double> v)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() * 95 / 100];
+    return praxo::bench::percentile(std::move(v), 0.95);
 }
 
 void report(const char *what, double value, const char *unit, double target)

@@ -1,6 +1,8 @@
 // Benchmark: reading and drawing a weight series of 10,000 entries on the "&Statistiques" tab.
 // Budget: 200 ms median for the click on "Poids" (series read from the patient's record, bars and dates
 // set, the chart painted once).
+#include "SampleStats.h"
+#include "SilentPrompter.h"
 #include "TestEnvironment.h"
 #include "data/Database.h"
 #include "data/Table.h"
@@ -34,18 +36,7 @@ constexpr int Entries = 10000;
 int Runs = 15; // "--runs N" to change
 constexpr double BudgetMs = 200;
 
-class SilentPrompter final : public platform::Prompter
-{
-public:
-    int notices = 0;
-    bool askYesNo(const QString &, const QString &, platform::Icon) override { return true; }
-    bool askDialogue(const QString &, const QString &) override { return true; }
-    void notify(const QString &, const QString &, platform::Icon) override { ++notices; }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-};
+using bench::SilentPrompter;
 
 class NoPrinter final : public ChartPrintTarget
 {
@@ -75,8 +66,7 @@ double medianMs(const std::function<void()> &run)
         run();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return bench::median(std::move(ms));
 }
 
 } // namespace

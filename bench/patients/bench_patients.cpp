@@ -6,6 +6,7 @@
 //   The SQLite practice is built once and kept for later runs. POSTGRES_URL (default: $PRAXO_BENCH_PG_URL,
 //   else $PRAXO_TEST_PG_URL) names a database on the server; the copy goes into the database
 //   "praxo_bench_<PATIENTS>" beside it, created and filled once with praxo32's own copy, then kept.
+#include "SampleStats.h"
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/DatabaseCopy.h"
@@ -46,16 +47,8 @@ public:
     void openDocument(const QString &) override {}
 };
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-double percentile(QList<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[qMin(int(v.size()) - 1, int(v.size() * p))];
-}
+using bench::median;
+using bench::percentile;
 
 // Surnames of two or three syllables (tens of thousands of distinct ones, some accented) and common first
 // names, so nearest matches land among namesakes as in a real practice.

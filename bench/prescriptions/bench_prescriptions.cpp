@@ -1,5 +1,7 @@
 // Benchmark: a "100%" print of a 40-line prescription to PDF, both copies, and its layout step alone.
 // Budget: 150 ms median for the whole print, 1 ms median for the layout.
+#include "SampleStats.h"
+#include "SilentPrompter.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "prescriptions/Composer.h"
@@ -22,18 +24,8 @@ using namespace praxo::prescriptions;
 
 namespace {
 
-class SilentPrompter final : public platform::Prompter
-{
-public:
-    int notices = 0;
-    bool askYesNo(const QString &, const QString &, platform::Icon) override { return true; }
-    bool askDialogue(const QString &, const QString &) override { return true; }
-    void notify(const QString &, const QString &, platform::Icon) override { ++notices; }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-};
+using bench::median;
+using bench::SilentPrompter;
 
 class Patient final : public PatientContext
 {
@@ -79,13 +71,6 @@ QString fortyLines()
             lines << QString();
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace

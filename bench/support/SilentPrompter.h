@@ -1,0 +1,21 @@
+// A prompter for timed runs: every question is agreed to, notices are only counted, input boxes cancel.
+#pragma once
+
+#include "platform/Prompter.h"
+
+namespace praxo::bench {
+
+class SilentPrompter final : public platform::Prompter
+{
+public:
+    int notices = 0;
+    bool askYesNo(const QString &, const QString &, platform::Icon) override { return true; }
+    bool askDialogue(const QString &, const QString &) override { return true; }
+    void notify(const QString &, const QString &, platform::Icon) override { ++notices; }
+    std::optional<QString> inputText(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+};
+
+} // namespace praxo::bench
