@@ -259,18 +259,19 @@ void Table::refresh()
 
 bool Table::refreshThenNext()
 {
-    checkBrowse();
-    reread();
-    if (next()) return true;
-    Q_EMIT currentChanged();
-    return false;
+    return refreshThenMove(true);
 }
 
 bool Table::refreshThenPrior()
 {
+    return refreshThenMove(false);
+}
+
+bool Table::refreshThenMove(bool forward)
+{
     checkBrowse();
     reread();
-    if (prior()) return true;
+    if (forward ? next() : prior()) return true;
     Q_EMIT currentChanged();
     return false;
 }

@@ -110,6 +110,7 @@ private:
     bool fetchOne(const QString &where, const QVariantList &binds, bool descending);
     void reload();
     void reread();
+    bool refreshThenMove(bool forward);
     void checkBrowse();
     void followMaster();
     QVariant masterValue() const;
