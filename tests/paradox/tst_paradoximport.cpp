@@ -86,6 +86,31 @@ private:
         return m_db->incrementCounter(def(patients::tables::Numero), patients::FileNumber);
     }
 
+    // Replaces the sample identity table by patients "PATIENT 1"... numbered 1..count; returns its path.
+    QString writeNumberedPatients(int count)
+    {
+        QList<QVariantList> many;
+        for (int i = 1; i <= count; ++i)
+            many << QVariantList{QStringLiteral("PATIENT %1").arg(i),
+                                 QStringLiteral("PATIENT"),
+                                 QString::number(i),
+                                 double(i),
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 1970.0,
+                                 {},
+                                 {},
+                                 {}};
+        const QString path = QDir(m_folder).filePath(QStringLiteral("Donnees.DB"));
+        QFile::remove(path);
+        test::writePracticeTable(m_folder, QStringLiteral("Donnees.DB"), patients::tables::Donnees, 1252,
+                                 many);
+        return path;
+    }
+
     // Overwrites bytes of a written table file.
     void patch(const QString &fileName, qint64 at, const QByteArray &bytes)
     {
@@ -241,27 +266,9 @@ private Q_SLOTS:
         QFETCH(QString, damage);
         QFETCH(QString, reason);
         SamplePractice::write(m_folder, 1252);
-        // Enough identity records for two blocks, so the chain can loop.
-        QList<QVariantList> many;
-        for (int i = 1; i <= 60; ++i)
-            many << QVariantList{QStringLiteral("PATIENT %1").arg(i),
-                                 QStringLiteral("PATIENT"),
-                                 QString::number(i),
-                                 double(i),
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 1970.0,
-                                 {},
-                                 {},
-                                 {}};
         test::writePracticeTable(m_folder, QStringLiteral("MOTSMED.DB"), patients::tables::MotsMed, 1252, {});
-        const QString path = QDir(m_folder).filePath(QStringLiteral("Donnees.DB"));
-        QFile::remove(path);
-        test::writePracticeTable(m_folder, QStringLiteral("Donnees.DB"), patients::tables::Donnees, 1252,
-                                 many);
+        // Enough identity records for two blocks, so the chain can loop.
+        const QString path = writeNumberedPatients(60);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
         const QByteArray head = f.read(0x80);
@@ -300,25 +307,7 @@ private Q_SLOTS:
     void truncatedTable_keepsItsWholeBlocksAndReportsTheRest()
     {
         SamplePractice::write(m_folder, 1252);
-        QList<QVariantList> many;
-        for (int i = 1; i <= 100; ++i)
-            many << QVariantList{QStringLiteral("PATIENT %1").arg(i),
-                                 QStringLiteral("PATIENT"),
-                                 QString::number(i),
-                                 double(i),
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 1970.0,
-                                 {},
-                                 {},
-                                 {}};
-        const QString path = QDir(m_folder).filePath(QStringLiteral("Donnees.DB"));
-        QFile::remove(path);
-        test::writePracticeTable(m_folder, QStringLiteral("Donnees.DB"), patients::tables::Donnees, 1252,
-                                 many);
+        const QString path = writeNumberedPatients(100);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
         const QByteArray head = f.read(0x10);
