@@ -10,7 +10,8 @@ namespace praxo::notes {
 
 void positionWordList(data::Table &table, const QString &wordField, const QString &text)
 {
-    table.refresh();
+    // No refresh first: every seek reads the database, and a refresh would make the grids attached to the
+    // cursor read their rows once more for the word being left.
     table.setOrder({wordField});
     table.findNearest({text});
 }
