@@ -4,7 +4,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-packages.sh
-eval "$(scripts/start-test-postgres.sh)"
+# Taken apart from the eval so that a server that cannot start stops the run: without it the database tests
+# would skip their PostgreSQL half and the run would still pass.
+pg_env=$(scripts/start-test-postgres.sh)
+eval "$pg_env"
 export PRAXO_TEST_PG_URL
 jobs=$(nproc)
 
