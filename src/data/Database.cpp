@@ -92,7 +92,9 @@ QString DatabaseUrl::toString() const
     if (engine == Engine::SQLite) return QStringLiteral("sqlite:") + path;
     QString s = QStringLiteral("postgresql://");
     if (!user.isEmpty()) s += user + QLatin1Char('@');
-    s += host + QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + dbName;
+    // An IPv6 address goes between brackets, or its colons would read as the port's.
+    s += (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) + QLatin1Char(':') +
+         QString::number(port) + QLatin1Char('/') + dbName;
     QUrlQuery query;
     if (!sslMode.isEmpty()) query.addQueryItem(QStringLiteral("sslmode"), sslMode);
     if (!sslRootCert.isEmpty())

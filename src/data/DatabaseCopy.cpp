@@ -114,13 +114,14 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
             if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                  .arg(Database::quote(t.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
                 throw DataError(QStringLiteral("Copie de %1 impossible.").arg(t.fileName));
+            // Read before the stream starts: a server connection reads one result at a time.
+            QStringList merges;
+            const QHash<double, QVariantList> merged = mergedDuplicates(from, t, merges);
             QSqlQuery sel(from.connection());
             sel.setForwardOnly(true);
             if (!sel.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                               .arg(fields.join(QStringLiteral(", ")), Database::quote(t.name), Database::quote(idColumn()))))
                 throw DataError(QStringLiteral("Lecture de %1 impossible.").arg(t.fileName));
-            QStringList merges;
-            const QHash<double, QVariantList> merged = mergedDuplicates(from, t, merges);
             QSet<double> copiedMerged;
             const int link = t.linkField.isEmpty() ? -1 : t.indexOf(t.linkField);
             qint64 n = 0, folded = 0;
@@ -144,6 +145,7 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
                 to.exec(ins);
                 ++n;
             }
+            sel.finish();
             const qint64 source = countRows(from, t), target = countRows(to, t);
             if (source != n + folded || target != n)
                 throw DataError(QStringLiteral("Copie de %1 incomplète : %2 enregistrements lus, %3 dans la source, %4 "
