@@ -121,7 +121,8 @@ private Q_SLOTS:
         const QString database = home.practice() + QStringLiteral("/praxo.sqlite");
         app::MainProgram program(QStringLiteral("sqlite:") + database, app::Services{&prompter, &clock, &launcher});
         QVERIFY(::chmod(QFile::encodeName(home.practice()).constData(), mode_t(folderMode)) == 0);
-        QVERIFY(::chmod(QFile::encodeName(database).constData(), mode_t(databaseMode)) == 0);
+        for (const QString &file : {database, database + u"-wal"_qs, database + u"-shm"_qs})
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(databaseMode)) == 0);
 
         program.tellStartNotices();
         const QStringList notices = prompter.notices();
