@@ -182,8 +182,8 @@ void MainProgram::tellStartNotices()
     QString list = QStringLiteral("  - ") + merged.mid(0, shown).join(QStringLiteral("\n  - "));
     if (merged.size() > shown) list += QStringLiteral("\n  ... et %1 autres.").arg(merged.size() - shown);
     m_prompter->notify(caption,
-                       QStringLiteral("Des patients avaient deux fiches dans une même table (créées en même temps sur "
-                                      "deux postes). Elles ont été réunies, rien n'a été perdu :\n%1")
+                       QStringLiteral("Des patients avaient plusieurs fiches dans une même table (créées en même "
+                                      "temps sur deux postes). Chacun n'en a plus qu'une :\n%1")
                            .arg(list),
                        platform::Icon::Information);
     m_owned->mergedAtStart.clear();

@@ -74,12 +74,7 @@ QHash<double, QVariantList> mergedDuplicates(Database &from, const TableDef &t, 
         }
         QStringList dropped;
         merged.insert(value, mergeRecords(t, rows, &dropped));
-        QString line = QStringLiteral("%1, dossier %2 : %3 enregistrements réunis en un, textes mis bout à bout dans "
-                                      "l'ordre de leur création")
-                           .arg(t.fileName, QString::number(value, 'g', 15))
-                           .arg(rows.size());
-        if (!dropped.isEmpty()) line += QStringLiteral(" ; ") + dropped.join(QStringLiteral(" ; "));
-        notes << line + QLatin1Char('.');
+        notes << describeMerge(t, value, rows.size(), dropped);
     }
     return merged;
 }

@@ -5,6 +5,7 @@
 #include "SortKey.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QSqlQuery>
 
 namespace praxo::data {
@@ -87,6 +88,17 @@ QVariantList mergeRecords(const TableDef &def, const QList<QVariantList> &rows, 
     return merged;
 }
 
+QString describeMerge(const TableDef &def, const QVariant &fileNumber, qsizetype records, const QStringList &dropped)
+{
+    QString line = QStringLiteral("%1, dossier %2 : %3 enregistrements réunis en un")
+                       .arg(def.fileName, shown(QVariant(fileNumber.toDouble())))
+                       .arg(records);
+    const bool memos = std::any_of(def.fields.cbegin(), def.fields.cend(), [](const FieldDef &f) { return f.isMemo(); });
+    if (memos) line += QStringLiteral(", textes mis bout à bout dans l'ordre de leur création");
+    if (!dropped.isEmpty()) line += QStringLiteral(" ; ") + dropped.join(QStringLiteral(" ; "));
+    return line + QLatin1Char('.');
+}
+
 void mergeDuplicateLinks(Database &db, const TableDef &def, QStringList *notes)
 {
     if (def.linkField.isEmpty()) return;
@@ -141,14 +153,7 @@ void mergeDuplicateLinks(Database &db, const TableDef &def, QStringList *notes)
         del.addBindValue(value);
         del.addBindValue(ids.first());
         db.exec(del);
-        if (notes) {
-            QString line = QStringLiteral("%1, dossier %2 : %3 enregistrements réunis en un, textes mis bout à bout dans "
-                                          "l'ordre de leur création")
-                               .arg(def.fileName, shown(asStored(def.fields[def.indexOf(def.linkField)], value)))
-                               .arg(rows.size());
-            if (!dropped.isEmpty()) line += QStringLiteral(" ; ") + dropped.join(QStringLiteral(" ; "));
-            *notes << line + QLatin1Char('.');
-        }
+        if (notes) *notes << describeMerge(def, value, rows.size(), dropped);
     }
 }
 

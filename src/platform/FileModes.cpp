@@ -52,9 +52,18 @@ QString openToOthersWarning(const QString &practiceFolder, const QStringList &da
         commands << QStringLiteral("  chmod -R go-rwx %1").arg(shellQuoted(folder));
     }
     QStringList files;
-    for (const QString &f : openToOthers(databaseFiles)) {
+    const QStringList openFiles = openToOthers(databaseFiles);
+    if (!openFiles.isEmpty()) {
+        // The database and its journal files make one line: the doctor knows the database by its first file.
+        const QString shownFile = QDir::cleanPath(QFileInfo(databaseFiles.value(0)).absoluteFilePath());
+        lines << QStringLiteral("  - la base de données « %1 »%2 (droits %3)")
+                     .arg(shownFile, openFiles.size() > 1 || openFiles.first() != databaseFiles.value(0)
+                                         ? QStringLiteral(" et son journal")
+                                         : QString(),
+                          octal(modeOf(openFiles.first(), &exists)));
+    }
+    for (const QString &f : openFiles) {
         const QString path = QDir::cleanPath(QFileInfo(f).absoluteFilePath());
-        lines << QStringLiteral("  - la base de données « %1 » (droits %2)").arg(path, octal(modeOf(path, &exists)));
         // The folder's command already closes what lies inside it.
         if (commands.isEmpty() || !path.startsWith(folder + QLatin1Char('/'))) files << shellQuoted(path);
     }

@@ -17,8 +17,9 @@ inline void keepNewFilesPrivate()
 // The existing paths among these that other accounts of this computer may read, enter or write.
 QStringList openToOthers(const QStringList &paths);
 
-// The French notice telling the doctor which of the practice folder and the database files other accounts
-// can read, and the commands that close them; empty when none is open. The modes are only read: an
+// The French notice telling the doctor which of the practice folder and the database files (the database
+// first, then its journal files) other accounts can read, and the commands that close them; empty when none
+// is open. The modes are only read: an
 // installation may be shared on purpose, so changing them is the practice's decision.
 QString openToOthersWarning(const QString &practiceFolder, const QStringList &databaseFiles);
 
