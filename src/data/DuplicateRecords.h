@@ -17,7 +17,8 @@ class Database;
 QVariantList mergeRecords(const TableDef &def, const QList<QVariantList> &rows, QStringList *notes);
 
 // The French line naming one merge: table, file number, how many records, the values dropped.
-QString describeMerge(const TableDef &def, const QVariant &fileNumber, qsizetype records, const QStringList &dropped);
+QString describeMerge(const TableDef &def, const QVariant &fileNumber, qsizetype records,
+                      const QStringList &dropped);
 
 // Merges, in place, every group of records of `def` sharing a link value; one French line per patient in
 // `notes`. Runs inside the caller's write transaction.

@@ -11,7 +11,9 @@ namespace {
 
 mode_t modeOf(const QString &path, bool *exists)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     *exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
     return *exists ? st.st_mode : 0;
 }
@@ -37,7 +39,8 @@ QStringList openToOthers(const QStringList &paths)
     for (const QString &p : paths) {
         bool exists = false;
         const mode_t mode = modeOf(p, &exists);
-        if (exists && (mode & (S_IRWXG | S_IRWXO))) open << p;
+        if (exists && (mode & (S_IRWXG | S_IRWXO)))
+            open << p;
     }
     return open;
 }
@@ -48,7 +51,8 @@ QString openToOthersWarning(const QString &practiceFolder, const QStringList &da
     QStringList lines, commands;
     bool exists = false;
     if (!openToOthers({folder}).isEmpty()) {
-        lines << QStringLiteral("  - le dossier du cabinet « %1 » (droits %2)").arg(folder, octal(modeOf(folder, &exists)));
+        lines << QStringLiteral("  - le dossier du cabinet « %1 » (droits %2)")
+                     .arg(folder, octal(modeOf(folder, &exists)));
         commands << QStringLiteral("  chmod -R go-rwx %1").arg(shellQuoted(folder));
     }
     QStringList files;
@@ -57,22 +61,27 @@ QString openToOthersWarning(const QString &practiceFolder, const QStringList &da
         // The database and its journal files make one line: the doctor knows the database by its first file.
         const QString shownFile = QDir::cleanPath(QFileInfo(databaseFiles.value(0)).absoluteFilePath());
         lines << QStringLiteral("  - la base de données « %1 »%2 (droits %3)")
-                     .arg(shownFile, openFiles.size() > 1 || openFiles.first() != databaseFiles.value(0)
-                                         ? QStringLiteral(" et son journal")
-                                         : QString(),
+                     .arg(shownFile,
+                          openFiles.size() > 1 || openFiles.first() != databaseFiles.value(0)
+                              ? QStringLiteral(" et son journal")
+                              : QString(),
                           octal(modeOf(openFiles.first(), &exists)));
     }
     for (const QString &f : openFiles) {
         const QString path = QDir::cleanPath(QFileInfo(f).absoluteFilePath());
         // The folder's command already closes what lies inside it.
-        if (commands.isEmpty() || !path.startsWith(folder + QLatin1Char('/'))) files << shellQuoted(path);
+        if (commands.isEmpty() || !path.startsWith(folder + QLatin1Char('/')))
+            files << shellQuoted(path);
     }
-    if (lines.isEmpty()) return {};
-    if (!files.isEmpty()) commands << QStringLiteral("  chmod go-rwx ") + files.join(QLatin1Char(' '));
-    return QStringLiteral("Les dossiers des patients peuvent être lus par d'autres comptes de cet ordinateur :\n%1\n\n"
-                          "Pour les réserver à votre compte, quittez Praxo puis tapez dans un terminal :\n%2\n\n"
-                          "Praxo ne change pas ces droits lui-même : une installation partagée avec d'autres "
-                          "comptes peut les avoir voulus.")
+    if (lines.isEmpty())
+        return {};
+    if (!files.isEmpty())
+        commands << QStringLiteral("  chmod go-rwx ") + files.join(QLatin1Char(' '));
+    return QStringLiteral(
+               "Les dossiers des patients peuvent être lus par d'autres comptes de cet ordinateur :\n%1\n\n"
+               "Pour les réserver à votre compte, quittez Praxo puis tapez dans un terminal :\n%2\n\n"
+               "Praxo ne change pas ces droits lui-même : une installation partagée avec d'autres "
+               "comptes peut les avoir voulus.")
         .arg(lines.join(QLatin1Char('\n')), commands.join(QLatin1Char('\n')));
 }
 

@@ -24,7 +24,9 @@ public:
 
 mode_t modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
@@ -32,12 +34,15 @@ mode_t modeOf(const QString &path)
 QStringList openToOthers(const QString &root)
 {
     QStringList open;
-    if (modeOf(root) != 0700) open << root + QStringLiteral(" %1").arg(modeOf(root), 0, 8);
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    if (modeOf(root) != 0700)
+        open << root + QStringLiteral(" %1").arg(modeOf(root), 0, 8);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const mode_t expected = it.fileInfo().isDir() ? 0700 : 0600;
-        if (modeOf(path) != expected) open << path + QStringLiteral(" %1").arg(modeOf(path), 0, 8);
+        if (modeOf(path) != expected)
+            open << path + QStringLiteral(" %1").arg(modeOf(path), 0, 8);
     }
     return open;
 }
@@ -62,14 +67,17 @@ class FileModesTest : public QObject
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PRAXO_HOME"), home.practice());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.config());
-        env.insert(QStringLiteral("PRAXO_DRUGDB"), home.practice() + QStringLiteral("/médicaments/drugs.sqlite"));
+        env.insert(QStringLiteral("PRAXO_DRUGDB"),
+                   home.practice() + QStringLiteral("/médicaments/drugs.sqlite"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("PRAXO_SPLASH_MS"), QStringLiteral("0"));
         env.insert(QStringLiteral("PRAXO_STARTUP_PROBE"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         p.start(program, args);
-        if (!p.waitForFinished(120000)) return -1;
-        if (p.exitCode() != 0) qWarning() << program << args << p.readAll() << p.readAllStandardError();
+        if (!p.waitForFinished(120000))
+            return -1;
+        if (p.exitCode() != 0)
+            qWarning() << program << args << p.readAll() << p.readAllStandardError();
         return p.exitCode();
     }
 
@@ -83,19 +91,28 @@ private Q_SLOTS:
         const QString bin = QStringLiteral(PRAXO_BIN_DIR);
         QCOMPARE(run(bin + QStringLiteral("/praxo32"), {}, home), 0);
         QVERIFY(QFileInfo::exists(home.practice() + QStringLiteral("/praxo.sqlite")));
-        QCOMPARE(run(bin + QStringLiteral("/praxo32"), {QStringLiteral("--create-demo"), QStringLiteral(PRAXO_DEMO_DIR)}, home), 0);
         QCOMPARE(run(bin + QStringLiteral("/praxo32"),
-                     {QStringLiteral("--copy-database"), QStringLiteral("sqlite:") + home.practice() + QStringLiteral("/copie/praxo.sqlite")},
+                     {QStringLiteral("--create-demo"), QStringLiteral(PRAXO_DEMO_DIR)}, home),
+                 0);
+        QCOMPARE(run(bin + QStringLiteral("/praxo32"),
+                     {QStringLiteral("--copy-database"),
+                      QStringLiteral("sqlite:") + home.practice() + QStringLiteral("/copie/praxo.sqlite")},
                      home),
                  0);
         QCOMPARE(run(bin + QStringLiteral("/vdl-import"),
-                     {QStringLiteral(PRAXO_BDPM_SAMPLE_DIR), home.practice() + QStringLiteral("/tvs/drugs-tvs.sqlite")}, home),
+                     {QStringLiteral(PRAXO_BDPM_SAMPLE_DIR),
+                      home.practice() + QStringLiteral("/tvs/drugs-tvs.sqlite")},
+                     home),
                  0);
-        QCOMPARE(run(bin + QStringLiteral("/drugdesk"), {QStringLiteral("--import-bdpm"), QStringLiteral(PRAXO_BDPM_SAMPLE_DIR)}, home), 0);
+        QCOMPARE(run(bin + QStringLiteral("/drugdesk"),
+                     {QStringLiteral("--import-bdpm"), QStringLiteral(PRAXO_BDPM_SAMPLE_DIR)}, home),
+                 0);
         QVERIFY(QFileInfo::exists(home.practice() + QStringLiteral("/médicaments/drugs.sqlite")));
         QVERIFY(QFileInfo::exists(home.practice() + QStringLiteral("/Certif")));
 
-        const QStringList open = openToOthers(home.practice()) + (QFileInfo::exists(home.config()) ? openToOthers(home.config()) : QStringList());
+        const QStringList open =
+            openToOthers(home.practice()) +
+            (QFileInfo::exists(home.config()) ? openToOthers(home.config()) : QStringList());
         QVERIFY2(open.isEmpty(), qPrintable(open.join(u'\n')));
     }
 
@@ -105,8 +122,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("databaseMode");
         QTest::addColumn<QStringList>("named");
         QTest::newRow("private") << 0700 << 0600 << QStringList();
-        QTest::newRow("folder open") << 0755 << 0600 << QStringList{u"le dossier du cabinet"_qs, u"chmod -R go-rwx '"_qs};
-        QTest::newRow("database open inside a closed folder") << 0700 << 0644 << QStringList{u"la base de données"_qs};
+        QTest::newRow("folder open") << 0755 << 0600
+                                     << QStringList{u"le dossier du cabinet"_qs, u"chmod -R go-rwx '"_qs};
+        QTest::newRow("database open inside a closed folder")
+            << 0700 << 0644 << QStringList{u"la base de données"_qs};
         QTest::newRow("group only") << 0750 << 0640 << QStringList{u"droits 750"_qs, u"droits 640"_qs};
     }
     void startNotice_namesWhatOthersCanRead()
@@ -119,7 +138,8 @@ private Q_SLOTS:
         platform::SystemClock clock;
         NoLauncher launcher;
         const QString database = home.practice() + QStringLiteral("/praxo.sqlite");
-        app::MainProgram program(QStringLiteral("sqlite:") + database, app::Services{&prompter, &clock, &launcher});
+        app::MainProgram program(QStringLiteral("sqlite:") + database,
+                                 app::Services{&prompter, &clock, &launcher});
         QVERIFY(::chmod(QFile::encodeName(home.practice()).constData(), mode_t(folderMode)) == 0);
         for (const QString &file : {database, database + u"-wal"_qs, database + u"-shm"_qs})
             QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(databaseMode)) == 0);
@@ -130,7 +150,8 @@ private Q_SLOTS:
             QVERIFY2(notices.isEmpty(), qPrintable(notices.join(u'\n')));
         } else {
             QCOMPARE(notices.size(), 1);
-            for (const QString &part : named) QVERIFY2(notices.first().contains(part), qPrintable(notices.first()));
+            for (const QString &part : named)
+                QVERIFY2(notices.first().contains(part), qPrintable(notices.first()));
             QVERIFY(notices.first().contains(u"lus par d'autres comptes de cet ordinateur"_qs));
         }
         // The doctor is told; the modes are the practice's to change.

@@ -24,8 +24,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("authority");
         QTest::addColumn<QString>("effective");
         QTest::newRow("automatic") << QString() << QString() << u"require"_qs;
-        QTest::newRow("automatic with an authority") << QString() << u"/etc/praxo/autorité du cabinet.crt"_qs
-                                                     << u"verify-full"_qs;
+        QTest::newRow("automatic with an authority")
+            << QString() << u"/etc/praxo/autorité du cabinet.crt"_qs << u"verify-full"_qs;
         QTest::newRow("chosen") << u"verify-ca"_qs << u"/etc/praxo/ca.crt"_qs << u"verify-ca"_qs;
     }
     void encryption_isKeptInTheAlias()
@@ -41,7 +41,8 @@ private Q_SLOTS:
             dialog.findChildren<QRadioButton *>().at(1)->setChecked(true); // the practice's server
             auto box = [&](const QString &label) -> QWidget * {
                 for (QLabel *l : dialog.findChildren<QLabel *>())
-                    if (l->text() == label) return l->buddy();
+                    if (l->text() == label)
+                        return l->buddy();
                 return nullptr;
             };
             qobject_cast<QLineEdit *>(box(u"&Serveur :"_qs))->setText(u"serveur.cabinet"_qs);

@@ -57,7 +57,8 @@ int main(int argc, char **argv)
         const QString &command = words.value(0);
         QString answer = QStringLiteral("ok");
         if (command == QLatin1String("tab")) {
-            window.findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"))->setCurrentIndex(words.value(1).toInt());
+            window.findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"))
+                ->setCurrentIndex(words.value(1).toInt());
         } else if (command == QLatin1String("type")) {
             auto *box = window.findChild<QWidget *>(words.value(1));
             if (!box) {
@@ -69,7 +70,8 @@ int main(int argc, char **argv)
             QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
             const QStringList lines = words.mid(2).join(QLatin1Char(' ')).split(QStringLiteral("\\n"));
             for (int i = 0; i < lines.size(); ++i) {
-                if (i > 0) QTest::keyClick(box, Qt::Key_Return);
+                if (i > 0)
+                    QTest::keyClick(box, Qt::Key_Return);
                 QTest::keyClicks(box, lines[i]);
             }
         } else if (command == QLatin1String("key")) {
@@ -92,7 +94,8 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         const QStringList told = prompter.notices();
         if (!told.isEmpty())
-            answer += QLatin1Char(' ') + told.join(QStringLiteral(" | ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            answer += QLatin1Char(' ') +
+                      told.join(QStringLiteral(" | ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
         out << answer << '\n';
         out.flush();
     }
