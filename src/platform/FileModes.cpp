@@ -31,6 +31,21 @@ QString octal(mode_t mode)
     return QString::number(mode & 0777, 8);
 }
 
+// Others reach a path only through folders they may pass: a home folder closed to them (0700, as Debian
+// makes it) keeps everything inside private whatever its own modes.
+bool othersCanPassTo(const QString &path)
+{
+    QDir dir = QFileInfo(path).absoluteDir();
+    for (;;) {
+        bool exists = false;
+        const mode_t mode = modeOf(dir.absolutePath(), &exists);
+        if (!exists || !(mode & (S_IXGRP | S_IXOTH)))
+            return false;
+        if (dir.isRoot() || !dir.cdUp())
+            return true;
+    }
+}
+
 } // namespace
 
 QStringList openToOthers(const QStringList &paths)
@@ -39,7 +54,7 @@ QStringList openToOthers(const QStringList &paths)
     for (const QString &p : paths) {
         bool exists = false;
         const mode_t mode = modeOf(p, &exists);
-        if (exists && (mode & (S_IRWXG | S_IRWXO)))
+        if (exists && (mode & (S_IRWXG | S_IRWXO)) && othersCanPassTo(p))
             open << p;
     }
     return open;

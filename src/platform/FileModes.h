@@ -14,7 +14,8 @@ inline void keepNewFilesPrivate()
     ::umask(S_IRWXG | S_IRWXO);
 }
 
-// The existing paths among these that other accounts of this computer may read, enter or write.
+// The existing paths among these that other accounts of this computer may read, enter or write: their mode
+// lets them in and every folder above lets them through.
 QStringList openToOthers(const QStringList &paths);
 
 // The French notice telling the doctor which of the practice folder and the database files (the database

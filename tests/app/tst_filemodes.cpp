@@ -118,22 +118,28 @@ private Q_SLOTS:
 
     void startNotice_namesWhatOthersCanRead_data()
     {
+        QTest::addColumn<int>("homeMode"); // the folder the practice stands in
         QTest::addColumn<int>("folderMode");
         QTest::addColumn<int>("databaseMode");
         QTest::addColumn<QStringList>("named");
-        QTest::newRow("private") << 0700 << 0600 << QStringList();
-        QTest::newRow("folder open") << 0755 << 0600
+        QTest::newRow("private") << 0755 << 0700 << 0600 << QStringList();
+        QTest::newRow("folder open") << 0755 << 0755 << 0600
                                      << QStringList{u"le dossier du cabinet"_qs, u"chmod -R go-rwx '"_qs};
-        QTest::newRow("database open inside a closed folder")
-            << 0700 << 0644 << QStringList{u"la base de données"_qs};
-        QTest::newRow("group only") << 0750 << 0640 << QStringList{u"droits 750"_qs, u"droits 640"_qs};
+        QTest::newRow("both open") << 0755 << 0755 << 0644
+                                   << QStringList{u"le dossier du cabinet"_qs, u"la base de données"_qs};
+        QTest::newRow("group only") << 0755 << 0750 << 0640 << QStringList{u"droits 750"_qs, u"droits 640"_qs};
+        // Others cannot get through to what a closed folder holds, whatever its modes.
+        QTest::newRow("database open inside a closed folder") << 0755 << 0700 << 0644 << QStringList();
+        QTest::newRow("inside a home closed to others") << 0700 << 0755 << 0644 << QStringList();
     }
     void startNotice_namesWhatOthersCanRead()
     {
+        QFETCH(int, homeMode);
         QFETCH(int, folderMode);
         QFETCH(int, databaseMode);
         QFETCH(QStringList, named);
         test::TemporaryHome home;
+        QVERIFY(::chmod(QFile::encodeName(home.path()).constData(), mode_t(homeMode)) == 0);
         platform::ScriptedPrompter prompter;
         platform::SystemClock clock;
         NoLauncher launcher;
