@@ -30,7 +30,9 @@ void copyTree(const QString &from, const QString &to)
         const QString file = it.next();
         const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
         QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFileInfo::exists(target)) QFile::copy(file, target);
+        // A copy keeps the source's mode: the practice's files are its owner's only.
+        if (!QFileInfo::exists(target) && QFile::copy(file, target))
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
 }
 

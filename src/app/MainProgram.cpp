@@ -11,6 +11,7 @@
 #include "patients/ui/IdentityPanel.h"
 #include "patients/ui/TRechercher.h"
 #include "platform/Clock.h"
+#include "platform/FileModes.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
@@ -36,6 +37,7 @@ struct MainProgram::Owned
     std::unique_ptr<platform::SystemClock> clock;
     std::unique_ptr<platform::DesktopLauncher> launcher;
     bool passwordOnShow = true;
+    QStringList mergedAtStart; // a patient's records held twice, merged when the schema was brought up to date
 };
 
 QString MainProgram::defaultDatabaseUrl()
@@ -78,7 +80,7 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
 
     // Opening the twelve tables comes first: without them the program cannot start.
     m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(databaseUrl), passwordFor(databaseUrl));
-    m_db->createSchema(patients::practiceTables());
+    m_owned->mergedAtStart = m_db->createSchema(patients::practiceTables());
     m_tables = std::make_unique<patients::PracticeTables>(*m_db);
     m_tables->openAll();
 
@@ -101,7 +103,7 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
     wireMessaging();
     wireNotes();
     m_window->setFirstShowStep([this] {
-        if (m_owned->passwordOnShow) runPasswordStep();
+        if (m_owned->passwordOnShow && runPasswordStep()) tellStartNotices();
     });
 }
 
@@ -163,6 +165,28 @@ void MainProgram::wireShell()
             m_prompter->notify(QStringLiteral("Praxo 2006"), message, platform::Icon::Warning);
         });
     }
+}
+
+void MainProgram::tellStartNotices()
+{
+    const QString caption = QStringLiteral("Praxo 2006");
+    QStringList databaseFiles;
+    if (m_db->engine() == data::Engine::SQLite)
+        for (const char *suffix : {"", "-wal", "-shm"})
+            databaseFiles << m_db->url().path + QLatin1String(suffix);
+    const QString open = platform::openToOthersWarning(platform::practiceFolder(), databaseFiles);
+    if (!open.isEmpty()) m_prompter->notify(caption, open, platform::Icon::Warning);
+    const QStringList &merged = m_owned->mergedAtStart;
+    if (merged.isEmpty()) return;
+    const int shown = 10;
+    QString list = QStringLiteral("  - ") + merged.mid(0, shown).join(QStringLiteral("\n  - "));
+    if (merged.size() > shown) list += QStringLiteral("\n  ... et %1 autres.").arg(merged.size() - shown);
+    m_prompter->notify(caption,
+                       QStringLiteral("Des patients avaient plusieurs fiches dans une même table (créées en même "
+                                      "temps sur deux postes). Chacun n'en a plus qu'une :\n%1")
+                           .arg(list),
+                       platform::Icon::Information);
+    m_owned->mergedAtStart.clear();
 }
 
 bool MainProgram::runPasswordStep()

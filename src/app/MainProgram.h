@@ -68,6 +68,8 @@ public:
     // The access-password step (runs at the window's first showing unless tests call it themselves).
     bool runPasswordStep();
     void setRunPasswordOnShow(bool on);
+    // Once the doctor is in: practice files other accounts can read, records merged at start-up.
+    void tellStartNotices();
 
     // The alias `praxo` as this workstation names it: --database, the setting, else the practice file.
     static QString defaultDatabaseUrl();

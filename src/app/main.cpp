@@ -6,6 +6,7 @@
 #include "data/DatabaseCopy.h"
 #include "paradox/ParadoxImporter.h"
 #include "patients/PracticeSchema.h"
+#include "platform/FileModes.h"
 #include "shell/ui/TPraxo.h"
 #include "shell/ui/Tapropos.h"
 
@@ -75,6 +76,7 @@ bool isCommand(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    platform::keepNewFilesPrivate();
     QElapsedTimer sinceStart;
     sinceStart.start();
     if (isCommand(argc, argv)) return runCommand(argc, argv);

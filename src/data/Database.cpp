@@ -2,6 +2,7 @@
 #include "Database.h"
 
 #include "DataError.h"
+#include "DuplicateRecords.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace praxo::data {
 
@@ -31,6 +33,37 @@ QString errorText(const QSqlError &e)
     return text;
 }
 
+// libpq's connection options; a value goes between single quotes with its quotes and backslashes escaped.
+QString postgresOptions(const DatabaseUrl &url)
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"),  QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    auto quoted = [](QString v) {
+        v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        return QLatin1Char('\'') + v + QLatin1Char('\'');
+    };
+    QStringList options{QStringLiteral("connect_timeout=5")};
+    const QString mode = url.effectiveSslMode();
+    if (!mode.isEmpty()) {
+        if (!modes.contains(mode))
+            throw DataError(QStringLiteral("Mode de chiffrement « %1 » inconnu pour la base de données praxo : "
+                                           "choisissez parmi %2.")
+                                .arg(mode, modes.join(QStringLiteral(", "))));
+        options << QStringLiteral("sslmode=") + mode;
+    }
+    if (!url.sslRootCert.isEmpty()) {
+        // The driver turns every ";" of its options into a separator.
+        if (url.sslRootCert.contains(QLatin1Char(';')))
+            throw DataError(QStringLiteral("Le chemin du certificat « %1 » ne peut pas contenir « ; ».").arg(url.sslRootCert));
+        if (!QFileInfo(url.sslRootCert).isReadable())
+            throw DataError(QStringLiteral("Le certificat « %1 » de l'autorité du serveur est introuvable ou illisible.")
+                                .arg(url.sslRootCert));
+        options << QStringLiteral("sslrootcert=") + quoted(url.sslRootCert);
+    }
+    return options.join(QLatin1Char(';'));
+}
+
 } // namespace
 
 DatabaseUrl DatabaseUrl::parse(const QString &url)
@@ -44,6 +77,9 @@ DatabaseUrl DatabaseUrl::parse(const QString &url)
         out.port = u.port(5432);
         out.dbName = u.path().mid(1);
         if (out.dbName.isEmpty()) out.dbName = QStringLiteral("praxo");
+        const QUrlQuery query(u);
+        out.sslMode = query.queryItemValue(QStringLiteral("sslmode"), QUrl::FullyDecoded).trimmed();
+        out.sslRootCert = query.queryItemValue(QStringLiteral("sslrootcert"), QUrl::FullyDecoded).trimmed();
         return out;
     }
     out.engine = Engine::SQLite;
@@ -56,7 +92,40 @@ QString DatabaseUrl::toString() const
     if (engine == Engine::SQLite) return QStringLiteral("sqlite:") + path;
     QString s = QStringLiteral("postgresql://");
     if (!user.isEmpty()) s += user + QLatin1Char('@');
-    return s + host + QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + dbName;
+    // An IPv6 address goes between brackets, or its colons would read as the port's.
+    s += (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) + QLatin1Char(':') +
+         QString::number(port) + QLatin1Char('/') + dbName;
+    QUrlQuery query;
+    if (!sslMode.isEmpty()) query.addQueryItem(QStringLiteral("sslmode"), sslMode);
+    if (!sslRootCert.isEmpty())
+        query.addQueryItem(QStringLiteral("sslrootcert"), QString::fromUtf8(QUrl::toPercentEncoding(sslRootCert, "/")));
+    if (!query.isEmpty()) s += QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
+    return s;
+}
+
+bool DatabaseUrl::isLoopback() const
+{
+    if (engine == Engine::SQLite) return true;
+    const QString h = host.toLower();
+    if (h.isEmpty() || h == QLatin1String("localhost") || h == QLatin1String("::1") || h.startsWith(QLatin1Char('/')))
+        return true;
+    // 127.0.0.0/8, written as four numbers.
+    const QStringList parts = h.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts.first() != QLatin1String("127")) return false;
+    for (const QString &p : parts) {
+        bool ok = false;
+        const int n = p.toInt(&ok);
+        if (!ok || n < 0 || n > 255) return false;
+    }
+    return true;
+}
+
+QString DatabaseUrl::effectiveSslMode() const
+{
+    if (engine == Engine::SQLite) return {};
+    if (!sslMode.isEmpty()) return sslMode;
+    if (isLoopback()) return {};
+    return sslRootCert.isEmpty() ? QStringLiteral("require") : QStringLiteral("verify-full");
 }
 
 QString DatabaseUrl::describe() const
@@ -68,6 +137,8 @@ QString DatabaseUrl::describe() const
 Database::Database(const DatabaseUrl &url, const QString &password)
     : m_url(url), m_cache(std::make_unique<PreparedCache>())
 {
+    // Refused settings are told before any connection is registered.
+    const QString pgOptions = url.engine == Engine::PostgreSQL ? postgresOptions(url) : QString();
     m_connectionName = QStringLiteral("praxo-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     if (url.engine == Engine::SQLite) {
         const QFileInfo fi(url.path);
@@ -84,14 +155,26 @@ Database::Database(const DatabaseUrl &url, const QString &password)
         m_db.setDatabaseName(url.dbName);
         m_db.setUserName(url.user);
         m_db.setPassword(password);
-        m_db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        m_db.setConnectOptions(pgOptions);
     }
     if (!m_db.open()) {
         const QString why = errorText(m_db.lastError());
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        throw DataError(QStringLiteral("Impossible d'ouvrir la base de données praxo (%1) : %2")
-                            .arg(url.describe(), why));
+        QString message = QStringLiteral("Impossible d'ouvrir la base de données praxo (%1) : %2").arg(url.describe(), why);
+        const QString mode = url.effectiveSslMode();
+        if (!mode.isEmpty() && mode != QLatin1String("disable") && mode != QLatin1String("allow") &&
+            mode != QLatin1String("prefer"))
+            message += QStringLiteral("\nLa connexion doit être chiffrée (sslmode=%1)%2 : vérifiez que le serveur "
+                                      "accepte SSL%3.")
+                           .arg(mode,
+                                url.sslRootCert.isEmpty() ? QString()
+                                                          : QStringLiteral(" et son certificat vérifié par « %1 »")
+                                                                .arg(url.sslRootCert),
+                                mode.startsWith(QLatin1String("verify"))
+                                    ? QStringLiteral(" avec un certificat signé par cette autorité, au nom du serveur")
+                                    : QString());
+        throw DataError(message);
     }
     if (url.engine == Engine::SQLite) {
         // WAL lets a second instance read while the first writes; FULL keeps every posted note on power loss.
@@ -156,8 +239,9 @@ bool Database::hasTable(const QString &name)
     return q.next();
 }
 
-void Database::createSchema(const QList<TableDef> &tables)
+QStringList Database::createSchema(const QList<TableDef> &tables)
 {
+    QStringList merged;
     const bool pg = m_url.engine == Engine::PostgreSQL;
     const QString textKeyType = pg ? QStringLiteral("text COLLATE \"C\" NOT NULL DEFAULT ''")
                                    : QStringLiteral("TEXT NOT NULL DEFAULT ''");
@@ -187,12 +271,33 @@ void Database::createSchema(const QList<TableDef> &tables)
                      .arg(quote(t.name + QStringLiteral("_ordre") + QString::number(++n)), quote(t.name),
                           keys.join(QStringLiteral(", "))));
         }
-        if (!t.linkField.isEmpty())
+        if (!t.linkField.isEmpty()) {
             exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4)")
                      .arg(quote(t.name + QStringLiteral("_lien")), quote(t.name), quote(t.linkField),
                           quote(idColumn())));
+            // One record per patient, whichever workstation creates it first: the others find it there.
+            // Two records a patient already has (two workstations before this index) are merged first.
+            const QString unique = t.name + QStringLiteral("_un_par_dossier");
+            if (!hasIndex(unique)) {
+                mergeDuplicateLinks(*this, t, &merged);
+                exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                         .arg(quote(unique), quote(t.name), quote(t.linkField)));
+            }
+        }
     }
     tx.commit();
+    return merged;
+}
+
+bool Database::hasIndex(const QString &name)
+{
+    QSqlQuery q(m_db);
+    q.prepare(m_url.engine == Engine::SQLite
+                  ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?")
+                  : QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?"));
+    q.addBindValue(name);
+    exec(q);
+    return q.next();
 }
 
 QSqlQuery Database::query()

@@ -18,10 +18,19 @@ struct DatabaseUrl
     QString path; // SQLite file
     QString user, host, dbName;
     int port = 5432;
+    // How the server's traffic is protected (PostgreSQL's own names: disable, allow, prefer, require,
+    // verify-ca, verify-full) and the certificate authority that signed the server's certificate.
+    QString sslMode, sslRootCert;
 
-    // "sqlite:PATH" or "postgresql://user@host:port/dbname"; a bare path means SQLite.
+    // "sqlite:PATH" or "postgresql://user@host:port/dbname[?sslmode=MODE&sslrootcert=FILE]"; a bare path
+    // means SQLite.
     static DatabaseUrl parse(const QString &url);
     QString toString() const;
+    // The server is this computer (its traffic never leaves it).
+    bool isLoopback() const;
+    // The mode the connection asks for: the one given, else for a server elsewhere "require", or
+    // "verify-full" when a root certificate is given; empty (the client library's own choice) on loopback.
+    QString effectiveSslMode() const;
     // What the doctor reads in messages: the file, or the server and database, never a password.
     QString describe() const;
 };
@@ -39,9 +48,11 @@ public:
     const DatabaseUrl &url() const { return m_url; }
     QSqlDatabase &connection() { return m_db; }
 
-    // Creates what is missing: tables, hidden columns and indexes. Existing data is kept.
-    void createSchema(const QList<TableDef> &tables);
+    // Creates what is missing: tables, hidden columns and indexes. Existing data is kept; a patient's
+    // records that a per-patient table holds twice are merged into one, and each merge is named (French).
+    QStringList createSchema(const QList<TableDef> &tables);
     bool hasTable(const QString &name);
+    bool hasIndex(const QString &name);
 
     static QString quote(const QString &identifier);
     QString sqlType(const FieldDef &field) const;

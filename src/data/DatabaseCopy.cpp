@@ -3,9 +3,12 @@
 
 #include "DataError.h"
 #include "Database.h"
+#include "DuplicateRecords.h"
 #include "SortKey.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -43,6 +46,39 @@ QVariant normalise(const FieldDef &f, const QVariant &v)
     }
 }
 
+// A patient's records that the source holds twice in a one-record-per-patient table, merged ahead of the copy
+// (the target accepts one): by link value, with a French line for each.
+QHash<double, QVariantList> mergedDuplicates(Database &from, const TableDef &t, QStringList &notes)
+{
+    QHash<double, QVariantList> merged;
+    if (t.linkField.isEmpty()) return merged;
+    const QString link = Database::quote(t.linkField), table = Database::quote(t.name);
+    QSqlQuery dup(from.connection());
+    if (!dup.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 HAVING COUNT(*) > 1").arg(link, table)))
+        throw DataError(QStringLiteral("Lecture de %1 impossible.").arg(t.fileName));
+    QList<double> shared;
+    while (dup.next()) shared << dup.value(0).toDouble();
+    QStringList fields;
+    for (const FieldDef &f : t.fields) fields << Database::quote(f.name);
+    for (double value : shared) {
+        QSqlQuery sel(from.connection());
+        sel.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
+                        .arg(fields.join(QStringLiteral(", ")), table, link, Database::quote(idColumn())));
+        sel.addBindValue(value);
+        if (!sel.exec()) throw DataError(QStringLiteral("Lecture de %1 impossible.").arg(t.fileName));
+        QList<QVariantList> rows;
+        while (sel.next()) {
+            QVariantList row;
+            for (int i = 0; i < t.fields.size(); ++i) row << normalise(t.fields[i], sel.value(i));
+            rows << row;
+        }
+        QStringList dropped;
+        merged.insert(value, mergeRecords(t, rows, &dropped));
+        notes << describeMerge(t, value, rows.size(), dropped);
+    }
+    return merged;
+}
+
 } // namespace
 
 CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables, bool replace, QTextStream &out)
@@ -73,28 +109,47 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
             if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                  .arg(Database::quote(t.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
                 throw DataError(QStringLiteral("Copie de %1 impossible.").arg(t.fileName));
+            // Read before the stream starts: a server connection reads one result at a time.
+            QStringList merges;
+            const QHash<double, QVariantList> merged = mergedDuplicates(from, t, merges);
             QSqlQuery sel(from.connection());
             sel.setForwardOnly(true);
             if (!sel.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                               .arg(fields.join(QStringLiteral(", ")), Database::quote(t.name), Database::quote(idColumn()))))
                 throw DataError(QStringLiteral("Lecture de %1 impossible.").arg(t.fileName));
-            qint64 n = 0;
+            QSet<double> copiedMerged;
+            const int link = t.linkField.isEmpty() ? -1 : t.indexOf(t.linkField);
+            qint64 n = 0, folded = 0;
             while (sel.next()) {
+                QVariantList row;
+                for (int i = 0; i < t.fields.size(); ++i) row << normalise(t.fields[i], sel.value(i));
+                if (link >= 0 && !row[link].isNull() && merged.contains(row[link].toDouble())) {
+                    // The patient's first record carries the merged one; the others are in it.
+                    const double number = row[link].toDouble();
+                    if (copiedMerged.contains(number)) {
+                        ++folded;
+                        continue;
+                    }
+                    copiedMerged.insert(number);
+                    row = merged.value(number);
+                }
                 for (int i = 0; i < t.fields.size(); ++i) {
-                    const QVariant v = normalise(t.fields[i], sel.value(i));
-                    ins.addBindValue(v);
-                    if (t.hasSortColumn(t.fields[i].name)) ins.addBindValue(sortKey(v.toString()));
+                    ins.addBindValue(row[i]);
+                    if (t.hasSortColumn(t.fields[i].name)) ins.addBindValue(sortKey(row[i].toString()));
                 }
                 to.exec(ins);
                 ++n;
             }
+            sel.finish();
             const qint64 source = countRows(from, t), target = countRows(to, t);
-            if (source != n || target != n)
+            if (source != n + folded || target != n)
                 throw DataError(QStringLiteral("Copie de %1 incomplète : %2 enregistrements lus, %3 dans la source, %4 "
                                                "dans la destination. Rien n'a été copié.")
-                                    .arg(t.fileName).arg(n).arg(source).arg(target));
+                                    .arg(t.fileName).arg(n + folded).arg(source).arg(target));
             out << t.fileName << " : " << n << " enregistrements\n";
+            for (const QString &line : merges) out << "  " << line << '\n';
             out.flush();
+            report.merged << merges;
         }
         tx.commit();
         report.ok = true;

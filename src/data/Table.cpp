@@ -56,6 +56,7 @@ void Table::clearRecord()
     for (const FieldDef &f : m_def.fields) m_values << typedNull(f);
     m_original = m_values;
     m_changed = QList<bool>(m_def.fields.size(), false);
+    m_refused = QList<bool>(m_def.fields.size(), false);
     m_modified = false;
     m_hasRecord = false;
     m_id = -1;
@@ -117,6 +118,7 @@ void Table::loadRow(const QSqlQuery &q)
     for (int i = 0; i < m_def.fields.size(); ++i) m_values[i] = convertIn(m_def.fields[i], q.value(i + 1));
     m_original = m_values;
     m_changed.fill(false);
+    m_refused.fill(false);
     m_modified = false;
     m_hasRecord = true;
 }
@@ -173,7 +175,24 @@ void Table::checkBrowse()
 {
     if (!isOpen()) throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
     Q_EMIT aboutToMove();
-    if (isEditing()) post();
+    if (isEditing()) postOnLeaving();
+}
+
+void Table::postOnLeaving()
+{
+    if (!isEditing()) return;
+    // Bound boxes write what they hold first, so that a value dropped below does not come back from a box.
+    flushEditors();
+    for (int i = 0; i < m_def.fields.size(); ++i) {
+        if (!m_refused[i]) continue;
+        // The doctor was told this value clashes with another workstation's and did not validate it again.
+        m_refused[i] = false;
+        m_changed[i] = false;
+        m_values[i] = m_original[i];
+        Q_EMIT valueChanged(m_def.fields[i].name);
+    }
+    m_modified = m_changed.contains(true);
+    post();
 }
 
 void Table::setOrder(const QStringList &fields)
@@ -189,7 +208,7 @@ void Table::setMaster(Table *master, const QString &field)
     m_linkField = field;
     if (!master) return;
     connect(master, &Table::aboutToMove, this, [this] {
-        if (isEditing()) post();
+        if (isEditing()) postOnLeaving();
     });
     connect(master, &Table::currentChanged, this, &Table::followMaster);
     connect(master, &Table::valueChanged, this, [this](const QString &f) {
@@ -201,7 +220,7 @@ void Table::followMaster()
 {
     if (!isOpen()) return;
     // A change still pending here belongs to the patient being left.
-    if (isEditing() && m_modified) post();
+    if (isEditing() && m_modified) postOnLeaving();
     m_state = State::Browse;
     reload();
     Q_EMIT stateChanged();
@@ -433,31 +452,85 @@ void Table::post()
                 binds << sortKey(m_values[i].toString());
             }
         }
-        QSqlQuery &q = m_db.prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                         .arg(Database::quote(m_def.name), cols.join(QStringLiteral(", ")),
-                                              marks.join(QStringLiteral(", ")), Database::quote(idColumn())));
+        // A patient has one record in a per-patient table: when another workstation created it since this
+        // one looked, nothing is inserted and the changes made here go into that record instead.
+        const bool onePerPatient = !m_def.linkField.isEmpty();
+        QSqlQuery &q = m_db.prepared(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4 RETURNING %5")
+                .arg(Database::quote(m_def.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                     onePerPatient ? QStringLiteral(" ON CONFLICT (%1) DO NOTHING").arg(Database::quote(m_def.linkField))
+                                   : QString(),
+                     Database::quote(idColumn())));
         for (const QVariant &b : binds) q.addBindValue(b);
         m_db.exec(q);
-        if (!q.next()) throw DataError(QStringLiteral("Erreur de la base de données : enregistrement non créé."));
-        m_id = q.value(0).toLongLong();
+        const bool inserted = q.next();
+        if (inserted) m_id = q.value(0).toLongLong();
         q.finish();
-    } else if (m_modified) {
-        QStringList notices;
-        // Another workstation may change the record between our read and our write: merge and try again.
-        for (int attempt = 0; !tryUpdate(); ++attempt) {
-            if (attempt >= 5)
-                throw ConflictError(QStringLiteral("L'enregistrement (%1) change sans cesse sur un autre poste : "
-                                                   "réessayez.").arg(m_def.fileName));
-            resolveConflict(notices);
+        if (!inserted) {
+            if (!onePerPatient)
+                throw DataError(QStringLiteral("Erreur de la base de données : enregistrement non créé."));
+            if (!takeExistingRecord())
+                throw ConflictError(QStringLiteral("L'enregistrement (%1) de ce dossier vient d'être créé puis "
+                                                   "supprimé sur un autre poste : réessayez.")
+                                        .arg(m_def.fileName));
+            postUpdate();
         }
-        if (!notices.isEmpty()) Q_EMIT conflictNotice(notices.join(QLatin1Char('\n')));
+    } else if (m_modified) {
+        postUpdate();
     }
     m_original = m_values;
     m_changed.fill(false);
+    m_refused.fill(false);
     m_modified = false;
     m_hasRecord = true;
     m_state = State::Browse;
     Q_EMIT stateChanged();
+}
+
+void Table::postUpdate()
+{
+    QStringList notices;
+    // Another workstation may change the record between our read and our write: merge and try again.
+    for (int attempt = 0; !tryUpdate(); ++attempt) {
+        if (attempt >= 5)
+            throw ConflictError(QStringLiteral("L'enregistrement (%1) change sans cesse sur un autre poste : "
+                                               "réessayez.").arg(m_def.fileName));
+        resolveConflict(notices);
+    }
+    if (!notices.isEmpty()) Q_EMIT conflictNotice(notices.join(QLatin1Char('\n')));
+}
+
+bool Table::takeExistingRecord()
+{
+    const int link = m_def.indexOf(m_def.linkField);
+    QSqlQuery &q = m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                     .arg(selectList(), Database::quote(m_def.name), Database::quote(m_def.linkField)));
+    q.addBindValue(toSql(m_def.fields[link], m_values[link]));
+    m_db.exec(q);
+    if (!q.next()) {
+        q.finish();
+        return false;
+    }
+    m_id = q.value(0).toLongLong();
+    QVariantList stored;
+    for (int i = 0; i < m_def.fields.size(); ++i) stored << convertIn(m_def.fields[i], q.value(i + 1));
+    q.finish();
+    // What this workstation set stays a change against the empty record it started from, so that the usual
+    // rules apply: memo texts go after the other workstation's, another value set there is a conflict.
+    m_changed[link] = false;
+    for (int i = 0; i < m_def.fields.size(); ++i) {
+        if (m_changed[i]) continue;
+        m_original[i] = stored[i];
+        if (!(m_values[i] == stored[i] && m_values[i].isNull() == stored[i].isNull())) {
+            m_values[i] = stored[i];
+            Q_EMIT valueChanged(m_def.fields[i].name);
+        }
+    }
+    m_modified = m_changed.contains(true);
+    m_hasRecord = true;
+    m_state = State::Edit;
+    Q_EMIT stateChanged();
+    return true;
 }
 
 bool Table::tryUpdate()
@@ -497,8 +570,9 @@ QString mergeMemoTexts(const QString &original, const QString &mine, const QStri
         // This workstation only added lines: they go after the other workstation's text.
         QString added = mine.mid(original.size());
         if (added.isEmpty()) return theirs;
-        if (!theirs.isEmpty() && !theirs.endsWith(QLatin1Char('\n')) && !added.startsWith(QLatin1Char('\r')) &&
-            !added.startsWith(QLatin1Char('\n')))
+        // A measurement series ends its entries with a lone CR: that is a line end too.
+        if (!theirs.isEmpty() && !theirs.endsWith(QLatin1Char('\n')) && !theirs.endsWith(QLatin1Char('\r')) &&
+            !added.startsWith(QLatin1Char('\r')) && !added.startsWith(QLatin1Char('\n')))
             added.prepend(QStringLiteral("\r\n"));
         return theirs + added;
     }
@@ -538,7 +612,9 @@ void Table::resolveConflict(QStringList &notices)
             continue;
         }
         if (!theyChanged) continue;
-        if (f.isMemo()) {
+        if (stored[i] == m_values[i] && stored[i].isNull() == m_values[i].isNull()) {
+            // Both workstations wrote the same: nothing to decide.
+        } else if (f.isMemo()) {
             bool keptBoth = false;
             m_values[i] = mergeMemoTexts(m_original[i].toString(), m_values[i].toString(), stored[i].toString(),
                                          &keptBoth);
@@ -549,6 +625,7 @@ void Table::resolveConflict(QStringList &notices)
             Q_EMIT valueChanged(f.name);
         } else {
             unresolved << f.name;
+            m_refused[i] = true;
         }
         m_original[i] = stored[i];
     }
@@ -574,6 +651,7 @@ void Table::cancel()
     } else {
         m_values = m_original;
         m_changed.fill(false);
+        m_refused.fill(false);
         m_modified = false;
     }
     Q_EMIT stateChanged();

@@ -72,7 +72,13 @@ public:
 
     void edit(); // on an empty table (or a detail without a record) this starts a new record
     void insert();
+    // Validating: every pending value is written, also one that was refused as changed on another workstation
+    // (the doctor, told so, validates again). A per-patient record that another workstation created meanwhile
+    // receives this one's changes instead of being created twice.
     void post();
+    // What a move does: a value refused as changed on another workstation is dropped (the other workstation's
+    // stays), the rest is posted.
+    void postOnLeaving();
     void cancel();
     void remove();
 
@@ -106,6 +112,8 @@ private:
     QVariantList currentKey() const;
     QVariant keyValue(const QString &field, const QVariant &v) const;
     bool tryUpdate();
+    void postUpdate();
+    bool takeExistingRecord();
     void resolveConflict(QStringList &notices);
     bool fetchOne(const QString &where, const QVariantList &binds, bool descending);
     void reload();
@@ -130,6 +138,7 @@ private:
     QVariantList m_original; // as read
     bool m_modified = false;
     QList<bool> m_changed;
+    QList<bool> m_refused; // changed here and on another workstation: written only by post()
     qint64 m_previousId = -1;
 };
 

@@ -4,6 +4,7 @@
 #include "drugdesk/ui/Tdrugdesk.h"
 #include "druglib/ImportCommand.h"
 #include "gui/QtPrompter.h"
+#include "platform/FileModes.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 
@@ -48,6 +49,7 @@ int runImport(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    platform::keepNewFilesPrivate();
     if (isImport(argc, argv))
         return runImport(argc, argv);
 

@@ -31,6 +31,10 @@ void ArchiveCursor::activate(const QString &fileNumber, const QString &name)
     m_table.flushEditors();
     if (m_table.isEditing() && !m_table.isModified())
         m_table.cancel();
+    // The viewer's own store step, run at every return to it: after "changed on another workstation" it is
+    // the doctor validating again, not a move that gives the change up.
+    if (m_table.isEditing())
+        m_table.post();
     if (m_table.findKey({fileNumber}))
         return;
     m_table.insert();

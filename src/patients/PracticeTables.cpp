@@ -39,7 +39,9 @@ void PracticeTables::save(data::Table &t)
     // Without a current patient a record would be created with no file number.
     if (!hasCurrentPatient() || identity().value(FileNumber).isNull()) return;
     t.edit();
-    t.post();
+    // A step on the way to another tab or patient, not a validation: a value refused as changed on another
+    // workstation is not written by it.
+    t.postOnLeaving();
 }
 
 void PracticeTables::saveNotes()

@@ -2,11 +2,13 @@
 #include "TestEnvironment.h"
 #include "data/DataError.h"
 #include "data/Database.h"
+#include "data/DuplicateRecords.h"
 #include "data/Table.h"
 #include "patients/PracticeSchema.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -405,6 +407,160 @@ private Q_SLOTS:
         theirs.updateStoredText(QStringLiteral("Consultation"), [](const QString &s) { return s + u"deux\r\n"_qs; });
         mine.updateStoredText(QStringLiteral("Consultation"), [](const QString &s) { return s + u"trois\r\n"_qs; });
         QCOMPARE(mine.text(QStringLiteral("Consultation")), QStringLiteral("un\r\ndeux\r\ntrois\r\n"));
+    }
+
+    // Two workstations show a patient with no record in a per-patient table; each starts one and posts it.
+    void detailStartedOnTwoWorkstations_isOneRecord_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("theirs");
+        QTest::addColumn<QVariant>("mine");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("refused");
+        const QString a = u"ligne du poste A\r\n"_qs, b = u"ligne du poste B\r\n"_qs;
+        QTest::newRow("CONSULT") << u"CONSULT"_qs << u"Consultation"_qs << QVariant(a) << QVariant(b) << QVariant(a + b) << false;
+        QTest::newRow("ANTE") << u"ANTE"_qs << u"Allergies médicamenteuses"_qs << QVariant(a) << QVariant(b) << QVariant(a + b) << false;
+        QTest::newRow("TTT, no line break") << u"TTT"_qs << u"Vaccinations"_qs << QVariant(u"DTP"_qs) << QVariant(u"ROR"_qs)
+                                            << QVariant(u"DTP\r\nROR"_qs) << false;
+        QTest::newRow("stat series") << u"stat"_qs << u"Poids"_qs << QVariant(u"01/02/2025\r70\r"_qs)
+                                     << QVariant(u"01/02/2025\r71\r"_qs) << QVariant(u"01/02/2025\r70\r01/02/2025\r71\r"_qs) << false;
+        QTest::newRow("ARCH") << u"ARCH"_qs << u"Consultation"_qs << QVariant(a) << QVariant(b) << QVariant(a + b) << false;
+        QTest::newRow("am, same scheme") << u"am"_qs << u"Type d'AM"_qs << QVariant(u"ALD"_qs) << QVariant(u"ALD"_qs)
+                                         << QVariant(u"ALD"_qs) << false;
+        QTest::newRow("am, another scheme") << u"am"_qs << u"Type d'AM"_qs << QVariant(u"ALD"_qs) << QVariant(u"CMU"_qs)
+                                            << QVariant(u"ALD"_qs) << true;
+        QTest::newRow("stat, the save step only") << u"stat"_qs << u"Clearance"_qs << QVariant(u"60"_qs) << QVariant()
+                                                  << QVariant(u"60"_qs) << false;
+    }
+    void detailStartedOnTwoWorkstations_isOneRecord()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QVariant, theirs);
+        QFETCH(QVariant, mine);
+        QFETCH(QVariant, stored);
+        QFETCH(bool, refused);
+        data::Database other(data::DatabaseUrl::parse(m_url));
+        Table identMine(*m_db, def(patients::tables::Donnees)), identTheirs(other, def(patients::tables::Donnees));
+        Table detailMine(*m_db, def(table)), detailTheirs(other, def(table));
+        detailMine.setMaster(&identMine, patients::FileNumber);
+        detailTheirs.setMaster(&identTheirs, patients::FileNumber);
+        identMine.open();
+        addPatient(identMine, QStringLiteral("A"), QStringLiteral("a"), 7);
+        identTheirs.open();
+        detailMine.open();
+        detailTheirs.open();
+        QVERIFY(!detailMine.hasRecord() && !detailTheirs.hasRecord());
+
+        detailTheirs.edit();
+        detailTheirs.setValue(field, theirs);
+        detailTheirs.post();
+        detailMine.edit();
+        if (mine.isValid()) detailMine.setValue(field, mine);
+        if (refused) {
+            QVERIFY_THROWS_EXCEPTION(data::ConflictError, detailMine.post());
+            QCOMPARE(detailMine.text(field), mine.toString()); // the doctor's choice is still shown
+            detailMine.postOnLeaving();                         // and dropped by a move
+        } else {
+            detailMine.post();
+        }
+        QSqlQuery q = m_db->query();
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"N°Dossier\" = 7").arg(data::Database::quote(table))));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(detailMine.text(field), stored.toString());
+        QCOMPARE(detailMine.state(), Table::State::Browse);
+        detailTheirs.refresh();
+        QCOMPARE(detailTheirs.text(field), stored.toString());
+        QCOMPARE(detailTheirs.recordId(), detailMine.recordId());
+    }
+
+    void move_dropsOnlyTheValueRefusedAsChangedElsewhere()
+    {
+        data::Database other(data::DatabaseUrl::parse(m_url));
+        Table mine(*m_db, def(patients::tables::Donnees));
+        Table theirs(other, def(patients::tables::Donnees));
+        mine.open();
+        addPatient(mine, QStringLiteral("A"), QStringLiteral("a"), 1);
+        addPatient(mine, QStringLiteral("B"), QStringLiteral("b"), 2);
+        mine.first();
+        theirs.open();
+        theirs.setValue(QStringLiteral("Profession"), QStringLiteral("boulanger"));
+        theirs.post();
+        mine.setValue(QStringLiteral("Profession"), QStringLiteral("plombier"));
+        mine.setValue(QStringLiteral("Téléphone"), QStringLiteral("01-02-03-04-05"));
+        QVERIFY_THROWS_EXCEPTION(data::ConflictError, mine.post());
+        QSignalSpy shown(&mine, &Table::valueChanged);
+        QVERIFY(mine.next()); // the message said: moving away gives them up
+        QVERIFY(shown.contains(QVariantList{QStringLiteral("Profession")}));
+        QVERIFY(mine.prior());
+        QCOMPARE(mine.text(QStringLiteral("Profession")), QStringLiteral("boulanger"));
+        QCOMPARE(mine.text(QStringLiteral("Téléphone")), QStringLiteral("01-02-03-04-05")); // not in conflict: posted
+        // A later change of the same field is an ordinary one again.
+        mine.setValue(QStringLiteral("Profession"), QStringLiteral("plombier"));
+        QVERIFY(mine.next());
+        theirs.refresh();
+        QCOMPARE(theirs.text(QStringLiteral("Profession")), QStringLiteral("plombier"));
+    }
+
+    void schema_mergesAPatientsDuplicateRecordsBeforeMakingThemUnique()
+    {
+        const data::TableDef &consult = def(patients::tables::Consult);
+        const data::TableDef &stat = def(patients::tables::Stat);
+        // A practice from before: two workstations gave patient 5 two records.
+        for (const QString &table : {consult.name, stat.name})
+            m_db->exec(QStringLiteral("DROP INDEX %1").arg(data::Database::quote(table + u"_un_par_dossier"_qs)));
+        auto raw = [&](const QString &sql) { m_db->exec(sql); };
+        raw(u"INSERT INTO \"CONSULT\" (\"N°Dossier\", \"Consultation\") VALUES (5, 'vu le lundi' || char(13) || char(10))"_qs
+                .replace(u"char("_qs, m_engine == Engine::PostgreSQL ? u"chr("_qs : u"char("_qs));
+        raw(u"INSERT INTO \"CONSULT\" (\"N°Dossier\", \"Consultation\") VALUES (6, 'seul')"_qs);
+        raw(u"INSERT INTO \"CONSULT\" (\"N°Dossier\", \"Consultation\") VALUES (5, 'vu le mardi')"_qs);
+        raw(u"INSERT INTO \"CONSULT\" (\"N°Dossier\", \"Consultation\") VALUES (5, '')"_qs);
+        raw(u"INSERT INTO \"stat\" (\"N°Dossier\", \"Clearance\", \"Poids\") VALUES (5, '60', NULL)"_qs);
+        raw(u"INSERT INTO \"stat\" (\"N°Dossier\", \"Clearance\", \"Poids\") VALUES (5, '45', 'x')"_qs);
+
+        const QStringList merged = m_db->createSchema(patients::practiceTables());
+        QCOMPARE(merged.size(), 2);
+        QVERIFY2(merged[0].startsWith(u"CONSULT.DB, dossier 5 : 3 enregistrements réunis en un"_qs), qPrintable(merged[0]));
+        QVERIFY2(merged[1].contains(u"« Clearance » : « 60 » gardé, « 45 » écarté"_qs), qPrintable(merged[1]));
+
+        Table ident(*m_db, def(patients::tables::Donnees));
+        Table detail(*m_db, consult);
+        detail.setMaster(&ident, patients::FileNumber);
+        ident.open();
+        addPatient(ident, QStringLiteral("A"), QStringLiteral("a"), 5);
+        detail.open();
+        QCOMPARE(detail.text(QStringLiteral("Consultation")), u"vu le lundi\r\nvu le mardi"_qs);
+        QSqlQuery q = m_db->query();
+        QVERIFY(q.exec(u"SELECT COUNT(*) FROM \"CONSULT\""_qs) && q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        // From now on the database itself refuses a second record.
+        QVERIFY_THROWS_EXCEPTION(data::DataError,
+                                 raw(u"INSERT INTO \"CONSULT\" (\"N°Dossier\") VALUES (6)"_qs));
+        QVERIFY(m_db->createSchema(patients::practiceTables()).isEmpty());
+    }
+
+    void mergeRecords_keepsEveryTextInOrder_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("merged");
+        QTest::newRow("lines") << QStringList{u"a\r\n"_qs, u"b\r\n"_qs} << u"a\r\nb\r\n"_qs;
+        QTest::newRow("no final break") << QStringList{u"a"_qs, u"b"_qs} << u"a\r\nb"_qs;
+        QTest::newRow("series end with CR") << QStringList{u"d\r1\r"_qs, u"d\r2\r"_qs} << u"d\r1\rd\r2\r"_qs;
+        QTest::newRow("empty and repeated texts once") << QStringList{QString(), u"a\r\n"_qs, u""_qs, u"a\r\n"_qs, u"b"_qs}
+                                                       << u"a\r\nb"_qs;
+    }
+    void mergeRecords_keepsEveryTextInOrder()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, merged);
+        const data::TableDef &ttt = def(patients::tables::Ttt);
+        QList<QVariantList> rows;
+        for (const QString &t : texts) rows << QVariantList{5.0, QString(), t};
+        QStringList notes;
+        QCOMPARE(data::mergeRecords(ttt, rows, &notes).value(2).toString(), merged);
+        QVERIFY(notes.isEmpty());
     }
 
     void dates_roundTrip()

@@ -622,8 +622,7 @@ void Tdrugdesk::openHelp()
     if (!QFileInfo::exists(page)) {
         QDir().mkpath(m_services.folder);
         QFile::copy(QStringLiteral(":/drugdesk/drugdesk.htm"), page);
-        QFile::setPermissions(page,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(page, QFile::ReadOwner | QFile::WriteOwner);
     }
     m_services.launcher.openDocument(page);
 }

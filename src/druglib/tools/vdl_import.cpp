@@ -1,5 +1,6 @@
 // vdl-import: builds the drug database from a folder of BDPM files, without drugdesk.
 #include "druglib/ImportCommand.h"
+#include "platform/FileModes.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    praxo::platform::keepNewFilesPrivate();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = QCoreApplication::arguments().mid(1);

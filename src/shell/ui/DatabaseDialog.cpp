@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "platform/Prompter.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -46,6 +47,21 @@ DatabaseDialog::DatabaseDialog(const QString &settingsFile, platform::Prompter &
     form->addRow(QStringLiteral("&Utilisateur :"), m_user);
     form->addRow(QStringLiteral("&Nom de la base :"), m_dbName);
     form->addRow(QStringLiteral("&Mot de passe :"), m_password);
+    // The traffic to a server elsewhere carries patient records: it is encrypted unless the practice says not.
+    m_sslMode = new QComboBox(this);
+    m_sslMode->setObjectName(QStringLiteral("sslmode"));
+    m_sslMode->addItem(QStringLiteral("Automatique (chiffré hors de ce poste)"), QString());
+    for (const char *mode : {"require", "verify-full", "verify-ca", "prefer", "allow", "disable"})
+        m_sslMode->addItem(QString::fromLatin1(mode), QString::fromLatin1(mode));
+    m_sslMode->setToolTip(QStringLiteral(
+        "Chiffrement (sslmode) : automatiquement « require » pour un serveur hors de ce poste, « verify-full » "
+        "quand le certificat de l'autorité est donné ; « disable » envoie les dossiers en clair sur le réseau"));
+    m_sslRootCert = new QLineEdit(this);
+    m_sslRootCert->setObjectName(QStringLiteral("sslrootcert"));
+    m_sslRootCert->setToolTip(QStringLiteral(
+        "Certificat de l'autorité qui a signé celui du serveur (sslrootcert) : le serveur est alors vérifié"));
+    form->addRow(QStringLiteral("&Chiffrement :"), m_sslMode);
+    form->addRow(QStringLiteral("Ce&rtificat de l'autorité :"), m_sslRootCert);
     layout->addLayout(form);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -74,6 +90,9 @@ void DatabaseDialog::load()
     m_user->setText(url.user);
     m_dbName->setText(pg ? url.dbName : QStringLiteral("praxo"));
     m_password->setText(alias.password);
+    const int mode = m_sslMode->findData(pg ? url.sslMode : QString());
+    m_sslMode->setCurrentIndex(mode >= 0 ? mode : 0);
+    m_sslRootCert->setText(pg ? url.sslRootCert : QString());
     updateEnabled();
 }
 
@@ -82,7 +101,8 @@ void DatabaseDialog::updateEnabled()
     const bool pg = m_postgres->isChecked();
     m_file->setEnabled(!pg);
     for (QWidget *w : {static_cast<QWidget *>(m_host), static_cast<QWidget *>(m_port), static_cast<QWidget *>(m_user),
-                       static_cast<QWidget *>(m_dbName), static_cast<QWidget *>(m_password)})
+                       static_cast<QWidget *>(m_dbName), static_cast<QWidget *>(m_password),
+                       static_cast<QWidget *>(m_sslMode), static_cast<QWidget *>(m_sslRootCert)})
         w->setEnabled(pg);
 }
 
@@ -96,6 +116,8 @@ DatabaseAlias DatabaseDialog::alias() const
         url.port = m_port->value();
         url.user = m_user->text().trimmed();
         url.dbName = m_dbName->text().trimmed();
+        url.sslMode = m_sslMode->currentData().toString();
+        url.sslRootCert = m_sslRootCert->text().trimmed();
         alias.password = m_password->text();
     } else {
         url.engine = data::Engine::SQLite;

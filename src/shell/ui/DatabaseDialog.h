@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -43,6 +44,8 @@ private:
     QLineEdit *m_user;
     QLineEdit *m_dbName;
     QLineEdit *m_password;
+    QComboBox *m_sslMode;
+    QLineEdit *m_sslRootCert;
 };
 
 } // namespace praxo::shell::ui
