@@ -547,6 +547,13 @@ def companion(m):
     alerts = [w for w in m.session.windows(drugdesk) if m.session.role(w) == "alert"]
     if alerts:
         raise Failure("drugdesk says: %s" % " ".join(m.session.text(l) for l in m.session.find_all(alerts[0], "label")))
+    # Once, in its settings: mark the answer so that praxo32 takes it from the clipboard by itself.
+    m.click(window, "page tab", "Paramètres")
+    marker = m.find(window, "check box", "Ajouter VIDALCD-> dans l'ordonnance")
+    if not m.session.state(marker, "checked"):
+        m.session.click(marker)
+    m.shoot("drugdesk-parametres")
+    m.click(window, "page tab", "Ordonnance")
     m.session.click(m.find(window, "text", "Recherche"))
     m.session.type("parad")
     results = m.find(window, "list", "Résultat")
