@@ -14,12 +14,17 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
 # Modal windows are found before the main window: the main window holds many texts of its own.
 WINDOW_ROLES = ("alert", "dialog", "file chooser", "frame", "window")
+
+
+def keysym(char):
+    """The X keysym of a character: Latin-1 has its own codes, the rest of Unicode 0x1000000 + code."""
+    code = ord(char)
+    return code if 0x20 <= code <= 0xFF else 0x1000000 + code
 
 
 def _end_with_parent():
@@ -92,17 +97,15 @@ class Program:
 class Session:
     """Xvfb + openbox + session D-Bus + AT-SPI bus; programs started in it are driven by AT-SPI and xdotool."""
 
-    def __init__(self, workdir, screen="1280x1024x24", log=None, type_delay_ms=90):
+    def __init__(self, workdir, screen="1280x1024x24", type_delay_ms=90):
         self.workdir = workdir
         self.screen = screen
-        self.log = log or (lambda text: print(text, flush=True))
         self.type_delay_ms = max(70, type_delay_ms)
         self.display = None
         self.bus_address = None
         self._daemons = []  # (name, Popen), stopped in reverse order
         self.programs = []
         self.pyatspi = None
-        self.windows_seen = {}  # accessible name -> role, of every top-level window met
         os.makedirs(workdir, exist_ok=True)
         self.runtime_dir = tempfile.mkdtemp(prefix="runtime-", dir=workdir)
         os.chmod(self.runtime_dir, 0o700)
@@ -111,6 +114,7 @@ class Session:
 
     def start(self):
         self._start_x()
+        self._map_accented_keys()
         self._start_window_manager()
         self._start_buses()
         os.environ["DISPLAY"] = self.display
@@ -147,6 +151,43 @@ class Session:
             popen.wait()
             self._daemons.pop()
         raise RuntimeError("Xvfb did not start on any display from :140 (see xvfb.log)")
+
+    def _map_accented_keys(self):
+        """Gives the French letters and signs keys of their own on the display's keyboard. Otherwise xdotool
+        types "é" by remapping a spare key for the time of one press, and a program that reads the press
+        after the mapping is undone (a loaded machine) gets another character."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_int)]
+        for name in ("XSync", "XFree", "XCloseDisplay"):
+            getattr(x11, name).argtypes = [ctypes.c_void_p] + ([ctypes.c_int] if name == "XSync" else [])
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError("cannot open display %s" % self.display)
+        try:
+            low, high = ctypes.c_int(), ctypes.c_int()
+            x11.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+            per = ctypes.c_int()
+            count = high.value - low.value + 1
+            table = x11.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+            free = [low.value + k for k in range(count)
+                    if all(table[k * per.value + i] == 0 for i in range(per.value))]
+            x11.XFree(table)
+            letters = "àâäçéèêëîïôöùûüÿæœ"
+            pairs = [(c, c.upper()) for c in letters] + [(c, c) for c in "°µ«»²"]
+            for keycode, (lower, upper) in zip(free, pairs):
+                syms = (ctypes.c_ulong * 2)(keysym(lower), keysym(upper))
+                x11.XChangeKeyboardMapping(display, keycode, 2, syms, 1)
+            x11.XSync(display, 0)
+        finally:
+            x11.XCloseDisplay(display)
 
     def base_env(self):
         env = dict(os.environ)
@@ -346,8 +387,6 @@ class Session:
         app = self.application(program)
         tops = [w for w in self.children(app) if self.showing(w)]
         tops.sort(key=lambda w: WINDOW_ROLES.index(self.role(w)) if self.role(w) in WINDOW_ROLES else 99)
-        for w in tops:
-            self.windows_seen.setdefault(self.name(w), self.role(w))
         return tops
 
     def matches(self, acc, role=None, name=None):
@@ -466,9 +505,8 @@ class Session:
         time.sleep(settle)
 
     def type(self, text, settle=0.2):
-        """Types text key by key; characters outside ASCII need a key remapped, so they go slower."""
-        delay = self.type_delay_ms if text.isascii() else max(self.type_delay_ms, 120)
-        self.xdotool("type", "--delay", str(delay), "--", text)
+        """Types text key by key (the accented letters have keys of their own, see _map_accented_keys)."""
+        self.xdotool("type", "--delay", str(self.type_delay_ms), "--", text)
         time.sleep(settle)
 
     def key(self, *keys, settle=0.3):
@@ -542,8 +580,3 @@ def parse_ppm(data):
         row = data[start:start + width * 3]
         rows.append([tuple(row[i:i + 3]) for i in range(0, len(row), 3)])
     return rows
-
-
-def die(message):
-    print(message, file=sys.stderr, flush=True)
-    sys.exit(2)

@@ -30,7 +30,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from driver import Failure, Session, strip_accel  # noqa: E402
+from driver import Failure, Session  # noqa: E402
 
 PASSWORD = "Stetho42"
 DOCTOR_HEADER = [
@@ -80,9 +80,8 @@ class Morning:
         self.config = os.path.join(self.out, "config")
         self.pdf = os.path.join(self.out, "pdf")
         self.database = os.path.join(self.home, "praxo.sqlite")
-        self.session = Session(os.path.join(self.out, "session"), log=self.say)
+        self.session = Session(os.path.join(self.out, "session"))
         self.praxo = None
-        self.shots_taken = []
         self.expected_titles = {}  # window title met -> what it should have been
         self.numbers = {}  # patient typed in -> the file number it received
         self.faults = []  # what went wrong in the current step while it could still go on
@@ -96,7 +95,7 @@ class Morning:
         """A form key that opens a question; a press that is lost is a fault, and the key is pressed again."""
         self.session.key(key)
         try:
-            return self.window(None, containing=containing, timeout=4)
+            return self.window(None, containing=containing, timeout=6)
         except Failure:
             self.fault("%s: the first %s was ignored" % (what, key))
         self.session.key(key)
@@ -116,9 +115,6 @@ class Morning:
         self.praxo = self.session.launch("praxo32", [os.path.join(self.bin, "praxo32"), "--database",
                                                      "sqlite:" + self.database], self.env())
         return self.praxo
-
-    def windows(self):
-        return self.session.windows(self.praxo)
 
     def main_window(self, timeout=15):
         return self.session.window(self.praxo, role="frame", name="Praxo 2006", timeout=timeout)
@@ -150,7 +146,7 @@ class Morning:
         """Shows a tab by clicking it, as the doctor does (the tab-change steps run)."""
         main = self.main_window()
         tab = self.click(main, "page tab", caption, settle=0.6)
-        self.session.wait_until(lambda: self.tab_shown(tab), 5, "the tab %r shown" % caption)
+        self.session.wait_until(lambda: self.tab_shown(tab), 10, "the tab %r shown" % caption)
         return main
 
     def tab_shown(self, tab):
@@ -159,11 +155,6 @@ class Morning:
 
     def text_of(self, within, role, name, index=0):
         return self.session.text(self.find(within, role, name, index=index))
-
-    def wait_text(self, within, role, name, predicate, what, timeout=5):
-        acc = self.find(within, role, name)
-        self.session.wait_until(lambda: predicate(self.session.text(acc)), timeout, what)
-        return self.session.text(acc)
 
     def answer(self, title, button, containing=None, shot=None, timeout=15):
         """Waits for a question (by its title when it is a fixed one, else by its text), takes its picture
@@ -183,18 +174,10 @@ class Morning:
         wid, _ = self.session.active_window()
         path = os.path.join(self.shots, name + ".png")
         self.session.screenshot(path, wid or None)
-        if name not in self.shots_taken:
-            self.shots_taken.append(name)
         return path
 
-    def shoot_window(self, window, name=None):
-        """A PNG of a dialog met, named after its title or its question."""
-        if name is None:
-            label = self.session.name(window)
-            texts = [self.session.text(l) for l in self.session.find_all(window, "label")]
-            texts = [t for t in texts if t]
-            base = texts[0] if self.session.role(window) == "alert" and texts else label
-            name = "dialog-" + slug(base)
+    def shoot_window(self, window, name):
+        """A PNG of a dialog met, once it has the keyboard."""
         time.sleep(0.3)  # drawn
         try:
             self.session.wait_active(self.session.name(window), timeout=3)
@@ -210,14 +193,6 @@ class Morning:
     def query(self, sql, *params):
         with sqlite3.connect("file:%s?mode=ro" % self.database, uri=True) as db:
             return db.execute(sql, params).fetchall()
-
-
-def slug(text):
-    text = strip_accel(text).lower()
-    for a, b in (("àâä", "a"), ("éèêë", "e"), ("îï", "i"), ("ôö", "o"), ("ùûü", "u"), ("ç", "c")):
-        for c in a:
-            text = text.replace(c, b)
-    return re.sub(r"[^a-z0-9]+", "-", text).strip("-")[:50]
 
 
 # ======================================================================================================
@@ -306,7 +281,7 @@ def new_patient(m):
         raise Failure("the new file has the number %r, expected %d" % (number, expected_number))
     m.numbers["DURAND"] = expected_number
     name_box = m.find(main, "text", "Nom")
-    m.session.wait_until(lambda: m.session.state(name_box, "focused"), 5, "the focus in Nom")
+    m.session.wait_until(lambda: m.session.state(name_box, "focused"), 10, "the focus in Nom")
     for field in ("Nom", "Prénom", "Jour", "Mois", "Année"):
         m.session.type(NEW_PATIENT[field])
         m.session.key("Return")
@@ -431,11 +406,11 @@ def consultation(m):
     m.session.key("Return")  # "&Oui" is the default button
     m.session.window_gone(m.praxo, dialog)
     expected = ["", today(), ""]
-    m.session.wait_until(lambda: lines(m.session.text(memo))[:3] == expected, 5, "the date heading")
+    m.session.wait_until(lambda: lines(m.session.text(memo))[:3] == expected, 10, "the date heading")
     for action, line in CONSULTATION_ENTRIES:
         action(m, main)
         expected.append(line)
-        m.session.wait_until(lambda: lines(m.session.text(memo))[:len(expected)] == expected, 5,
+        m.session.wait_until(lambda: lines(m.session.text(memo))[:len(expected)] == expected, 10,
                              "the line %r in the notes (they show %r)" % (line, m.session.text(memo)))
     for box in ("Poids (kg)", "Taille (cm)", "Systolique", "Diastolique"):
         if m.text_of(main, "text", box):
@@ -452,7 +427,7 @@ def archive(m):
     notes = m.text_of(main, "text", "Consultation")
     m.click(main, "push button", "Ajout archives")
     m.answer(None, "Oui", containing="aux archives", shot="dialog-ajout-archives")
-    m.session.wait_until(lambda: m.text_of(main, "text", "Consultation") == "", 5, "the notes emptied")
+    m.session.wait_until(lambda: m.text_of(main, "text", "Consultation") == "", 10, "the notes emptied")
     m.click(main, "push button", "Archives")
     viewer = m.window(None, role="dialog", containing="MOREAU Lucie")
     m.shoot_window(viewer, "dialog-archives")
@@ -502,17 +477,17 @@ def pick_drug(m, main):
     m.session.click(search)
     m.session.type("AMOX")
     grid = m.find(main, "table", re.compile("."))
-    cell = m.session.wait_until(lambda: next((c for c in m.session.find_all(grid, "table cell", DRUG)), None), 5,
+    cell = m.session.wait_until(lambda: next((c for c in m.session.find_all(grid, "table cell", DRUG)), None), 10,
                                 "the drug %r in the list" % DRUG)
     m.session.click(cell, double=True)
-    m.session.wait_until(lambda: m.text_of(main, "text", "Choix") == DRUG, 5, "the drug in Choix")
+    m.session.wait_until(lambda: m.text_of(main, "text", "Choix") == DRUG, 10, "the drug in Choix")
 
 
 def validate_prescription(m, main):
     m.shoot("tab-prescriptions")
     m.click(main, "push button", "Validation Médicament")
     memo = m.find(main, "text", "Prescription")
-    m.session.wait_until(lambda: lines(m.session.text(memo))[:5] == PRESCRIPTION_LINES, 5,
+    m.session.wait_until(lambda: lines(m.session.text(memo))[:5] == PRESCRIPTION_LINES, 10,
                          "the five prescription lines (the memo shows %r)" % m.session.text(memo))
     if m.text_of(main, "text", "Choix"):
         raise Failure("the drug field was not emptied after Ok")
@@ -561,7 +536,7 @@ def companion(m):
     m.click(m.find(window, "panel", "Quantité"), "radio button", "qsp 8 jours")
     m.click(window, "push button", "Ajoute le produit dans le champ <Posologie>")
     dosage = m.find(window, "text", "Posologie")
-    m.session.wait_until(lambda: COMPANION_PRODUCT in m.session.text(dosage), 5,
+    m.session.wait_until(lambda: COMPANION_PRODUCT in m.session.text(dosage), 10,
                          "the product in drugdesk's prescription (it shows %r)" % m.session.text(dosage))
     time.sleep(0.3)
     m.shoot("drugdesk")
@@ -654,7 +629,7 @@ def vaccination(m):
     for group, item, added in VACCINATIONS:
         m.click(m.find(main, "panel", group), "radio button", item)
         expected += added
-    m.session.wait_until(lambda: [l for l in lines(m.session.text(memo))][:len(expected)] == expected, 5,
+    m.session.wait_until(lambda: [l for l in lines(m.session.text(memo))][:len(expected)] == expected, 10,
                          "the vaccination lines (the memo shows %r)" % m.session.text(memo))
     m.shoot("tab-vaccinations")
 
@@ -676,7 +651,7 @@ def results(m):
     m.click(main, "push button", "Valider")
     memo = m.find(main, "text", "Résultats bilans")
     expected = ["", today(), ""] + [line for _, _, line in RESULTS]
-    m.session.wait_until(lambda: lines(m.session.text(memo))[:len(expected)] == expected, 5,
+    m.session.wait_until(lambda: lines(m.session.text(memo))[:len(expected)] == expected, 10,
                          "the result lines (the memo shows %r)" % m.session.text(memo))
     weight = m.text_of(main, "text", "Poids")
     if lines(weight)[:2] != [today(), "64"]:
@@ -727,7 +702,7 @@ def notes_then_close_box(m):
     m.answer("Ajouter la Date", "Non", containing="Date du jour?")
     m.session.key("ctrl+End")
     m.session.type(TYPED_NOTE)
-    m.session.wait_until(lambda: TYPED_NOTE in m.session.text(memo), 5, "the typed note in the memo")
+    m.session.wait_until(lambda: TYPED_NOTE in m.session.text(memo), 10, "the typed note in the memo")
     m.session.key("alt+F4")
     m.answer("PRAXO 2006", "Oui", containing="Quitter Praxo 2006?", shot="dialog-quitter")
     if m.praxo.wait_exit(15) is None:
