@@ -592,11 +592,15 @@ def print_normal(m):
         # The association mention, at the foot of the page (the practice is a member by default).
         "Membre d'une association agréée par l'administration fiscale et acceptant à ce titre le réglement des "
         "honoraires par chèque libellé à son nom"]
+    lacking = {}
     for f, text in texts.items():
         flat = " ".join(text.split())
         missing = [w for w in wanted if " ".join(w.split()) not in flat]
         if missing:
-            problems.append("%s lacks %s" % (f, missing))
+            lacking.setdefault(tuple(missing), []).append(f)
+    for missing, names in lacking.items():
+        which = "every copy" if len(names) == len(files) else ", ".join(names)
+        problems.append("%s lacks %s" % (which, list(missing)))
     if not any("DUPLICATA" in t for t in texts.values()):
         problems.append("no DUPLICATA copy among %s" % files)
     if m.text_of(main, "text", "Prescription"):
