@@ -407,8 +407,13 @@ class Session:
         what = "%s %r" % (role or "control", getattr(name, "pattern", name))
 
         def look():
-            found = self.find_all(within, role, name)
-            return found[index] if len(found) > index else None
+            seen = 0
+            for acc in self.descendants(within):
+                if self.matches(acc, role, name):
+                    if seen == index:
+                        return acc
+                    seen += 1
+            return None
 
         return self.wait_until(look, timeout, what)
 
@@ -420,6 +425,9 @@ class Session:
         def look():
             for w in self.windows(program):
                 if not self.matches(w, role, name):
+                    continue
+                # A text is looked for in the dialogs: the main window holds many texts of its own.
+                if containing is not None and role is None and self.role(w) == "frame":
                     continue
                 if containing is None or self.shows_text(w, containing):
                     return w

@@ -228,8 +228,13 @@ def first_start(m):
 def nothing_before_password(m):
     """Behind the password dialog the main window shows no patient."""
     main = m.main_window()
-    leaked = ["%s %r" % (box, m.text_of(main, "text", box)) for box in ("Dossier en cours", "Nom", "Adresse")
-              if m.text_of(main, "text", box)]
+    names = set()
+    with open(os.path.join(m.repo, "demo", "patients.txt"), encoding="utf-8") as demo:
+        for line in demo:
+            names.update(line.split("\t")[:2])
+    names.discard("")
+    leaked = ["%s %r" % (m.session.name(box), m.session.text(box)) for box in m.session.find_all(main, "text")
+              if any(name in m.session.text(box) for name in names)]
     if leaked:
         raise Failure("before the password is accepted the main window shows " + ", ".join(leaked))
 
