@@ -591,21 +591,25 @@ def print_normal(m):
     original = [f for f in files if "duplicata" not in f.lower()] or files
     render_page(os.path.join(m.pdf, original[0]), os.path.join(m.shots, "print-normal"))
     problems = []
-    wanted = [t for _, _, t in DOCTOR_HEADER] + [
-        "MOREAU Lucie", "AMOXICILLINE 1 g: qsp 1 mois", "1 cp matin et soir pendant 8 jours", COMPANION_PRODUCT,
-        "Ordonnance à renouveler: 2 fois", "Le: " + today(),
-        # The association mention, at the foot of the page (the practice is a member by default).
-        "Membre d'une association agréée par l'administration fiscale et acceptant à ce titre le réglement des "
-        "honoraires par chèque libellé à son nom"]
-    lacking = {}
-    for f, text in texts.items():
-        flat = " ".join(text.split())
-        missing = [w for w in wanted if " ".join(w.split()) not in flat]
-        if missing:
-            lacking.setdefault(tuple(missing), []).append(f)
-    for missing, names in lacking.items():
-        which = "every copy" if len(names) == len(files) else ", ".join(names)
-        problems.append("%s lacks %s" % (which, list(missing)))
+    # What every copy must show, by part of the page; a text drawn off the page is missing from pdftotext.
+    wanted = [
+        ("the header typed in Entête Ordonnance", [t for _, _, t in DOCTOR_HEADER]),
+        ("the date", ["Le: " + today()]),
+        ("the patient and the prescription", ["MOREAU Lucie", "AMOXICILLINE 1 g: qsp 1 mois",
+                                              "1 cp matin et soir pendant 8 jours", COMPANION_PRODUCT]),
+        ("the renewal", ["Ordonnance à renouveler: 2 fois"]),
+        # The practice is a member of an approved association by default.
+        ("the association mention at the foot of the page",
+         ["Membre d'une association agréée par l'administration fiscale et acceptant à ce titre le réglement "
+          "des honoraires par chèque libellé à son nom"]),
+    ]
+    for part, expected in wanted:
+        for f, text in texts.items():
+            flat = " ".join(text.split())
+            missing = [w for w in expected if " ".join(w.split()) not in flat]
+            if missing:
+                problems.append("%s: %s missing from %s" % (part, missing, f))
+                break  # the other copy is alike
     if not any("DUPLICATA" in t for t in texts.values()):
         problems.append("no DUPLICATA copy among %s" % files)
     if m.text_of(main, "text", "Prescription"):
