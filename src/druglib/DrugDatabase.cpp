@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +122,8 @@ void DrugDatabase::close()
     m_substanceWords.clear();
     m_brandsLoaded = false;
     m_brands.clear();
+    m_brandsByFirstWord.clear();
+    m_substancesByFirstWord.clear();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -470,7 +473,11 @@ void DrugDatabase::loadSubstances() const
         if (!ok || code < 0 || code > 9'999'999 || m_substanceByCode.contains(code))
             continue;
         m_substanceByCode.insert(code, q.value(1).toString());
-        m_substanceWords.push_back({code, baseWords(q.value(1).toString())});
+        const QStringList words = baseWords(q.value(1).toString());
+        if (!words.isEmpty())
+            m_substancesByFirstWord[withoutPlural(words.first()).toString()].push_back(
+                m_substanceWords.size());
+        m_substanceWords.push_back({code, words});
     }
 }
 
@@ -498,38 +505,56 @@ AllergyMatch DrugDatabase::matchAllergy(const QString &line) const
     {
         qsizetype words = 0, chars = 0;
         int rank = 0;
+        qint64 order = 0; // on a full tie, the first of its kind wins
         AllergyMatch match;
     };
     std::optional<Candidate> best;
-    auto offer = [&](const QStringList &name, int rank, AllergyMatch match) {
+    // The answer is only made for a name found in the line.
+    auto offer = [&](const QStringList &name, int rank, qint64 order, const auto &match) {
         if (!containsWords(words, name))
             return;
         const qsizetype chars = name.join(QString()).size();
         const qsizetype count = name.size();
-        if (best && std::tie(best->words, best->rank, best->chars) >= std::tie(count, rank, chars))
+        if (best && std::make_tuple(best->words, best->rank, best->chars, -best->order) >=
+                        std::make_tuple(count, rank, chars, -order))
             return;
-        best = Candidate{name.size(), chars, rank, std::move(match)};
+        best = Candidate{name.size(), chars, rank, order, match()};
     };
     auto code = [](QChar kind, qint64 id) { return kind + QStringLiteral("%1").arg(id, 7, 10, QChar(u'0')); };
-    for (size_t i = 0; i < m_allergyTerms.size(); ++i) {
-        QStringList targets;
-        for (int t : m_allergyTerms[i].targets)
-            targets.append(m_agents[size_t(t - 1)].name);
-        offer(m_allergyTerms[i].words, 3,
-              {code(u'T', qint64(i) + 1), m_allergyTerms[i].term, targets.join(u", ")});
-    }
+    for (size_t i = 0; i < m_allergyTerms.size(); ++i)
+        offer(m_allergyTerms[i].words, 3, qint64(i), [&] {
+            QStringList targets;
+            for (int t : m_allergyTerms[i].targets)
+                targets.append(m_agents[size_t(t - 1)].name);
+            return AllergyMatch{code(u'T', qint64(i) + 1), m_allergyTerms[i].term, targets.join(u", ")};
+        });
     for (size_t i = 0; i < m_agents.size(); ++i)
-        offer(m_agents[i].words, 2,
-              {code(u'A', qint64(i) + 1), m_agents[i].name,
-               m_agents[i].isClass ? QStringLiteral("classe") : QStringLiteral("substance")});
+        offer(m_agents[i].words, 2, qint64(i), [&] {
+            return AllergyMatch{code(u'A', qint64(i) + 1), m_agents[i].name,
+                                m_agents[i].isClass ? QStringLiteral("classe") : QStringLiteral("substance")};
+        });
+    // Substances and brands are thousands: only those whose first word is in the line are looked at.
     loadSubstances();
-    for (const auto &[id, substanceWords] : m_substanceWords)
-        offer(substanceWords, 1, {code(u'S', id), m_substanceByCode.value(id), QStringLiteral("substance")});
-    // A brand comes last: on equal words the substance it shares a name with wins.
     loadBrands();
-    for (size_t i = 0; i < m_brands.size(); ++i)
-        offer(m_brands[i].words, 0,
-              {code(u'B', qint64(i) + 1), m_brands[i].name, QStringLiteral("spécialité")});
+    QSet<QString> seen;
+    for (const QString &w : words) {
+        const QString key = withoutPlural(w).toString();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        for (size_t i : m_substancesByFirstWord.value(key)) {
+            const auto &[id, substanceWords] = m_substanceWords[i];
+            offer(substanceWords, 1, qint64(i), [&] {
+                return AllergyMatch{code(u'S', id), m_substanceByCode.value(id), QStringLiteral("substance")};
+            });
+        }
+        // A brand comes last: on equal words the substance it shares a name with wins.
+        for (size_t i : m_brandsByFirstWord.value(key))
+            offer(m_brands[i].words, 0, qint64(i), [&] {
+                return AllergyMatch{code(u'B', qint64(i) + 1), m_brands[i].name,
+                                    QStringLiteral("spécialité")};
+            });
+    }
     return best ? best->match : none;
 }
 
@@ -563,6 +588,7 @@ void DrugDatabase::loadBrands() const
         const auto it = byKey.constFind(key);
         if (it == byKey.cend()) {
             byKey.insert(key, m_brands.size());
+            m_brandsByFirstWord[withoutPlural(words.first()).toString()].push_back(m_brands.size());
             m_brands.push_back({kept.join(u' '), words, {p.cis}});
         } else {
             m_brands[*it].cis.append(p.cis);

@@ -168,8 +168,10 @@ private:
     mutable bool m_substancesLoaded = false;
     mutable QHash<qint64, QString> m_substanceByCode; // the agency's substance codes are numbers
     mutable std::vector<std::pair<qint64, QStringList>> m_substanceWords;
+    mutable QHash<QString, std::vector<size_t>> m_substancesByFirstWord; // their first word, without plural
     mutable bool m_brandsLoaded = false;
     mutable std::vector<Brand> m_brands; // code "B" + index + 1
+    mutable QHash<QString, std::vector<size_t>> m_brandsByFirstWord;
 };
 
 } // namespace praxo::druglib
