@@ -82,7 +82,7 @@ QString DrugDatabase::sheetHtml(const Product &product, bool dosageOnly) const
             "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
             "<style>body{font-family:sans-serif;font-size:10pt}table{border-collapse:collapse}"
             "th,td{border:1px solid #bbb;padding:2px 6px;text-align:left;vertical-align:top}"
-            "h1{font-size:14pt}h2{font-size:12pt;margin-top:14pt}.source{color:#555;font-size:"
+            "h1{font-size:12pt}h2{font-size:11pt;margin-top:12pt}.source{color:#555;font-size:"
             "9pt}</style>\n</head>\n<body>\n<h1>%1</h1>\n")
             .arg(esc(product.name));
     html += QStringLiteral("<p>%1 &#8212; CIP %2</p>\n").arg(esc(product.label), esc(product.cip7));

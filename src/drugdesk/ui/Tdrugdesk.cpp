@@ -253,7 +253,9 @@ QWidget *Tdrugdesk::buildPatientTab()
 {
     auto *tab = new QWidget;
     tab->setObjectName(QStringLiteral("TabPatient"));
-    auto *layout = new QHBoxLayout(tab);
+    auto *outer = new QVBoxLayout(tab);
+    auto *layout = new QHBoxLayout;
+    outer->addLayout(layout, 1);
 
     auto *grid = new QGridLayout;
     grid->addWidget(radioGroup(QStringLiteral("sexe"), QStringLiteral("&Sexe"),
@@ -287,17 +289,21 @@ QWidget *Tdrugdesk::buildPatientTab()
     allergiesLabel->setBuddy(m_allergies);
     right->addWidget(allergiesLabel);
     right->addWidget(m_allergies, 1);
+    layout->addLayout(right, 1);
+
+    // Under the whole tab, beside "&OK": the allergy lines that are not checked, to be rewritten.
+    auto *bottom = new QHBoxLayout;
     m_unrecognised = new QLabel(tab);
     m_unrecognised->setObjectName(QStringLiteral("allergiesnonreconnues"));
     m_unrecognised->setWordWrap(true);
     m_unrecognised->setStyleSheet(QStringLiteral("color: #b00000"));
     m_unrecognised->setVisible(false);
-    right->addWidget(m_unrecognised);
+    bottom->addWidget(m_unrecognised, 1);
     auto *ok = new QPushButton(QStringLiteral("&OK"), tab);
     ok->setObjectName(QStringLiteral("OK"));
     connect(ok, &QPushButton::clicked, this, &Tdrugdesk::readRequest);
-    right->addWidget(ok, 0, Qt::AlignRight);
-    layout->addLayout(right, 1);
+    bottom->addWidget(ok, 0, Qt::AlignRight | Qt::AlignBottom);
+    outer->addLayout(bottom);
     m_sex->button(0)->setChecked(true);
     return tab;
 }
