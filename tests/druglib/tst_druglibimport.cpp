@@ -3,6 +3,7 @@
 
 #include "druglib/BdpmImporter.h"
 #include "druglib/ClinicalTables.h"
+#include "druglib/VdlSession.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -326,6 +327,36 @@ private Q_SLOTS:
         QCOMPARE(r.clinicalTables,
                  u"tables cliniques : classes, interactions, insuffisance rénale, grossesse : "
                  "échantillon livré avec Praxo ; allergies : Allergies du cabinet, 3e édition"_s);
+    }
+
+    // A database imported before the tables stated their source: their origin is unknown, never taken for
+    // the practice's own.
+    void olderDatabase_tablesOfUnknownOrigin()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(u"drugs.sqlite"_s);
+        QVERIFY(QFile::copy(m_sampleDb, db));
+        {
+            QSqlDatabase older = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"older"_s);
+            older.setDatabaseName(db);
+            QVERIFY(older.open());
+            QSqlQuery q(older);
+            QVERIFY(q.exec(u"DELETE FROM meta WHERE key LIKE 'table:%'"_s));
+            QVERIFY(q.exec(
+                u"UPDATE meta SET value = 'tables cliniques livrées avec Praxo (échantillon)' WHERE key = "
+                "'clinical_tables'"_s));
+        }
+        QSqlDatabase::removeDatabase(u"older"_s);
+        VdlSession session([&](DrugBase) { return db; });
+        session.ini(u"VCD"_s);
+        QVERIFY(session.database().isOpen());
+        const QStringList lines = session.clinicalTables().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.first(),
+                 u"praxo-classes.tsv\tinconnue\ttables cliniques livrées avec Praxo (échantillon)\t"_s);
+        QCOMPARE(session.databaseName(),
+                 u"Base publique des médicaments du 15/10/2026 (échantillon) — tables "
+                 "cliniques livrées avec Praxo (échantillon)"_s);
     }
 
     void leftoversOfAKilledImport_removed()
