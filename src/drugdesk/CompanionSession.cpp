@@ -67,7 +67,7 @@ bool CompanionSession::readRequest(const QString &clipboardText, PatientFields &
     for (const QString &line : allergyLines(fields)) {
         const QString code = m_library.allergySubstances(line).left(8);
         // Passed on all the same: the library then reports the allergy as not checked.
-        if (code.startsWith(QLatin1Char('U')) || code == QLatin1String("00000000"))
+        if (code.startsWith(QLatin1Char('U')))
             m_unrecognised << line;
         m_library.setPatientAllergies(m_profile, code);
     }
