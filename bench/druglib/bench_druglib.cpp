@@ -264,6 +264,28 @@ int main(int argc, char **argv)
     std::printf("%-58s %9.3f ms / %.3f ms\n", "VDL_GetProducts, temps CPU médian / 95e centile",
                 median(searchCpuMs), percentile95(searchCpuMs));
 
+    // Allergy lines as doctors write them: a brand, or words found nowhere. The first call also reads the
+    // compositions' substances and the brands.
+    timer.restart();
+    VDL_GetAllergySubstances("allergie au pollen");
+    std::printf("%-58s %9.3f ms\n", "VDL_GetAllergySubstances, premier appel",
+                double(timer.nsecsElapsed()) / 1e6);
+    std::vector<double> allergyMs;
+    int brands = 0;
+    for (int i = 0; i < 500; ++i) {
+        const QString name = data.names.at(random.bounded(int(data.names.size())));
+        const QString line =
+            i % 5 == 0 ? u"rhume des foins n° %1"_s.arg(i) : u"allergie "_s + name.section(u' ', 0, 0);
+        const QByteArray bytes = encode(line);
+        timer.restart();
+        const char *answer = VDL_GetAllergySubstances(bytes.constData());
+        allergyMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        brands += answer[0] == 'B';
+    }
+    report("VDL_GetAllergySubstances, médiane par ligne", median(allergyMs), "ms", 5);
+    std::printf("%-58s %9.3f ms (%d lignes reconnues par une marque sur %zu)\n",
+                "VDL_GetAllergySubstances, 95e centile", percentile95(allergyMs), brands, allergyMs.size());
+
     // A prescription of 10 products, the last one being added, for a profile with every check on.
     const int profile = VDL_CreatePatient("F", 67, 160, 58, 12, 25.0f);
     for (const char *allergy : {"allergie pénicilline", "sulfamides"}) {
@@ -309,6 +331,13 @@ int main(int argc, char **argv)
         docMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("%-58s %9.3f ms\n", "VDL_Doc (fiche complète), médiane", median(docMs));
+
+    // A practice checking its tables before the monthly import (here the ones built into the library).
+    QString checkLog;
+    QTextStream checkOut(&checkLog);
+    timer.restart();
+    praxo::druglib::runCheckCommand(bdpm, checkOut);
+    report("vdl-import --check sur les fichiers complets", double(timer.elapsed()) / 1000, "s", 10);
 
     VDL_ReleaseAllPatients(1);
     VDL_Close();

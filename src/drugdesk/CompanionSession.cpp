@@ -30,6 +30,7 @@ QString CompanionSession::status()
 QString CompanionSession::openDatabase(Base base)
 {
     m_library.ini(baseName(base));
+    m_coverageNotice = coverageNotice(m_library.clinicalTables());
     return status();
 }
 
@@ -45,6 +46,7 @@ bool CompanionSession::readRequest(const QString &clipboardText, PatientFields &
     m_library.releaseAllPatients();
     m_library.releaseAllOrdos();
     m_profile = 0;
+    m_unrecognised.clear();
 
     const QString consequence = QStringLiteral(
         "Le profil du patient n'est pas créé : corrigez l'onglet Patient puis cliquez sur OK.");
@@ -62,21 +64,22 @@ bool CompanionSession::readRequest(const QString &clipboardText, PatientFields &
     }
     const ProfileValues &v = std::get<ProfileValues>(values);
     m_profile = m_library.createPatient(v.sex, v.age, v.height, v.weight, v.pregnancy, v.clearance);
-    for (const QString &line : allergyLines(fields))
-        m_library.setPatientAllergies(m_profile, m_library.allergySubstances(line).left(8));
+    for (const QString &line : allergyLines(fields)) {
+        const QString code = m_library.allergySubstances(line).left(8);
+        // Passed on all the same: the library then reports the allergy as not checked.
+        if (code.startsWith(QLatin1Char('U')))
+            m_unrecognised << line;
+        m_library.setPatientAllergies(m_profile, code);
+    }
     return false;
 }
 
-std::optional<QStringList> CompanionSession::search(const QString &text)
+std::optional<QList<ResultItem>> CompanionSession::search(const QString &text)
 {
     if (text.size() < 2)
         return std::nullopt;
     m_products = answerLines(m_library.products(text));
-    QStringList entries;
-    entries.reserve(m_products.size());
-    for (const QString &line : std::as_const(m_products))
-        entries << resultEntry(line);
-    return entries;
+    return resultItems(m_products);
 }
 
 QString CompanionSession::sheetFile() const
@@ -113,11 +116,23 @@ std::optional<CompanionSession::Sheet> CompanionSession::select(int index, bool 
         tell(error);
         return std::nullopt;
     }
+    m_sheetCis = m_products.at(index).left(8);
     return Sheet{sheetFile(), genericShown(m_library.genericGroup(m_currentCode))};
 }
 
 QStringList CompanionSession::add(const Addition &a)
 {
+    if (m_coverageNotice && !m_coverageNoticeShown) {
+        m_coverageNoticeShown = true;
+        m_prompter.notify(companionCaption(), *m_coverageNotice, platform::Icon::Warning);
+    }
+    // After a clear the product still selected in the result list is the one added: it is checked and joins
+    // the code list like any other, never written unchecked.
+    if (m_currentCode.isEmpty() && a.selectedEntry && a.selectedRow && *a.selectedRow >= 0 &&
+        *a.selectedRow < m_products.size())
+        m_currentCode = productCode(m_products.at(*a.selectedRow));
+    if (m_currentCode.isEmpty())
+        return {}; // nothing chosen since the clear: nothing to check, nothing to write
     if (!hasProfile()) {
         // The profile of the last reading was released and none replaced it: a check made now would not be
         // this patient's.
@@ -147,8 +162,13 @@ QStringList CompanionSession::add(const Addition &a)
             alerts << renalAlertMessage();
         if (a.fields.pregnancy != QLatin1String("0") && m_library.alertOnPregnancy(check) != noAnswer())
             alerts << pregnancyAlertMessage();
-        if (!a.fields.allergies.isEmpty() && m_library.alertOnAllergies(check) != noAnswer())
-            alerts << allergyAlertMessage();
+        if (!a.fields.allergies.isEmpty()) {
+            const QString allergy = m_library.alertOnAllergies(check);
+            if (allergy != noAnswer())
+                alerts << (namesRecognisedAllergy(allergy) || m_unrecognised.isEmpty()
+                               ? allergyAlertMessage()
+                               : unrecognisedAllergyMessage(m_unrecognised));
+        }
     }
     if (!alerts.isEmpty()) {
         // Only what this add appended comes off: an empty current code leaves the accepted products alone.

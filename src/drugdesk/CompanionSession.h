@@ -41,11 +41,14 @@ public:
     bool readRequest(const QString &clipboardText, PatientFields &fields,
                      const std::function<void(const PatientFields &)> &fieldsRead = {});
     bool hasProfile() const { return m_profile != 0; }
+    // The allergy lines of the last reading that the library could not recognise: they are not checked, so a
+    // product is refused while they stand.
+    const QStringList &unrecognisedAllergies() const { return m_unrecognised; }
     int profile() const { return m_profile; }
 
     // Fewer than two characters: nullopt, nothing changes. Otherwise the library is asked again and the
     // result entries of its answer come back, one per line.
-    std::optional<QStringList> search(const QString &text);
+    std::optional<QList<ResultItem>> search(const QString &text);
     const QStringList &products() const { return m_products; }
 
     struct Sheet
@@ -58,6 +61,8 @@ public:
     // same).
     std::optional<Sheet> select(int index, bool dosageOnly);
     QString currentCode() const { return m_currentCode; }
+    // The agency's page of the product whose sheet was last written; nullopt when there is none.
+    std::optional<QString> agencyPage() const { return agencyPageUrl(m_sheetCis); }
     QString codeList() const { return m_codes; }
     QString sheetFile() const;
 
@@ -67,13 +72,16 @@ public:
         int alertLevelIndex = defaultAlertLevelIndex;
         bool hasSearchText = false;
         std::optional<QString> selectedEntry; // the result-list entry selected, if any
+        std::optional<int> selectedRow;       // its row in the result list
         DosageChoices choices;
         bool fromSheet = false; // `posohab`
         QString clipboardText;
     };
-    // Adds the current product: checks it against the profile and the products accepted before, and answers
-    // the lines to write at the end of the prescription (none when it is refused or nothing is selected).
-    // Refusals are told to the doctor, one message box per alert.
+    // Adds the current product (after a clear, the one still selected in the result list): checks it against
+    // the profile and the products accepted before, and answers the lines to write at the end of the
+    // prescription (none when it is refused or nothing is selected). Refusals are told to the doctor, one
+    // message box per alert. The first add of a session on the sample clinical tables says first how little
+    // they cover.
     QStringList add(const Addition &addition);
 
     // The prescription was cleared: no product accepted, no current product.
@@ -93,6 +101,10 @@ private:
     QStringList m_products;
     QString m_currentCode;
     QString m_codes;
+    QString m_sheetCis; // the specialty of the sheet last written
+    QStringList m_unrecognised;
+    std::optional<QString> m_coverageNotice;
+    bool m_coverageNoticeShown = false;
 };
 
 // When activating the window reads the request: at its first activation, and each time it comes back from

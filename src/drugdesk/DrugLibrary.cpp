@@ -35,6 +35,11 @@ QString VdlLibrary::dataBaseName()
     return out(VDL_GetDataBaseName());
 }
 
+QString VdlLibrary::clinicalTables()
+{
+    return out(VDL_GetClinicalTables());
+}
+
 QString VdlLibrary::products(const QString &text)
 {
     return out(VDL_GetProducts(in(text).constData(), 1, 64, 0));

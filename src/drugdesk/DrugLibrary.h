@@ -29,6 +29,8 @@ public:
     virtual void ini(const QString &base) = 0;
     virtual void close() = 0;
     virtual QString dataBaseName() = 0;
+    // VDL_GetClinicalTables: one line per clinical table, "file\torigin\ttitle\tedition".
+    virtual QString clinicalTables() = 0;
     // VDL_GetProducts with 1, 64, 0.
     virtual QString products(const QString &text) = 0;
     virtual QString cip(const QString &code) = 0;
@@ -58,6 +60,7 @@ public:
     void ini(const QString &base) override;
     void close() override;
     QString dataBaseName() override;
+    QString clinicalTables() override;
     QString products(const QString &text) override;
     QString cip(const QString &code) override;
     QString doc(const QString &code, int section) override;

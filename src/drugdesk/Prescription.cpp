@@ -5,6 +5,8 @@
 #include "PatientRequest.h"
 #include "platform/TextLines.h"
 
+#include <algorithm>
+
 namespace praxo::drugdesk {
 namespace {
 
@@ -55,6 +57,97 @@ QStringList answerLines(const QString &answer)
     return platform::textLines(answer);
 }
 
+QList<ResultItem> resultItems(const QStringList &productLines)
+{
+    QList<ResultItem> items;
+    QStringList presentations;
+    for (const QString &line : productLines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        const QString presentation = colon < 0 ? QString() : line.mid(colon + 1).trimmed();
+        const QString entry = resultEntry(line);
+        const bool withdrawn = presentation.startsWith(QLatin1Char('['));
+        const QString whole =
+            presentation.isEmpty() ? entry : entry + QStringLiteral(" \u2014 ") + presentation;
+        items.append({entry, withdrawn ? whole : entry, whole});
+        presentations << presentation;
+    }
+    // Entries that read the same are told apart by their presentation, and by their code as a last resort.
+    auto same = [&items](qsizetype i) {
+        for (qsizetype j = 0; j < items.size(); ++j)
+            if (j != i && items.at(j).shown == items.at(i).shown)
+                return true;
+        return false;
+    };
+    QList<bool> repeated;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        repeated << same(i);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (repeated.at(i) && !presentations.at(i).isEmpty() &&
+            !presentations.at(i).startsWith(QLatin1Char('[')))
+            items[i].shown += QStringLiteral(" \u2014 ") + presentations.at(i);
+    repeated.clear();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        repeated << same(i);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (repeated.at(i))
+            items[i].shown += QStringLiteral(" \u2014 CIP ") + productCode(productLines.at(i));
+    return items;
+}
+
+std::optional<QString> agencyPageUrl(const QString &cis)
+{
+    if (cis.size() != 8 ||
+        !std::all_of(cis.begin(), cis.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    return QStringLiteral("https://base-donnees-publique.medicaments.gouv.fr/extrait.php?specid=") + cis;
+}
+
+std::optional<QString> coverageNotice(const QString &clinicalTablesAnswer)
+{
+    // The tables the four checks rest on; the dosage texts are not a check.
+    static const std::pair<const char *, const char16_t *> checkTables[] = {
+        {"praxo-interactions.tsv", u"interactions"},
+        {"praxo-classes.tsv", u"classes de substances"},
+        {"praxo-insuffisance-renale.tsv", u"insuffisance rénale"},
+        {"praxo-grossesse.tsv", u"grossesse"},
+        {"praxo-allergies.tsv", u"allergies"},
+    };
+    QStringList sample;
+    bool unknown = false;
+    bool listed = false;
+    for (const QString &line : answerLines(clinicalTablesAnswer)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        for (const auto &[file, name] : checkTables)
+            if (f.value(0) == QLatin1String(file)) {
+                listed = true;
+                if (f.value(1) == QLatin1String("inconnue"))
+                    unknown = true;
+                else if (f.value(1) != QLatin1String("cabinet"))
+                    sample << QString::fromUtf16(name);
+            }
+    }
+    if (!listed)
+        return std::nullopt; // no database open: the checks themselves say they cannot be made
+    const QString scope = QStringLiteral(
+        "les vérifications des interactions, de l'insuffisance rénale, de la grossesse et des allergies ne "
+        "portent que sur les quelques substances de cet échantillon : l'absence d'alerte ne veut pas dire "
+        "l'absence de risque.");
+    if (unknown)
+        return QStringLiteral(
+                   "La base des médicaments ne dit pas d'où viennent ses tables cliniques (elle a été "
+                   "importée par une version précédente) : si ce sont celles de l'échantillon livré "
+                   "avec Praxo, ") +
+               scope + QStringLiteral("\nRéimportez la base pour le savoir.");
+    if (sample.isEmpty())
+        return std::nullopt;
+    if (sample.size() == qsizetype(std::size(checkTables)))
+        return QStringLiteral("Les tables cliniques sont celles de l'échantillon livré avec Praxo : ") +
+               scope;
+    return QStringLiteral("Les tables cliniques (%1) sont celles de l'échantillon livré avec Praxo : ")
+               .arg(sample.join(QStringLiteral(", "))) +
+           scope;
+}
+
 QString genericShown(const QString &answer)
 {
     if (answer == noAnswer())
@@ -85,6 +178,22 @@ QString pregnancyAlertMessage()
 QString allergyAlertMessage()
 {
     return QStringLiteral("Allergie au produit");
+}
+
+bool namesRecognisedAllergy(const QString &allergyAnswer)
+{
+    return allergyAnswer.contains(QStringLiteral("allergie « "));
+}
+
+QString unrecognisedAllergyMessage(const QStringList &lines)
+{
+    QStringList quoted;
+    for (const QString &line : lines)
+        quoted << QStringLiteral("« %1 »").arg(line);
+    return QStringLiteral("Allergie non reconnue, non vérifiée : %1.\nLe produit n'est pas ajouté : écrivez "
+                          "l'allergie par le nom de la substance, de la classe ou du médicament sur l'onglet "
+                          "Patient (Paramètres, « Voir la fiche Patient ») puis cliquez sur OK.")
+        .arg(quoted.join(QStringLiteral(", ")));
 }
 
 QString productLine(const QString &entry, const DosageChoices &choices)

@@ -25,6 +25,26 @@ QString resultEntry(const QString &productLine);
 // The search answer cut into lines at CR, LF or CR LF.
 QStringList answerLines(const QString &answer);
 
+// An entry of the result list as the doctor sees it. `entry` is what the prescription's product line takes;
+// `shown` adds the presentation where two entries would otherwise read the same, and always for a
+// presentation no longer marketed (whose presentation starts with its state in brackets); `tip` is the whole
+// name and presentation.
+struct ResultItem
+{
+    QString entry;
+    QString shown;
+    QString tip;
+};
+QList<ResultItem> resultItems(const QStringList &productLines);
+
+// The product's page on the agency's public drug database site, built from a CIS code alone (8 digits);
+// nullopt for anything else.
+std::optional<QString> agencyPageUrl(const QString &cis);
+
+// The notice shown once a session while the checks rest on the sample tables shipped with Praxo, from the
+// library's list of clinical tables; nullopt when every check table is the practice's own.
+std::optional<QString> coverageNotice(const QString &clinicalTablesAnswer);
+
 // "Pas de réponse", or the fourth tab-separated field of a generic-group answer (empty when no tab follows
 // it).
 QString genericShown(const QString &answer);
@@ -36,6 +56,10 @@ QString interactionMessage(const QString &levelEightAnswer, const QString &level
 QString renalAlertMessage();
 QString pregnancyAlertMessage();
 QString allergyAlertMessage();
+// An allergy answer naming only allergies the library could not recognise: the product is refused since it
+// could not be checked, and the doctor is told which lines to rewrite.
+bool namesRecognisedAllergy(const QString &allergyAnswer);
+QString unrecognisedAllergyMessage(const QStringList &lines);
 
 // The dosage panel's radio groups, items in order.
 inline constexpr std::array<QStringView, 8> quantityItems{u"1 flacon",     u"2 flacons",  u"qsp 8 jours",

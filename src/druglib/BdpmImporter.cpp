@@ -60,9 +60,6 @@ constexpr BdpmFileLayout kFiles[] = {
     {Kind::ImportantInfo, "CIS_InfoImportantes", false},
 };
 
-// A file whose refused lines pass this share is not taken for an agency file at all.
-constexpr int kMaxSkippedPercent = 10;
-
 template <class Row> struct Numbered
 {
     int line;
@@ -107,6 +104,11 @@ struct Agents
         return id;
     }
 };
+
+bool isSampleTitle(const QString &title)
+{
+    return foldForSearch(title) == foldForSearch(sampleTablesTitle());
+}
 
 QString encodingName(FileEncoding e)
 {
@@ -377,6 +379,9 @@ bool Importer::readClinicalTables()
         const TableReadResult result = readClinicalTable(info, content, m_data.tables);
         if (!result.error.isEmpty())
             fail(result.error);
+        summary.title = result.title;
+        summary.edition = result.edition;
+        summary.sample = summary.builtIn || isSampleTitle(result.title);
         summary.lines = result.lines;
         summary.kept = result.rows;
         summary.skipped = static_cast<int>(result.skipped.size());
@@ -623,16 +628,15 @@ bool Importer::writeDatabase(const QString &path)
             }
             {
                 Inserter meta(db, QStringLiteral("INSERT INTO meta VALUES (?,?)"), error);
-                bool builtIn = false, own = false;
+                // Each table's source goes in, so that the alerts and the sheet say what they rest on.
                 for (const FileSummary &f : m_report.files)
                     if (f.file.startsWith(u"praxo-"))
-                        (f.builtIn ? builtIn : own) = true;
-                const QString tables =
-                    !own      ? QStringLiteral("tables cliniques livrées avec Praxo (échantillon)")
-                    : builtIn ? QStringLiteral(
-                                    "tables cliniques fournies avec les fichiers importés, complétées par "
-                                    "celles livrées avec Praxo (échantillon)")
-                              : QStringLiteral("tables cliniques fournies avec les fichiers importés");
+                        meta(
+                            {QStringLiteral("table:") + f.file,
+                             QStringList{f.sample ? QStringLiteral("échantillon") : QStringLiteral("cabinet"),
+                                         flattened(f.title), flattened(f.edition)}
+                                 .join(u'\t')});
+                const QString tables = m_report.clinicalTables;
                 const QDateTime at =
                     m_options.importedAt.isValid() ? m_options.importedAt : QDateTime::currentDateTime();
                 meta({QStringLiteral("schema_version"), QString::number(kDrugSchemaVersion)});
@@ -722,6 +726,11 @@ ImportReport Importer::run()
     m_report.databaseName = QStringLiteral("Base publique des médicaments du %1").arg(m_report.sourceDate);
     if (sample)
         m_report.databaseName += QStringLiteral(" (échantillon)");
+    std::vector<TableSource> sources;
+    for (const FileSummary &f : m_report.files)
+        if (f.file.startsWith(u"praxo-"))
+            sources.push_back({f.file, f.sample, f.title, f.edition});
+    m_report.clinicalTables = clinicalTablesSummary(sources);
     m_report.specialties = static_cast<int>(m_data.specialties.size());
     m_report.presentations = static_cast<int>(m_data.presentations.size());
     m_report.compositions = static_cast<int>(m_data.compositions.size());

@@ -23,7 +23,10 @@ struct FileSummary
     QString file;
     QString encoding;     // "UTF-8", "Windows-1252"; empty for a missing optional file
     bool builtIn = false; // a clinical table taken from the copy inside the library
-    int lines = 0;        // non-blank data lines
+    bool sample = false;  // a clinical table of the sample shipped with Praxo (built in or a copy)
+    QString title;        // a clinical table's source, from its "source" line
+    QString edition;
+    int lines = 0; // non-blank data lines
     int kept = 0;
     int skipped = 0;
     int blank = 0;
@@ -37,6 +40,7 @@ struct ImportReport
     QString databasePath;
     QString databaseName;
     QString sourceDate;
+    QString clinicalTables; // "tables cliniques : ..." as the database names them
     std::vector<FileSummary> files;
     std::vector<SkippedLine> skipped;
     QStringList notes; // remarks that change nothing (a table name found in no composition...)

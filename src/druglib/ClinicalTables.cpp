@@ -4,6 +4,9 @@
 #include "druglib/BdpmReader.h"
 #include "druglib/Text.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace praxo::druglib {
 namespace {
 
@@ -41,8 +44,13 @@ QString readRow(ClinicalTable table, const QStringList &f, ClinicalTables &out)
     case ClinicalTable::Renal: {
         bool ok = false;
         const double clearance = QString(at(1)).replace(u',', u'.').toDouble(&ok);
-        if (!ok || clearance <= 0 || clearance > 1000)
+        if (!ok || !std::isfinite(clearance))
             return QStringLiteral("clairance invalide « %1 »").arg(at(1).left(40));
+        if (!(clearance >= kMinRenalClearance && clearance <= kMaxRenalClearance))
+            return QStringLiteral("clairance « %1 » hors des valeurs admises (%2 à %3 ml/min)")
+                .arg(at(1).left(40))
+                .arg(kMinRenalClearance)
+                .arg(kMaxRenalClearance);
         out.renal.push_back({at(0), clearance, at(2)});
         return {};
     }
@@ -51,8 +59,10 @@ QString readRow(ClinicalTable table, const QStringList &f, ClinicalTables &out)
         if (!at(2).isEmpty()) {
             bool ok = false;
             from = at(2).toInt(&ok);
-            if (!ok || from < 1 || from > 45)
-                return QStringLiteral("semaine invalide « %1 »").arg(at(2).left(40));
+            if (!ok || from < 1 || from > kMaxPregnancyWeek)
+                return QStringLiteral("semaine « %1 » hors des valeurs admises (1 à %2)")
+                    .arg(at(2).left(40))
+                    .arg(kMaxPregnancyWeek);
         }
         out.pregnancy.push_back({at(0), at(1), from});
         return {};
@@ -126,14 +136,39 @@ TableReadResult readClinicalTable(const ClinicalTableInfo &info, const QByteArra
     TableReadResult result;
     const QString fileName = QString::fromLatin1(info.fileName);
     const QStringList expected = QString::fromLatin1(info.columns).split(u'\t');
+    const QString sourceHelp =
+        QStringLiteral("« source », le titre de la table et son édition, séparés par des "
+                       "tabulations");
     BdpmLineReader reader(content);
     BdpmLine line;
-    bool headerSeen = false;
+    enum class Want { Source, Columns, Rows } want = Want::Source;
     while (reader.next(line)) {
         if (line.isBlank() || line.fields.first().startsWith(u'#'))
             continue;
-        if (!headerSeen) {
-            headerSeen = true;
+        if (want == Want::Source) {
+            if (foldForSearch(line.fields.first()) != u"SOURCE") {
+                result.error = QStringLiteral("%1 ligne %2 : la première ligne doit donner la source de la "
+                                              "table : %3")
+                                   .arg(fileName)
+                                   .arg(line.number)
+                                   .arg(sourceHelp);
+                return result;
+            }
+            result.title = line.fields.value(1);
+            result.edition = line.fields.value(2);
+            if (result.title.isEmpty() || result.edition.isEmpty()) {
+                result.error = QStringLiteral("%1 ligne %2 : titre ou édition absent de la ligne « source » "
+                                              "(attendu : %3)")
+                                   .arg(fileName)
+                                   .arg(line.number)
+                                   .arg(sourceHelp);
+                return result;
+            }
+            want = Want::Columns;
+            continue;
+        }
+        if (want == Want::Columns) {
+            want = Want::Rows;
             bool ok = line.fields.size() >= info.required;
             for (qsizetype i = 0; ok && i < line.fields.size() && i < expected.size(); ++i)
                 ok = foldForSearch(line.fields.at(i)) == foldForSearch(expected.at(i));
@@ -153,15 +188,72 @@ TableReadResult readClinicalTable(const ClinicalTableInfo &info, const QByteArra
                 reason = QStringLiteral("colonne « %1 » vide").arg(expected.at(i));
         if (reason.isEmpty())
             reason = readRow(info.table, line.fields, tables);
-        if (reason.isEmpty())
+        if (reason.isEmpty()) {
             ++result.rows;
-        else
+            result.rowLines.push_back(line.number);
+        } else {
             result.skipped.push_back({fileName, line.number, reason});
+        }
     }
-    if (!headerSeen)
-        result.error = QStringLiteral("%1 : fichier vide, en-tête attendu « %2 »")
+    // A table without rows would switch its checks off without a word: it is refused, never read as "none".
+    if (want == Want::Source)
+        result.error = QStringLiteral("%1 : fichier vide, table refusée (attendu en tête : %2)")
+                           .arg(fileName, sourceHelp);
+    else if (want == Want::Columns)
+        result.error = QStringLiteral("%1 : en-tête « %2 » absent, table refusée")
                            .arg(fileName, expected.join(QStringLiteral(" | ")));
+    else if (result.rows == 0)
+        result.error =
+            QStringLiteral(
+                "%1 : aucune ligne utilisable, table refusée (une table vide couperait ses alertes "
+                "sans le dire)")
+                .arg(fileName);
     return result;
+}
+
+QString sampleTablesTitle()
+{
+    return QStringLiteral("Échantillon livré avec Praxo");
+}
+
+QString tableShortName(const QString &file)
+{
+    static const std::pair<const char *, const char16_t *> names[] = {
+        {"praxo-classes.tsv", u"classes"},
+        {"praxo-interactions.tsv", u"interactions"},
+        {"praxo-insuffisance-renale.tsv", u"insuffisance rénale"},
+        {"praxo-grossesse.tsv", u"grossesse"},
+        {"praxo-allergies.tsv", u"allergies"},
+        {"praxo-posologies.tsv", u"posologies"},
+    };
+    for (const auto &[name, shortName] : names)
+        if (file.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(shortName);
+    return file;
+}
+
+QString clinicalTablesSummary(const std::vector<TableSource> &sources, bool withEditions)
+{
+    // Tables of one source are named together, in the order they come.
+    std::vector<std::pair<QString, QStringList>> groups;
+    for (const TableSource &s : sources) {
+        QString from = s.sample ? QStringLiteral("échantillon livré avec Praxo") : s.title;
+        if (!s.sample || withEditions)
+            from += QStringLiteral(", ") + s.edition;
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == from; });
+        if (it == groups.end())
+            groups.push_back({from, {tableShortName(s.file)}});
+        else
+            it->second.append(tableShortName(s.file));
+    }
+    if (groups.empty())
+        return QStringLiteral("tables cliniques : aucune");
+    if (groups.size() == 1)
+        return QStringLiteral("tables cliniques : ") + groups.front().first;
+    QStringList parts;
+    for (const auto &[from, tables] : groups)
+        parts.append(tables.join(QStringLiteral(", ")) + QStringLiteral(" : ") + from);
+    return QStringLiteral("tables cliniques : ") + parts.join(QStringLiteral(" ; "));
 }
 
 } // namespace praxo::druglib

@@ -85,14 +85,44 @@ struct ClinicalTables
 
 struct TableReadResult
 {
-    QString error; // the whole file refused (bad header); empty when read
+    QString error;   // the whole file refused (no source, bad header, no row); empty when read
+    QString title;   // of the "source" line
+    QString edition; // of the "source" line
     int rows = 0;
-    int lines = 0; // data lines seen (comments and blank lines left out)
+    int lines = 0;             // data lines seen (comments and blank lines left out)
+    std::vector<int> rowLines; // the file line of each row taken, in the order taken
     std::vector<SkippedLine> skipped;
 };
 
-// UTF-8 text with a header line; lines starting with '#' are comments. Reads into `tables`.
+// A file whose refused lines pass this share is not taken at all: it is not what it claims to be.
+inline constexpr int kMaxSkippedPercent = 10;
+
+// Limits a row must keep to; outside them the row is refused as a typing mistake.
+inline constexpr double kMinRenalClearance = 1;   // ml/min
+inline constexpr double kMaxRenalClearance = 150; // ml/min
+inline constexpr int kMaxPregnancyWeek = 42;      // weeks of amenorrhoea
+
+// UTF-8 text; lines starting with '#' are comments. The first line is "source", the table's title and its
+// edition, tab-separated; the second names the columns; then at least one row. Reads into `tables`.
 TableReadResult readClinicalTable(const ClinicalTableInfo &info, const QByteArray &content,
                                   ClinicalTables &tables);
+
+// The title of the curated sample shipped with Praxo, as its tables state it on their "source" line.
+QString sampleTablesTitle();
+
+// Where a clinical table in use came from, as the import records it in the database.
+struct TableSource
+{
+    QString file;
+    bool sample = false; // the curated sample shipped with Praxo (built in, or a copy of it)
+    QString title;
+    QString edition;
+};
+// The table's short French name: "interactions", "insuffisance rénale"...
+QString tableShortName(const QString &file);
+// "tables cliniques : échantillon livré avec Praxo", "tables cliniques : <title>, <edition>", or, when the
+// tables come from several sources, each source after the names of its tables. With `withEditions` the
+// sample's edition is given too.
+QString clinicalTablesSummary(const std::vector<TableSource> &sources, bool withEditions = false);
 
 } // namespace praxo::druglib

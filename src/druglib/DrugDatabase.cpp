@@ -6,12 +6,14 @@
 #include "druglib/Text.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -106,9 +108,8 @@ void DrugDatabase::close()
     m_meta.clear();
     m_products.clear();
     m_byCip7.clear();
-    m_index.clear();
-    m_keys.clear();
-    m_keyStarts.clear();
+    m_offered = {};
+    m_withdrawn = {};
     m_agents.clear();
     m_cisAgents.clear();
     m_interactions.clear();
@@ -119,6 +120,10 @@ void DrugDatabase::close()
     m_substancesLoaded = false;
     m_substanceByCode.clear();
     m_substanceWords.clear();
+    m_brandsLoaded = false;
+    m_brands.clear();
+    m_brandsByFirstWord.clear();
+    m_substancesByFirstWord.clear();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -170,33 +175,36 @@ bool DrugDatabase::load(QString *error)
     }
 
     if (!run(QStringLiteral(
-            "SELECT p.cip7, p.cis, s.name, p.label, p.cip13, s.search_key, p.active FROM presentation p "
-            "JOIN specialty s ON s.cis = p.cis")))
+            "SELECT p.cip7, p.cis, s.name, p.label, p.cip13, s.search_key, p.active, p.status, "
+            "p.marketing, s.marketed FROM presentation p JOIN specialty s ON s.cis = p.cis")))
         return false;
     while (q.next()) {
-        m_products.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                              q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
-                              q.value(6).toInt() != 0});
+        Product p{q.value(0).toString(),
+                  q.value(1).toString(),
+                  q.value(2).toString(),
+                  q.value(3).toString(),
+                  q.value(4).toString(),
+                  q.value(5).toString(),
+                  q.value(6).toInt() != 0,
+                  true,
+                  QString()};
+        const QString status = q.value(7).toString();
+        const QString marketing = q.value(8).toString();
+        const QString specialty = q.value(9).toString();
+        // The agency says "Arrêt" (or "Déclaration d'arrêt") de commercialisation for a product withdrawn.
+        if (foldForSearch(marketing).contains(u"ARRET"))
+            p.state = marketing;
+        else if (!p.active)
+            p.state = status.isEmpty() ? QStringLiteral("Présentation abrogée") : status;
+        else if (foldForSearch(specialty) == u"NON COMMERCIALISEE")
+            p.state = specialty;
+        p.marketed = p.state.isEmpty();
+        m_products.push_back(std::move(p));
     }
-    for (qsizetype i = 0; i < qsizetype(m_products.size()); ++i) {
+    for (qsizetype i = 0; i < qsizetype(m_products.size()); ++i)
         m_byCip7.insert(m_products[size_t(i)].cip7, i);
-        if (m_products[size_t(i)].active)
-            m_index.push_back(i);
-    }
-    std::sort(m_index.begin(), m_index.end(), [this](qsizetype x, qsizetype y) {
-        const Product &a = m_products[size_t(x)];
-        const Product &b = m_products[size_t(y)];
-        if (a.key != b.key)
-            return a.key < b.key;
-        if (a.label != b.label)
-            return naturalLess(a.label, b.label);
-        return a.cip7 < b.cip7;
-    });
-    for (qsizetype i : m_index) {
-        m_keyStarts.push_back(m_keys.size());
-        m_keys += m_products[size_t(i)].key.toUtf8();
-        m_keys += '\n';
-    }
+    buildIndex(m_offered, true);
+    buildIndex(m_withdrawn, false);
 
     if (!run(QStringLiteral("SELECT id, name, kind FROM agent ORDER BY id")))
         return false;
@@ -259,17 +267,34 @@ const Product *DrugDatabase::product(const QString &cip7) const
     return it == m_byCip7.cend() ? nullptr : &m_products[size_t(*it)];
 }
 
-std::vector<const Product *> DrugDatabase::search(const QString &text, int maxResults) const
+void DrugDatabase::buildIndex(SearchIndex &index, bool marketed)
 {
-    std::vector<const Product *> out;
-    const QString needle = foldForSearch(flattened(text));
-    if (needle.isEmpty() || maxResults <= 0)
-        return out;
+    for (qsizetype i = 0; i < qsizetype(m_products.size()); ++i)
+        if (m_products[size_t(i)].marketed == marketed)
+            index.entries.push_back(i);
+    std::sort(index.entries.begin(), index.entries.end(), [this](qsizetype x, qsizetype y) {
+        const Product &a = m_products[size_t(x)];
+        const Product &b = m_products[size_t(y)];
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.label != b.label)
+            return naturalLess(a.label, b.label);
+        return a.cip7 < b.cip7;
+    });
+    for (qsizetype i : index.entries) {
+        index.starts.push_back(index.keys.size());
+        index.keys += m_products[size_t(i)].key.toUtf8();
+        index.keys += '\n';
+    }
+}
 
+void DrugDatabase::searchIn(const SearchIndex &index, const QString &needle, int maxResults,
+                            std::vector<const Product *> &out) const
+{
     auto begin =
-        std::lower_bound(m_index.begin(), m_index.end(), needle,
+        std::lower_bound(index.entries.begin(), index.entries.end(), needle,
                          [this](qsizetype i, const QString &n) { return m_products[size_t(i)].key < n; });
-    for (auto it = begin; it != m_index.end() && int(out.size()) < maxResults; ++it) {
+    for (auto it = begin; it != index.entries.end() && int(out.size()) < maxResults; ++it) {
         const Product &p = m_products[size_t(*it)];
         if (!p.key.startsWith(needle))
             break;
@@ -279,20 +304,45 @@ std::vector<const Product *> DrugDatabase::search(const QString &text, int maxRe
     // memmem on UTF-8 stays fast for the two-letter texts the companion sends first.
     const QByteArray bytes = needle.toUtf8();
     qsizetype from = 0;
-    while (int(out.size()) < maxResults && from < m_keys.size()) {
-        const void *found = ::memmem(m_keys.constData() + from, size_t(m_keys.size() - from),
+    while (int(out.size()) < maxResults && from < index.keys.size()) {
+        const void *found = ::memmem(index.keys.constData() + from, size_t(index.keys.size() - from),
                                      bytes.constData(), size_t(bytes.size()));
         if (!found)
             break;
-        const qsizetype hit = static_cast<const char *>(found) - m_keys.constData();
+        const qsizetype hit = static_cast<const char *>(found) - index.keys.constData();
         const auto entry =
-            std::upper_bound(m_keyStarts.begin(), m_keyStarts.end(), hit) - m_keyStarts.begin() - 1;
-        const Product &p = m_products[size_t(m_index[size_t(entry)])];
+            std::upper_bound(index.starts.begin(), index.starts.end(), hit) - index.starts.begin() - 1;
+        const Product &p = m_products[size_t(index.entries[size_t(entry)])];
         if (!p.key.startsWith(needle))
             out.push_back(&p);
-        from = size_t(entry) + 1 < m_keyStarts.size() ? m_keyStarts[size_t(entry) + 1] : m_keys.size();
+        from = size_t(entry) + 1 < index.starts.size() ? index.starts[size_t(entry) + 1] : index.keys.size();
     }
+}
+
+std::vector<const Product *> DrugDatabase::search(const QString &text, int maxResults) const
+{
+    std::vector<const Product *> out;
+    const QString needle = foldForSearch(flattened(text));
+    if (needle.isEmpty() || maxResults <= 0)
+        return out;
+    searchIn(m_offered, needle, maxResults, out);
+    if (out.empty())
+        searchIn(m_withdrawn, needle, maxResults, out);
     return out;
+}
+
+std::vector<TableSource> DrugDatabase::clinicalSources() const
+{
+    std::vector<TableSource> sources;
+    for (const ClinicalTableInfo &info : clinicalTableInfos()) {
+        const QString file = QString::fromLatin1(info.fileName);
+        const auto it = m_meta.constFind(QStringLiteral("table:") + file);
+        if (it == m_meta.cend())
+            continue;
+        const QStringList f = it->split(u'\t');
+        sources.push_back({file, f.value(0) == u"échantillon", f.value(1), f.value(2)});
+    }
+    return sources;
 }
 
 std::optional<DrugDatabase::GenericOffer> DrugDatabase::genericOf(const Product &product) const
@@ -423,7 +473,11 @@ void DrugDatabase::loadSubstances() const
         if (!ok || code < 0 || code > 9'999'999 || m_substanceByCode.contains(code))
             continue;
         m_substanceByCode.insert(code, q.value(1).toString());
-        m_substanceWords.push_back({code, baseWords(q.value(1).toString())});
+        const QStringList words = baseWords(q.value(1).toString());
+        if (!words.isEmpty())
+            m_substancesByFirstWord[withoutPlural(words.first()).toString()].push_back(
+                m_substanceWords.size());
+        m_substanceWords.push_back({code, words});
     }
 }
 
@@ -451,43 +505,130 @@ AllergyMatch DrugDatabase::matchAllergy(const QString &line) const
     {
         qsizetype words = 0, chars = 0;
         int rank = 0;
+        qint64 order = 0; // on a full tie, the first of its kind wins
         AllergyMatch match;
     };
     std::optional<Candidate> best;
-    auto offer = [&](const QStringList &name, int rank, AllergyMatch match) {
+    // The answer is only made for a name found in the line.
+    auto offer = [&](const QStringList &name, int rank, qint64 order, const auto &match) {
         if (!containsWords(words, name))
             return;
         const qsizetype chars = name.join(QString()).size();
         const qsizetype count = name.size();
-        if (best && std::tie(best->words, best->rank, best->chars) >= std::tie(count, rank, chars))
+        if (best && std::make_tuple(best->words, best->rank, best->chars, -best->order) >=
+                        std::make_tuple(count, rank, chars, -order))
             return;
-        best = Candidate{name.size(), chars, rank, std::move(match)};
+        best = Candidate{name.size(), chars, rank, order, match()};
     };
     auto code = [](QChar kind, qint64 id) { return kind + QStringLiteral("%1").arg(id, 7, 10, QChar(u'0')); };
-    for (size_t i = 0; i < m_allergyTerms.size(); ++i) {
-        QStringList targets;
-        for (int t : m_allergyTerms[i].targets)
-            targets.append(m_agents[size_t(t - 1)].name);
-        offer(m_allergyTerms[i].words, 3,
-              {code(u'T', qint64(i) + 1), m_allergyTerms[i].term, targets.join(u", ")});
-    }
+    for (size_t i = 0; i < m_allergyTerms.size(); ++i)
+        offer(m_allergyTerms[i].words, 3, qint64(i), [&] {
+            QStringList targets;
+            for (int t : m_allergyTerms[i].targets)
+                targets.append(m_agents[size_t(t - 1)].name);
+            return AllergyMatch{code(u'T', qint64(i) + 1), m_allergyTerms[i].term, targets.join(u", ")};
+        });
     for (size_t i = 0; i < m_agents.size(); ++i)
-        offer(m_agents[i].words, 2,
-              {code(u'A', qint64(i) + 1), m_agents[i].name,
-               m_agents[i].isClass ? QStringLiteral("classe") : QStringLiteral("substance")});
+        offer(m_agents[i].words, 2, qint64(i), [&] {
+            return AllergyMatch{code(u'A', qint64(i) + 1), m_agents[i].name,
+                                m_agents[i].isClass ? QStringLiteral("classe") : QStringLiteral("substance")};
+        });
+    // Substances and brands are thousands: only those whose first word is in the line are looked at.
     loadSubstances();
-    for (const auto &[id, substanceWords] : m_substanceWords)
-        offer(substanceWords, 1, {code(u'S', id), m_substanceByCode.value(id), QStringLiteral("substance")});
+    loadBrands();
+    QSet<QString> seen;
+    for (const QString &w : words) {
+        const QString key = withoutPlural(w).toString();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        for (size_t i : m_substancesByFirstWord.value(key)) {
+            const auto &[id, substanceWords] = m_substanceWords[i];
+            offer(substanceWords, 1, qint64(i), [&] {
+                return AllergyMatch{code(u'S', id), m_substanceByCode.value(id), QStringLiteral("substance")};
+            });
+        }
+        // A brand comes last: on equal words the substance it shares a name with wins.
+        for (size_t i : m_brandsByFirstWord.value(key))
+            offer(m_brands[i].words, 0, qint64(i), [&] {
+                return AllergyMatch{code(u'B', qint64(i) + 1), m_brands[i].name,
+                                    QStringLiteral("spécialité")};
+            });
+    }
     return best ? best->match : none;
 }
 
-QString DrugDatabase::allergyAlert(const Product &product, const QStringList &codes) const
+void DrugDatabase::loadBrands() const
+{
+    if (m_brandsLoaded)
+        return;
+    m_brandsLoaded = true;
+    // Words of an allergy line that no brand may stand for on its own.
+    static const QStringList common = {u"ALLERGIE"_s, u"ALLERGIQUE"_s, u"INTOLERANCE"_s, u"AUX"_s,
+                                       u"DES"_s,      u"LES"_s,        u"PAR"_s,         u"POUR"_s,
+                                       u"SUR"_s,      u"AVEC"_s,       u"SANS"_s};
+    QHash<QString, size_t> byKey;
+    QSet<QString> seenCis;
+    for (const Product &p : m_products) {
+        if (seenCis.contains(p.cis))
+            continue;
+        seenCis.insert(p.cis);
+        // "AUGMENTIN 1 g/125 mg, poudre..." is the brand AUGMENTIN: the name up to its form and its dosage.
+        QStringList kept;
+        for (const QString &w : p.name.section(u',', 0, 0).split(u' ', Qt::SkipEmptyParts)) {
+            if (w.front().isDigit())
+                break;
+            kept.append(w);
+        }
+        const QStringList words = foldedWords(kept.join(u' '));
+        if (words.isEmpty() ||
+            (words.size() == 1 && (words.first().size() < 3 || common.contains(words.first()))))
+            continue;
+        const QString key = words.join(u' ');
+        const auto it = byKey.constFind(key);
+        if (it == byKey.cend()) {
+            byKey.insert(key, m_brands.size());
+            m_brandsByFirstWord[withoutPlural(words.first()).toString()].push_back(m_brands.size());
+            m_brands.push_back({kept.join(u' '), words, {p.cis}});
+        } else {
+            m_brands[*it].cis.append(p.cis);
+        }
+    }
+}
+
+QStringList DrugDatabase::compositionSubstances(const QStringList &cis) const
+{
+    QStringList names;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT substance FROM composition WHERE cis = ? ORDER BY line"));
+    for (const QString &c : cis) {
+        q.bindValue(0, c);
+        if (q.exec())
+            while (q.next())
+                if (!names.contains(q.value(0).toString()))
+                    names.append(q.value(0).toString());
+    }
+    return names;
+}
+
+QStringList DrugDatabase::allergyMatches(const Product &product, const QStringList &codes) const
 {
     const std::vector<int> &agents = agentsOf(product.cis);
     auto holds = [&agents](int id) { return std::binary_search(agents.begin(), agents.end(), id); };
     QStringList found;
-    QStringList names; // the product's substance names, read when a substance code needs them
+    QStringList names; // the product's substance names, read when a substance or brand code needs them
     bool namesRead = false;
+    auto productSubstance = [&](const QString &wanted) -> QString {
+        if (!namesRead) {
+            names = substanceNames(product.cis);
+            namesRead = true;
+        }
+        const QStringList words = baseWords(wanted);
+        for (const QString &n : std::as_const(names))
+            if (containsWords(baseWords(n), words))
+                return n;
+        return {};
+    };
     for (const QString &code : codes) {
         bool ok = false;
         const qint64 id = code.mid(1).toLongLong(&ok);
@@ -510,21 +651,26 @@ QString DrugDatabase::allergyAlert(const Product &product, const QStringList &co
             const QString name = m_substanceByCode.value(id);
             if (name.isEmpty())
                 continue;
-            if (!namesRead) {
-                names = substanceNames(product.cis);
-                namesRead = true;
+            const QString n = productSubstance(name);
+            if (!n.isEmpty())
+                found.append(QStringLiteral("allergie « %1 » (%2)").arg(name, n));
+        } else if (kind == u'B') {
+            loadBrands();
+            if (id < 1 || id > qint64(m_brands.size()))
+                continue;
+            // A brand stands for the substances of the specialties bearing it.
+            const Brand &brand = m_brands[size_t(id - 1)];
+            QStringList via;
+            for (const QString &substance : compositionSubstances(brand.cis)) {
+                const QString n = productSubstance(substance);
+                if (!n.isEmpty() && !via.contains(n))
+                    via.append(n);
             }
-            const QStringList wanted = baseWords(name);
-            for (const QString &n : std::as_const(names))
-                if (containsWords(baseWords(n), wanted)) {
-                    found.append(QStringLiteral("allergie « %1 » (%2)").arg(name, n));
-                    break;
-                }
+            if (!via.isEmpty())
+                found.append(QStringLiteral("allergie « %1 » (%2)").arg(brand.name, via.join(u", ")));
         }
     }
-    if (found.isEmpty())
-        return {};
-    return QStringLiteral("%1 : %2").arg(product.name, found.join(u" ; "));
+    return found;
 }
 
 } // namespace praxo::druglib

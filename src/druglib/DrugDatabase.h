@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "druglib/ClinicalTables.h"
+
 #include <optional>
 #include <vector>
 
@@ -22,6 +24,8 @@ struct Product
     QString cip13;
     QString key; // the name folded for search
     bool active = true;
+    bool marketed = true; // active, and neither the presentation nor the specialty withdrawn from the market
+    QString state;        // for a product not marketed: why, in the agency's words
 };
 
 struct InteractionFound
@@ -42,6 +46,9 @@ struct AllergyMatch
     QString detail; // what it stands for
 };
 
+// The product's page on the agency's public drug database site; `cis` must be a CIS code (8 digits).
+QString agencyPageUrl(const QString &cis);
+
 class DrugDatabase
 {
 public:
@@ -58,8 +65,13 @@ public:
     QString name() const { return m_meta.value(QStringLiteral("name")); }
     QString meta(const QString &key) const { return m_meta.value(key); }
 
+    // Where each clinical table in use came from, in the order of the table set; empty for a database
+    // imported before the tables stated their source.
+    std::vector<TableSource> clinicalSources() const;
+
     const Product *product(const QString &cip7) const;
-    // Active presentations whose name starts with the folded text, then those whose name contains it.
+    // Marketed presentations whose name starts with the folded text, then those whose name contains it; when
+    // none matches, the presentations no longer marketed, in the same order.
     std::vector<const Product *> search(const QString &text, int maxResults) const;
 
     // The product sheet; `dosageOnly` gives the dosage section alone. Empty for an unknown product.
@@ -82,7 +94,8 @@ public:
     // Texts of the renal, pregnancy and allergy alerts for a product; empty when none applies.
     QString renalAlert(const Product &product, double clearance) const;
     QString pregnancyAlert(const Product &product, int weeks) const;
-    QString allergyAlert(const Product &product, const QStringList &codes) const;
+    // What of the product matches the allergy codes, one text per allergy; empty when nothing does.
+    QStringList allergyMatches(const Product &product, const QStringList &codes) const;
     AllergyMatch matchAllergy(const QString &line) const;
 
 private:
@@ -110,7 +123,28 @@ private:
         std::vector<int> targets;
     };
 
+    // A name-sorted index of products and their folded names laid end to end, for the "contains" pass.
+    struct SearchIndex
+    {
+        std::vector<qsizetype> entries;
+        QByteArray keys;
+        std::vector<qsizetype> starts;
+    };
+    // A brand as doctors write it in an allergy line ("Augmentin"): the words of the specialty names before
+    // their dosage, and the specialties bearing it.
+    struct Brand
+    {
+        QString name;
+        QStringList words;
+        QStringList cis;
+    };
+
     bool load(QString *error);
+    void buildIndex(SearchIndex &index, bool marketed);
+    void searchIn(const SearchIndex &index, const QString &needle, int maxResults,
+                  std::vector<const Product *> &out) const;
+    void loadBrands() const;
+    QStringList compositionSubstances(const QStringList &cis) const;
     const std::vector<int> &agentsOf(const QString &cis) const;
     QStringList substanceNames(const QString &cis) const;
     void loadSubstances() const;
@@ -121,9 +155,8 @@ private:
     QHash<QString, QString> m_meta;
     std::vector<Product> m_products;
     QHash<QString, qsizetype> m_byCip7;
-    std::vector<qsizetype> m_index; // active products sorted by key
-    QByteArray m_keys;              // the index's keys in UTF-8, one a line, for the "contains" pass
-    std::vector<qsizetype> m_keyStarts;
+    SearchIndex m_offered;       // marketed presentations
+    SearchIndex m_withdrawn;     // the others, offered only when nothing marketed matches
     std::vector<Agent> m_agents; // id = index + 1
     QHash<QString, std::vector<int>> m_cisAgents;
     std::vector<Interaction> m_interactions;
@@ -135,6 +168,10 @@ private:
     mutable bool m_substancesLoaded = false;
     mutable QHash<qint64, QString> m_substanceByCode; // the agency's substance codes are numbers
     mutable std::vector<std::pair<qint64, QStringList>> m_substanceWords;
+    mutable QHash<QString, std::vector<size_t>> m_substancesByFirstWord; // their first word, without plural
+    mutable bool m_brandsLoaded = false;
+    mutable std::vector<Brand> m_brands; // code "B" + index + 1
+    mutable QHash<QString, std::vector<size_t>> m_brandsByFirstWord;
 };
 
 } // namespace praxo::druglib

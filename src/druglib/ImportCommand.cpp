@@ -2,11 +2,14 @@
 #include "druglib/ImportCommand.h"
 
 #include "druglib/BdpmImporter.h"
+#include "druglib/ClinicalCheck.h"
 #include "druglib/DrugDbPaths.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace praxo::druglib {
 namespace {
@@ -14,6 +17,18 @@ namespace {
 QString counted(const QLocale &french, qint64 n, const QString &one, const QString &many)
 {
     return french.toString(n) + u' ' + (n > 1 ? many : one);
+}
+
+QString describedSources(const ImportReport &report)
+{
+    QStringList parts;
+    for (const FileSummary &f : report.files)
+        if (f.file.startsWith(u"praxo-"))
+            parts.append(QStringLiteral("%1 (%2, %3%4)")
+                             .arg(f.file, f.title.isEmpty() ? QStringLiteral("sans source") : f.title,
+                                  f.edition,
+                                  f.builtIn ? QStringLiteral(", table livrée avec Praxo") : QString()));
+    return parts.isEmpty() ? QStringLiteral("aucune") : parts.join(QStringLiteral(" ; "));
 }
 
 } // namespace
@@ -66,19 +81,80 @@ int runImportCommand(const QString &folder, const QString &targetDbPath, QTextSt
         for (const QString &note : report.notes)
             out << QStringLiteral("  %1\n").arg(note);
     }
+    out << QStringLiteral("Tables cliniques : %1\n").arg(describedSources(report));
     if (!report.ok) {
         out << QStringLiteral("Import refusé : %1\nLa base précédente reste en service.\n").arg(report.error);
         out.flush();
         return 1;
     }
     out << QStringLiteral(
-               "Import terminé : %1\n  %2 spécialités, %3 présentations, %4 lignes de composition, %5 "
+               "Import terminé : %1 ; %7\n  %2 spécialités, %3 présentations, %4 lignes de composition, %5 "
                "lignes de groupes génériques, %6 interactions.\n")
                .arg(report.databaseName, french.toString(report.specialties),
                     french.toString(report.presentations), french.toString(report.compositions),
-                    french.toString(report.genericRows), french.toString(report.interactions));
+                    french.toString(report.genericRows), french.toString(report.interactions),
+                    report.clinicalTables);
     out.flush();
     return 0;
+}
+
+int runCheckCommand(const QString &folder, QTextStream &out)
+{
+    const QLocale french(QLocale::French, QLocale::France);
+    out << QStringLiteral("Vérification des tables cliniques de %1 (rien n'est importé, aucune base n'est "
+                          "modifiée)\n")
+               .arg(QDir::toNativeSeparators(folder));
+    const ClinicalCheckReport report = checkClinicalTables(folder);
+    if (!report.error.isEmpty()) {
+        out << QStringLiteral("Vérification impossible : %1\n").arg(report.error);
+        out.flush();
+        return 1;
+    }
+    out << QStringLiteral("Fichiers de la base publique : %1, %2 dans les compositions\n")
+               .arg(counted(french, report.specialties, QStringLiteral("spécialité"),
+                            QStringLiteral("spécialités")),
+                    counted(french, report.substances, QStringLiteral("substance"),
+                            QStringLiteral("substances")));
+    for (const CheckedTable &t : report.tables) {
+        QString origin;
+        if (t.builtIn)
+            origin =
+                QStringLiteral("absente du dossier : la table livrée avec Praxo (échantillon, %1) servirait")
+                    .arg(t.edition);
+        else if (t.title.isEmpty())
+            origin = QStringLiteral("table du cabinet, sans source");
+        else if (t.sample)
+            origin = QStringLiteral("table de l'échantillon livré avec Praxo, édition %1").arg(t.edition);
+        else
+            origin = QStringLiteral("table du cabinet « %1 », édition %2").arg(t.title, t.edition);
+        out << QStringLiteral("%1 : %2 ; %3\n")
+                   .arg(t.file, origin,
+                        counted(french, t.rows, QStringLiteral("ligne retenue"),
+                                QStringLiteral("lignes retenues")));
+        std::vector<CheckFinding> mine;
+        for (const CheckFinding &f : report.findings)
+            if (f.file == t.file)
+                mine.push_back(f);
+        std::stable_sort(mine.begin(), mine.end(),
+                         [](const CheckFinding &x, const CheckFinding &y) { return x.line < y.line; });
+        for (const CheckFinding &f : mine)
+            out << QStringLiteral("  %1%2 : %3\n")
+                       .arg(f.line > 0 ? QStringLiteral("ligne %1, ").arg(f.line) : QString(),
+                            f.error ? QStringLiteral("erreur") : QStringLiteral("avertissement"), f.text);
+    }
+    const int errors = report.errors();
+    const int warnings = report.warnings();
+    out << QStringLiteral("Résultat : %1, %2.")
+               .arg(errors == 0
+                        ? QStringLiteral("aucune erreur")
+                        : counted(french, errors, QStringLiteral("erreur"), QStringLiteral("erreurs")),
+                    warnings == 0 ? QStringLiteral("aucun avertissement")
+                                  : counted(french, warnings, QStringLiteral("avertissement"),
+                                            QStringLiteral("avertissements")));
+    out << (errors == 0 ? QStringLiteral(" Les tables peuvent être importées.\n")
+                        : QStringLiteral(" Corrigez les erreurs avant d'importer.\n"));
+    out.flush();
+    return errors == 0 ? 0 : 1;
 }
 
 } // namespace praxo::druglib

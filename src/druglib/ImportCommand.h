@@ -23,4 +23,9 @@ namespace praxo::druglib {
 PRAXO_DRUGLIB_EXPORT int runImportCommand(const QString &folder, const QString &targetDbPath,
                                           QTextStream &out);
 
+// Checks the clinical tables of `folder` against the agency's files found there, without importing anything:
+// writes to `out`, in French, each table with its source and every error and warning with its line. Returns 0
+// when there is no error, 1 otherwise (warnings alone do not count).
+PRAXO_DRUGLIB_EXPORT int runCheckCommand(const QString &folder, QTextStream &out);
+
 } // namespace praxo::druglib

@@ -68,6 +68,11 @@ void row(QString &html, const QString &label, const QString &valueHtml)
 
 } // namespace
 
+QString agencyPageUrl(const QString &cis)
+{
+    return QStringLiteral("https://base-donnees-publique.medicaments.gouv.fr/extrait.php?specid=") + cis;
+}
+
 QString DrugDatabase::sheetHtml(const Product &product, bool dosageOnly) const
 {
     QSqlQuery q(m_db);
@@ -77,7 +82,7 @@ QString DrugDatabase::sheetHtml(const Product &product, bool dosageOnly) const
             "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
             "<style>body{font-family:sans-serif;font-size:10pt}table{border-collapse:collapse}"
             "th,td{border:1px solid #bbb;padding:2px 6px;text-align:left;vertical-align:top}"
-            "h1{font-size:14pt}h2{font-size:12pt;margin-top:14pt}.source{color:#555;font-size:"
+            "h1{font-size:12pt}h2{font-size:11pt;margin-top:12pt}.source{color:#555;font-size:"
             "9pt}</style>\n</head>\n<body>\n<h1>%1</h1>\n")
             .arg(esc(product.name));
     html += QStringLiteral("<p>%1 &#8212; CIP %2</p>\n").arg(esc(product.label), esc(product.cip7));
@@ -231,16 +236,37 @@ QString DrugDatabase::sheetHtml(const Product &product, bool dosageOnly) const
         while (q.next())
             dosage += QStringLiteral("<p>%1</p>\n").arg(esc(q.value(0).toString()));
     html += QStringLiteral("<h2 id=\"posologie\">Posologie</h2>\n");
-    html += dosage.isEmpty()
-                ? QStringLiteral("<p>Pas de texte de posologie dans la base pour ce produit.</p>\n")
-                : dosage;
+    if (dosage.isEmpty()) {
+        html += QStringLiteral("<p>Pas de texte de posologie dans la base pour ce produit.</p>\n");
+    } else {
+        html += dosage;
+        for (const TableSource &t : clinicalSources())
+            if (t.file == u"praxo-posologies.tsv")
+                html += QStringLiteral("<p class=\"source\">Texte de la table des posologies : %1.</p>\n")
+                            .arg(esc(t.sample ? QStringLiteral("échantillon livré avec Praxo, ") + t.edition
+                                              : t.title + QStringLiteral(", ") + t.edition));
+    }
+    // The agency's files hold neither: the doctor is sent to the product's page on the agency's site.
+    html += QStringLiteral(
+        "<p>Les fichiers de la base publique des médicaments ne contiennent ni la posologie ni "
+        "les indications de ce produit (seules y figurent les indications ouvrant droit à un "
+        "remboursement particulier). Lisez-les dans sa notice et son résumé des "
+        "caractéristiques du produit");
+    if (isCisCode(product.cis))
+        html += QStringLiteral(
+                    ", sur sa fiche de la base de données publique des médicaments : <a href=\"%1\">%1</a>")
+                    .arg(agencyPageUrl(product.cis));
+    html += QStringLiteral(".</p>\n");
 
+    const std::vector<TableSource> sources = clinicalSources();
+    const QString tables =
+        sources.empty() ? meta(QStringLiteral("clinical_tables")) : clinicalTablesSummary(sources, true);
     html +=
         QStringLiteral(
             "<hr>\n<p class=\"source\">Source : base de données publique des médicaments, Agence nationale "
             "de sécurité du médicament et des produits de santé (ANSM) &#8212; fichiers mis à jour le "
             "%1, données reprises sans modification. Posologie et alertes : %2.</p>\n</body>\n</html>\n")
-            .arg(esc(meta(QStringLiteral("source_date"))), esc(meta(QStringLiteral("clinical_tables"))));
+            .arg(esc(meta(QStringLiteral("source_date"))), esc(tables));
     return html;
 }
 

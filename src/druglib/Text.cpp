@@ -50,13 +50,6 @@ const FoldTable &foldTable()
     return table;
 }
 
-QStringView withoutPlural(QStringView word)
-{
-    if (word.size() > 3 && (word.endsWith(u'S') || word.endsWith(u'X')))
-        return word.chopped(1);
-    return word;
-}
-
 } // namespace
 
 QString fromWin1252(QByteArrayView bytes)
@@ -208,6 +201,13 @@ QStringList foldedWords(QStringView text)
         }
     }
     return words;
+}
+
+QStringView withoutPlural(QStringView word)
+{
+    if (word.size() > 3 && (word.endsWith(u'S') || word.endsWith(u'X')))
+        return word.chopped(1);
+    return word;
 }
 
 bool containsWords(const QStringList &haystack, const QStringList &needle)

@@ -27,6 +27,8 @@ QStringList foldedWords(QStringView text);
 // True when `needle` (folded words) appears as consecutive words of `haystack`; a final S or X is
 // ignored on words longer than three letters so that "PENICILLINES" meets "PENICILLINE".
 bool containsWords(const QStringList &haystack, const QStringList &needle);
+// A folded word as containsWords compares it: without its final S or X when longer than three letters.
+QStringView withoutPlural(QStringView word);
 
 // Control characters (tabs and line ends included) made blanks, so that a field can travel inside
 // a tab-separated or line-based answer.

@@ -40,8 +40,32 @@ QString VdlSession::databaseName() const
 {
     if (!m_db.isOpen())
         return QString::fromUtf16(kEndOfService);
-    const QString name = field(m_db.name());
-    return name.isEmpty() ? QStringLiteral("Base des médicaments") : name;
+    QString name = field(m_db.name());
+    if (name.isEmpty())
+        name = QStringLiteral("Base des médicaments");
+    const QString tables = field(m_db.meta(QStringLiteral("clinical_tables")));
+    return tables.isEmpty() ? name : name + QStringLiteral(" \u2014 ") + tables;
+}
+
+QString VdlSession::clinicalTables() const
+{
+    if (!m_db.isOpen())
+        return {};
+    QString out;
+    const std::vector<TableSource> sources = m_db.clinicalSources();
+    for (const TableSource &t : sources)
+        out += QStringList{t.file, t.sample ? QStringLiteral("échantillon") : QStringLiteral("cabinet"),
+                           field(t.title), field(t.edition)}
+                   .join(u'\t') +
+               u'\n';
+    if (sources.empty()) {
+        // Imported before the tables stated their source: what they were is not known.
+        for (const ClinicalTableInfo &info : clinicalTableInfos())
+            if (info.builtIn)
+                out += QString::fromLatin1(info.fileName) + QStringLiteral("\tinconnue\t") +
+                       field(m_db.meta(QStringLiteral("clinical_tables"))) + QStringLiteral("\t\n");
+    }
+    return out;
 }
 
 QString VdlSession::products(const QString &text, int mode, int maxLines, int options) const
@@ -52,8 +76,12 @@ QString VdlSession::products(const QString &text, int mode, int maxLines, int op
     if (maxLines <= 0)
         maxLines = kDefaultLines;
     QString out;
-    for (const Product *p : m_db.search(text, qMin(maxLines, kMaxLines)))
-        out += p->cis + p->cip7 + u' ' + field(p->name) + QStringLiteral(": ") + field(p->label) + u'\n';
+    for (const Product *p : m_db.search(text, qMin(maxLines, kMaxLines))) {
+        // Offered only when nothing marketed matches, and then marked with their state.
+        const QString withdrawn = p->marketed ? QString() : u'[' + field(p->state) + QStringLiteral("] ");
+        out += p->cis + p->cip7 + u' ' + field(p->name) + QStringLiteral(": ") + withdrawn + field(p->label) +
+               u'\n';
+    }
     return out;
 }
 
@@ -99,11 +127,24 @@ int VdlSession::createPatient(const QString &sex, int age, int height, int weigh
     return handle;
 }
 
-QString VdlSession::allergySubstances(const QString &line) const
+QString VdlSession::allergySubstances(const QString &line)
 {
-    AllergyMatch match{QStringLiteral("00000000"), QString(), QString::fromUtf16(kNoAnswer)};
+    const QString written = field(line).simplified();
+    if (written.isEmpty())
+        return QStringLiteral("00000000\t\t") + QString::fromUtf16(kNoAnswer);
+    AllergyMatch match{QString(), QString(), QString()};
     if (m_db.isOpen())
         match = m_db.matchAllergy(line);
+    if (match.code.isEmpty() || match.code == u"00000000") {
+        // Never dropped: the line is kept so that the allergy check can say it was not checked.
+        qsizetype index = m_unrecognised.indexOf(written);
+        if (index < 0) {
+            index = m_unrecognised.size();
+            m_unrecognised.append(written);
+        }
+        match = {QStringLiteral("U%1").arg(index + 1, 7, 10, QChar(u'0')), written,
+                 QStringLiteral("allergie non reconnue, non vérifiée")};
+    }
     return match.code + u'\t' + field(match.label) + u'\t' + field(match.detail);
 }
 
@@ -238,8 +279,20 @@ QString VdlSession::allergyAlert(int ordo) const
 {
     const Check *check = nullptr;
     const Product *p = lastProduct(ordo, &check);
-    const QString alert = p ? m_db.allergyAlert(*p, check->profile.allergyCodes) : QString();
-    return alert.isEmpty() ? QString::fromUtf16(kNoAnswer) : field(alert);
+    if (!p)
+        return QString::fromUtf16(kNoAnswer);
+    QStringList found = m_db.allergyMatches(*p, check->profile.allergyCodes);
+    // An allergy that could not be recognised cannot be checked: saying nothing would read as "no allergy".
+    for (const QString &code : check->profile.allergyCodes) {
+        bool ok = false;
+        const qsizetype index = code.mid(1).toLongLong(&ok);
+        if (code.startsWith(u'U') && ok && index >= 1 && index <= m_unrecognised.size())
+            found.append(QStringLiteral("allergie non reconnue, non vérifiée : « %1 »")
+                             .arg(m_unrecognised.at(index - 1)));
+    }
+    if (found.isEmpty())
+        return QString::fromUtf16(kNoAnswer);
+    return field(p->name + QStringLiteral(" : ") + found.join(QStringLiteral(" ; ")));
 }
 
 } // namespace praxo::druglib

@@ -36,6 +36,7 @@ public:
     void ini(const QString &which);
     void close();
     QString databaseName() const;
+    QString clinicalTables() const;
     const DrugDatabase &database() const { return m_db; }
 
     QString products(const QString &text, int mode, int maxLines, int options) const;
@@ -45,7 +46,7 @@ public:
 
     int createPatient(const QString &sex, int age, int height, int weight, int pregnancyWeeks,
                       double clearance);
-    QString allergySubstances(const QString &line) const;
+    QString allergySubstances(const QString &line);
     int setPatientAllergies(int profile, const QString &code);
     void releaseAllPatients();
 
@@ -72,6 +73,8 @@ private:
     DrugDatabase m_db;
     std::map<int, PatientProfile> m_profiles;
     std::map<int, Check> m_checks;
+    // Allergy lines that matched nothing, kept under a code of their own so a profile can carry them.
+    QStringList m_unrecognised;
     int m_lastHandle = 0; // handles are never given twice, so a stale one cannot reach a new profile
 };
 

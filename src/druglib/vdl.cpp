@@ -58,6 +58,13 @@ const char *VDL_GetDataBaseName(void)
     return keep(s, s.session.databaseName());
 }
 
+const char *VDL_GetClinicalTables(void)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    return keep(s, s.session.clinicalTables());
+}
+
 const char *VDL_GetProducts(const char *text, int32_t mode, int32_t maxLines, int32_t options)
 {
     State &s = state();

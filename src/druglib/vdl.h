@@ -53,13 +53,27 @@ VDL_API int32_t VDL_Ini(const char *base);
 VDL_API void VDL_Close(void);
 
 /* The open database's name, "Base publique des médicaments du dd/mm/yyyy" (the date of the agency's
- * files), followed by " (échantillon)" for the sample shipped with Praxo; "Fin d'exploitation." when
- * no database is open. */
+ * files), followed by " (échantillon)" for the sample BDPM files shipped with Praxo, then " — " and the
+ * clinical tables the checks rest on: "tables cliniques : échantillon livré avec Praxo" when they are the
+ * curated sample shipped with Praxo, "tables cliniques : <title>, <edition>" when the practice supplied
+ * them, or, when they come from several sources, each source after the names of its tables
+ * ("tables cliniques : interactions : <title>, <edition> ; classes, insuffisance rénale, grossesse,
+ * allergies : échantillon livré avec Praxo"). "Fin d'exploitation." when no database is open. */
 VDL_API const char *VDL_GetDataBaseName(void);
+
+/* The clinical tables of the open database, one line each ended by LF, four tab-separated fields:
+ *   1 the table's file name ("praxo-interactions.tsv"...);
+ *   2 "échantillon" for the curated sample shipped with Praxo, "cabinet" for a table of the practice,
+ *     "inconnue" for a database imported before the tables stated their source;
+ *   3 the table's title and 4 its edition, as its "source" line gives them.
+ * While any of the five check tables (classes, interactions, renal limits, pregnancy, allergy terms) is
+ * not the practice's own, the checks cover only the substances that table names.
+ * An empty string when no database is open. */
+VDL_API const char *VDL_GetClinicalTables(void);
 
 /* Name search. Call with mode 1, maxLines 64, options 0.
  * The search ignores letter case and accents (é, è, ê, ë, ï, œ... are compared as E, I, OE...).
- * Answer: one active presentation a line, each line ended by LF, at most maxLines lines (64 when
+ * Answer: one marketed presentation a line, each line ended by LF, at most maxLines lines (64 when
  * maxLines <= 0, at most 1000); first the names starting with the text, then those containing it
  * elsewhere, each group in alphabetical order of name, then of presentation. Layout of a line
  * (positions counted from 1):
@@ -68,8 +82,13 @@ VDL_API const char *VDL_GetDataBaseName(void);
  *   16        a blank
  *   17 to the first ":"   the product name (the agency's "dénomination"), then ": " and the presentation.
  *   e.g. "900000619006101 IBUDÉMO 400 mg, comprimé pelliculé: plaquette(s) PVC aluminium de 30 comprimé(s)"
+ * Presentations no longer marketed (abrogated, withdrawn from the market, or of a specialty "Non
+ * commercialisée") are answered only when no marketed one matches; their presentation then starts with
+ * their state in square brackets: "...: [Présentation abrogée] plaquette(s) ...".
+ * Several lines may carry the same name (one specialty, several presentations): the presentation tells
+ * them apart.
  * An empty string when nothing matches, the text is blank, no database is open or mode is not 1.
- * Abrogated presentations are not offered. options is reserved: pass 0. */
+ * options is reserved: pass 0. */
 VDL_API const char *VDL_GetProducts(const char *text, int32_t mode, int32_t maxLines, int32_t options);
 
 /* Selects a product. Answers its 13-digit CIP13 code, or "Pas de réponse" for an unknown code. */
@@ -84,7 +103,11 @@ VDL_API const char *VDL_Cip(const char *code);
  * rate, prices and reimbursable indications; prescribing and dispensing conditions; the generic group
  * with its members; the agency's important information and the health authority's opinions when there
  * are any; the dosage text of our clinical tables when they have one for the product (section id
- * "posologie"); and at the end the source: the agency (ANSM) and the update date of its files.
+ * "posologie"), which also says that the agency's files hold neither dosage nor indications and links
+ * to the product's page on the agency's public drug database site
+ * (https://base-donnees-publique.medicaments.gouv.fr/extrait.php?specid= followed by the CIS code); and
+ * at the end the source: the agency (ANSM), the update date of its files, and each clinical table's
+ * title and edition.
  * With section 8 the page holds the name, the dosage section and the source only.
  * "Pas de réponse" for an unknown product, another kind, or no open database. */
 VDL_API const char *VDL_Doc(const char *code, int32_t kind, int32_t section);
@@ -109,14 +132,19 @@ VDL_API int32_t VDL_CreatePatient(const char *sex, int32_t age, int32_t height, 
  *   "Tnnnnnnn" a term of our allergy table ("pénicilline" -> the class PÉNICILLINES),
  *   "Annnnnnn" a substance or class named in our clinical tables,
  *   "Snnnnnnn" a substance of the agency's compositions (its substance code),
- *   "00000000" nothing recognised (then "Pas de réponse" in the third field);
- * then what was recognised, then what it stands for. The longest name found in the line wins; one
- * line gives one code. */
+ *   "Bnnnnnnn" a brand: the name of specialties before their dosage ("allergie Augmentin"), standing
+ *              for the substances of every specialty of that name,
+ *   "Unnnnnnn" nothing recognised: the line is kept under this code (the same line gets the same code
+ *              for the whole run), so that a profile given it reports the allergy as not checked;
+ *   "00000000" a blank line (then "Pas de réponse" in the third field);
+ * then what was recognised (for "U", the line), then what it stands for ("allergie non reconnue, non
+ * vérifiée" for "U"). The name of most words found in the line wins; on equal words a term, then a
+ * name of our tables, then a substance, then a brand. One line gives one code. */
 VDL_API const char *VDL_GetAllergySubstances(const char *line);
 
-/* Adds an allergy code (the first 8 characters of a VDL_GetAllergySubstances answer) to a profile.
- * extra is ignored (pass "NULL"). Returns 1 when added; 0 for an unknown profile or the code
- * "00000000". */
+/* Adds an allergy code (the first 8 characters of a VDL_GetAllergySubstances answer) to a profile,
+ * unrecognised lines ("U") included. extra is ignored (pass "NULL"). Returns 1 when added; 0 for an
+ * unknown profile or the code "00000000". */
 VDL_API int32_t VDL_SetPatientAllergies(int32_t profile, const char *code, const char *extra);
 
 /* Releases every profile (pass 1). Checks already made keep the profile they were made with. */
@@ -160,7 +188,10 @@ VDL_API const char *VDL_GetAlertOnInsuffRenale(int32_t ordo);
 VDL_API const char *VDL_GetAlertOnPregnancy(int32_t ordo);
 
 /* Allergies: a substance or class of the product matches one of the profile's allergy codes. Answer as
- * above, naming the allergy and what in the product matched. */
+ * above: the product's name, " : ", then one part per allergy, separated by " ; ": "allergie « X » (what
+ * in the product matched)" for an allergy found in the product, and "allergie non reconnue, non
+ * vérifiée : « line »" for every allergy line given a "U" code, which could not be checked against any
+ * product. So a profile holding an unrecognised allergy never answers "Pas de réponse". */
 VDL_API const char *VDL_GetAlertOnAllergies(int32_t ordo);
 
 #ifdef __cplusplus

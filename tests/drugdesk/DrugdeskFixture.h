@@ -83,6 +83,11 @@ public:
         log(QStringLiteral("dataBaseName"));
         return real.dataBaseName();
     }
+    QString clinicalTables() override
+    {
+        log(QStringLiteral("clinicalTables"));
+        return real.clinicalTables();
+    }
     QString products(const QString &text) override
     {
         log(QStringLiteral("products ") + text);

@@ -388,18 +388,22 @@ private Q_SLOTS:
         focus(drugdesk);
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString(), 10000);
 
-        // Amoxicillin for a patient allergic to penicillin: refused with its message.
+        // Amoxicillin for a patient allergic to penicillin: the first add says how little the sample tables
+        // cover, then the product is refused with its message: two boxes, one after the other.
         click(drugdesk, m_spots.search);
         typeText(QStringLiteral("amoxid"));
         QTest::qWait(500);
         click(drugdesk, m_spots.firstResult);
         click(drugdesk, m_spots.add);
-        const QString alert =
-            waitForWindow(QStringLiteral("^Drugdesk$"), [&](const QString &id) { return id != drugdesk; });
-        QVERIFY2(!alert.isEmpty(), "no alert for a patient allergic to penicillin");
-        focus(alert);
-        key(QStringLiteral("Return"));
-        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("^Drugdesk$")).contains(alert), 10000);
+        for (const char *box :
+             {"no notice on the sample tables", "no alert for a patient allergic to penicillin"}) {
+            const QString alert = waitForWindow(QStringLiteral("^Drugdesk$"),
+                                                [&](const QString &id) { return id != drugdesk; });
+            QVERIFY2(!alert.isEmpty(), box);
+            focus(alert);
+            key(QStringLiteral("Return"));
+            QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("^Drugdesk$")).contains(alert), 10000);
+        }
 
         // Paracetamol is accepted, then the prescription is transferred.
         focus(drugdesk);

@@ -55,6 +55,14 @@ const QString Metfo = QStringLiteral("9003101");
 const QString Isotre = QStringLiteral("9013101");
 const QString Parademo500 = QStringLiteral("9001401");
 const QString Parademo1000 = QStringLiteral("9001101");
+const QString AmoxiAlpha = QStringLiteral("9002201");
+
+const QString SampleNotice =
+    QStringLiteral("Les tables cliniques sont celles de l'échantillon livré avec Praxo : les vérifications "
+                   "des interactions, "
+                   "de l'insuffisance rénale, de la grossesse et des allergies ne portent que sur les "
+                   "quelques substances de "
+                   "cet échantillon : l'absence d'alerte ne veut pas dire l'absence de risque.");
 
 } // namespace
 
@@ -66,6 +74,7 @@ class DrugdeskCoreTest : public QObject
     SpyLibrary m_library;
     platform::ScriptedPrompter m_prompter;
     std::unique_ptr<CompanionSession> m_session;
+    int m_row = -1; // the result row last chosen
 
     // A product made current the way a click in the result list makes it.
     void choose(const QString &code)
@@ -74,6 +83,7 @@ class DrugdeskCoreTest : public QObject
         for (int i = 0; i < m_session->products().size(); ++i)
             if (productCode(m_session->products().at(i)) == code) {
                 QVERIFY(m_session->select(i, false));
+                m_row = i;
                 return;
             }
         QFAIL(qPrintable(QStringLiteral("no product ") + code));
@@ -86,6 +96,7 @@ class DrugdeskCoreTest : public QObject
         a.alertLevelIndex = levelIndex;
         a.hasSearchText = true;
         a.selectedEntry = QStringLiteral("PRODUIT");
+        a.selectedRow = m_row;
         return a;
     }
 
@@ -96,7 +107,13 @@ class DrugdeskCoreTest : public QObject
         QVERIFY(m_session->hasProfile());
     }
 
-    QStringList notices() const { return m_prompter.notices(); }
+    // The messages of the checks, without the once-a-session notice on the sample tables (tested on its own).
+    QStringList notices() const
+    {
+        QStringList out = m_prompter.notices();
+        out.removeAll(SampleNotice);
+        return out;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -106,6 +123,7 @@ private Q_SLOTS:
     }
     void init()
     {
+        m_row = -1;
         m_library.calls.clear();
         m_prompter.clear();
         m_session = std::make_unique<CompanionSession>(m_library, m_prompter, m_home->practice());
@@ -444,24 +462,27 @@ private Q_SLOTS:
     void status_whenTheDatabaseIsMissing()
     {
         QCOMPARE(m_session->switchDatabase(Base::Tvs), QStringLiteral("Base non initialisée"));
-        QCOMPARE(m_library.callNames(),
-                 (L({"ini", "dataBaseName", "dataBaseName", "close", "ini", "dataBaseName"})));
+        QCOMPARE(m_library.callNames(), (L({"ini", "clinicalTables", "dataBaseName", "dataBaseName", "close",
+                                            "ini", "clinicalTables", "dataBaseName"})));
         QCOMPARE(
             m_session->switchDatabase(Base::VidalCd),
-            QStringLiteral("Base initialisée: Base publique des médicaments du 15/10/2026 (échantillon)"));
+            QStringLiteral("Base initialisée: Base publique des médicaments du 15/10/2026 (échantillon) — "
+                           "tables cliniques : échantillon livré avec Praxo"));
     }
 
     void search_twoCharactersOrMore()
     {
-        QCOMPARE(m_session->search(QStringLiteral("i")), std::nullopt);
-        const std::optional<QStringList> entries = m_session->search(QStringLiteral("ibu"));
-        QVERIFY(entries);
-        QVERIFY(entries->contains(QStringLiteral("IBUDÉMO 400 mg, comprimé pelliculé")));
-        QCOMPARE(entries->size(), m_session->products().size());
+        QVERIFY(!m_session->search(QStringLiteral("i")));
+        const std::optional<QList<ResultItem>> items = m_session->search(QStringLiteral("ibu"));
+        QVERIFY(items);
+        QVERIFY(std::any_of(items->begin(), items->end(), [](const ResultItem &r) {
+            return r.shown == QStringLiteral("IBUDÉMO 400 mg, comprimé pelliculé");
+        }));
+        QCOMPARE(items->size(), m_session->products().size());
         m_library.calls.clear();
         m_session->search(QStringLiteral("ibu"));
         QCOMPARE(m_library.calls, QStringList{QStringLiteral("products ibu")});
-        QCOMPARE(m_session->search(QStringLiteral("zzz")), QStringList());
+        QVERIFY(m_session->search(QStringLiteral("zzz"))->isEmpty());
     }
 
     void select_writesTheSheetAndFindsTheGeneric()
@@ -550,6 +571,24 @@ private Q_SLOTS:
         QVERIFY(notices().first().startsWith(QStringLiteral("Le profil du patient n'a pas pu être créé")));
     }
 
+    void readRequest_unrecognisedAllergy_keptAndListed()
+    {
+        PatientFields f =
+            fields(0, "60", "175", "80", "0", "0",
+                   QStringLiteral("Allergie à la pénicilline\nrhume des foins\nallergie Amoxidémo\n"));
+        profileOf(f);
+        QCOMPARE(m_session->unrecognisedAllergies(), QStringList{QStringLiteral("rhume des foins")});
+        QStringList codes;
+        for (const QString &call : std::as_const(m_library.calls))
+            if (call.startsWith(QStringLiteral("setPatientAllergies ")))
+                codes << call.section(QLatin1Char(' '), 2).left(1);
+        // The brand is recognised; the line matching nothing is still handed to the profile.
+        QCOMPARE(codes, (L({"T", "U", "B"})));
+        f.allergies = QStringLiteral("Allergie à la pénicilline\n");
+        profileOf(f);
+        QVERIFY(m_session->unrecognisedAllergies().isEmpty());
+    }
+
     void add_interaction_refusedWithTheProtagonists()
     {
         const PatientFields f = fields(0, "60", "175", "80", "0", "0");
@@ -627,6 +666,10 @@ private Q_SLOTS:
             fields(1, "30", "160", "60", "0", "0", QStringLiteral("Allergie à la pénicilline\n"));
         QTest::newRow("allergy") << Amoxi << allergic << allergic << L({"Allergie au produit"})
                                  << L({"iam1", "allergies"});
+        const PatientFields brand =
+            fields(1, "30", "160", "60", "0", "0", QStringLiteral("allergie Amoxidémo\n"));
+        QTest::newRow("allergy written as a brand, another product of its substance")
+            << AmoxiAlpha << brand << brand << L({"Allergie au produit"}) << L({"iam1", "allergies"});
         const PatientFields both = fields(1, "30", "160", "60", "30", "0", QStringLiteral("AINS\n"));
         QTest::newRow("two alerts, two messages in order")
             << Ibu << both << both
@@ -656,6 +699,41 @@ private Q_SLOTS:
         QCOMPARE(m_library.callNames().contains(QStringLiteral("releaseAllOrdos")), !alerts.isEmpty());
     }
 
+    // An allergy the library cannot recognise leaves every product unchecked for it: each is refused, with
+    // the line to rewrite, until the doctor rewrites it.
+    void add_unrecognisedAllergy_refusedUntilRewritten()
+    {
+        PatientFields f =
+            fields(1, "30", "160", "60", "0", "0", QStringLiteral("sulfamides\nallergie au Zyrtec\n"));
+        profileOf(f);
+        choose(Parademo500);
+        QCOMPARE(m_session->add(addition(f)), QStringList());
+        QCOMPARE(
+            notices(),
+            QStringList{QStringLiteral(
+                "Allergie non reconnue, non vérifiée : « allergie au Zyrtec ».\nLe produit n'est pas ajouté "
+                ": "
+                "écrivez l'allergie par le nom de la substance, de la classe ou du médicament sur l'onglet "
+                "Patient (Paramètres, « Voir la fiche Patient ») puis cliquez sur OK.")});
+        QCOMPARE(m_session->codeList(), QString());
+        // An allergy found in the product comes first: its own message.
+        choose(QStringLiteral("9014101"));
+        m_prompter.clear();
+        m_session->add(addition(f));
+        QCOMPARE(notices(), QStringList{QStringLiteral("Allergie au produit")});
+
+        f.allergies = QStringLiteral("sulfamides\ncétirizine\n");
+        profileOf(f);
+        choose(Parademo500);
+        m_prompter.clear();
+        QCOMPARE(m_session->add(addition(f)), QStringList());
+        QVERIFY(notices().first().contains(QStringLiteral("« cétirizine »")));
+        f.allergies = QStringLiteral("sulfamides\n");
+        profileOf(f);
+        QCOMPARE(m_session->add(addition(f)).size(), 3);
+        QCOMPARE(m_session->codeList(), Parademo500);
+    }
+
     void add_withoutSelection_writesNothingButKeepsTheCode()
     {
         const PatientFields f = fields(0, "60", "175", "80", "0", "0");
@@ -670,7 +748,9 @@ private Q_SLOTS:
         QCOMPARE(m_session->codeList(), Parademo500 + Parademo500);
     }
 
-    void add_afterClear_appendsAnEmptyCode()
+    // After "Efface" the product still selected goes through the checks and joins the code list: a
+    // contraindicated pair is refused whichever order the products come in.
+    void add_afterClear_checksTheProductStillSelected()
     {
         const PatientFields f = fields(0, "60", "175", "80", "0", "0");
         profileOf(f);
@@ -679,12 +759,142 @@ private Q_SLOTS:
         m_session->clearPrescription();
         QCOMPARE(m_session->codeList(), QString());
         QCOMPARE(m_session->currentCode(), QString());
+        m_library.calls.clear();
         QCOMPARE(m_session->add(addition(f)).first(), QStringLiteral("- PRODUIT : "));
-        QCOMPARE(m_session->codeList(), QString());
-        // So CLARIDÉMO added next is not checked against the SIMVADÉMO still written above.
+        QCOMPARE(m_library.calls.first(),
+                 QStringLiteral("createOrdo %1 %2").arg(m_session->profile()).arg(Simva));
+        QCOMPARE(m_session->codeList(), Simva);
+        QCOMPARE(m_session->currentCode(), Simva);
         choose(Clari);
-        QCOMPARE(m_session->add(addition(f)).size(), 3);
-        QCOMPARE(m_session->codeList(), Clari);
+        QCOMPARE(m_session->add(addition(f)), QStringList());
+        QVERIFY(notices().first().startsWith(
+            QStringLiteral("Contre-indication: CLARITHROMYCINE-SIMVASTATINE: ")));
+        QCOMPARE(m_session->codeList(), Simva);
+
+        // Cleared with nothing selected since: nothing to check, nothing written, no code.
+        m_session->clearPrescription();
+        CompanionSession::Addition none = addition(f);
+        none.selectedEntry.reset();
+        none.selectedRow.reset();
+        m_library.calls.clear();
+        QCOMPARE(m_session->add(none), QStringList());
+        QVERIFY(m_library.calls.isEmpty());
+        QCOMPARE(m_session->codeList(), QString());
+    }
+
+    // The sample tables cover a few substances: the first add of the session says so, once, before any alert.
+    void add_sampleTables_noticeOnceASession()
+    {
+        const PatientFields f = fields(0, "60", "175", "80", "0", "0");
+        profileOf(f);
+        choose(Simva);
+        m_session->add(addition(f));
+        choose(Clari);
+        m_session->add(addition(f));
+        const QStringList all = m_prompter.notices();
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.first(), SampleNotice);
+        QVERIFY(all.last().startsWith(QStringLiteral("Contre-indication: ")));
+        QCOMPARE(m_prompter.asked().first().caption, QStringLiteral("Drugdesk"));
+
+        // The next session shows it again.
+        CompanionSession again(m_library, m_prompter, m_home->practice());
+        again.openDatabase(Base::VidalCd);
+        m_prompter.clear();
+        PatientFields same = f;
+        again.readRequest(QString(), same);
+        again.search(QStringLiteral("parad"));
+        again.select(0, false);
+        again.add(addition(f));
+        QCOMPARE(m_prompter.notices(), QStringList{SampleNotice});
+        again.close();
+    }
+
+    void coverageNotice_data()
+    {
+        QTest::addColumn<QString>("tables");
+        QTest::addColumn<QString>("notice"); // empty: none
+        const QString sample = QStringLiteral("\téchantillon\tÉchantillon livré avec Praxo\toctobre 2026\n");
+        const QString own = QStringLiteral("\tcabinet\tThésaurus du cabinet\t2026-09\n");
+        const QStringList files =
+            L({"praxo-classes.tsv", "praxo-interactions.tsv", "praxo-insuffisance-renale.tsv",
+               "praxo-grossesse.tsv", "praxo-allergies.tsv"});
+        QString allSample, allOwn, mixed;
+        for (const QString &file : files) {
+            allSample += file + sample;
+            allOwn += file + own;
+            mixed += file + (file.contains(QStringLiteral("grossesse")) ? sample : own);
+        }
+        QTest::newRow("sample") << allSample << SampleNotice;
+        QTest::newRow("the practice's own")
+            << allOwn + QStringLiteral("praxo-posologies.tsv") + sample << QString();
+        QTest::newRow("one table of the sample")
+            << mixed
+            << QStringLiteral(
+                   "Les tables cliniques (grossesse) sont celles de l'échantillon livré avec Praxo : les "
+                   "vérifications des interactions, de l'insuffisance rénale, de la grossesse et des "
+                   "allergies ne portent que sur les quelques substances de cet échantillon : l'absence "
+                   "d'alerte ne veut pas dire l'absence de risque.");
+        QTest::newRow("no database") << QString() << QString();
+        QTest::newRow("imported before tables had a source")
+            << QStringLiteral("praxo-classes.tsv\tinconnue\ttables cliniques livrées avec Praxo\t\n")
+            << QStringLiteral(
+                   "La base des médicaments ne dit pas d'où viennent ses tables cliniques (elle a été "
+                   "importée par une version précédente) : si ce sont celles de l'échantillon livré avec "
+                   "Praxo, les vérifications des interactions, de l'insuffisance rénale, de la grossesse "
+                   "et des allergies ne portent que sur les quelques substances de cet échantillon : "
+                   "l'absence d'alerte ne veut pas dire l'absence de risque.\nRéimportez la base pour "
+                   "le savoir.");
+    }
+    void coverageNotice()
+    {
+        QFETCH(QString, tables);
+        QFETCH(QString, notice);
+        QCOMPARE(praxo::drugdesk::coverageNotice(tables).value_or(QString()), notice);
+    }
+
+    // Two presentations of one product read the same name: the presentation tells them apart; a product no
+    // longer marketed always shows its state.
+    void resultItems_toldApart()
+    {
+        const QStringList lines = L({"900000119001101 PARADÉMO 1000 mg, comprimé: plaquette de 8",
+                                     "900000119001102 PARADÉMO 1000 mg, comprimé: plaquette de 100",
+                                     "900000149001401 PARADÉMO 500 mg, gélule: plaquette de 16",
+                                     "900000779007701 X: boîte", "900000789007801 X: boîte",
+                                     "900002119021101 FUROSÉDÉMO 40 mg: [Présentation abrogée] boîte de 30"});
+        const QList<ResultItem> items = resultItems(lines);
+        QStringList shown, entries;
+        for (const ResultItem &r : items) {
+            shown << r.shown;
+            entries << r.entry;
+        }
+        QCOMPARE(shown, L({"PARADÉMO 1000 mg, comprimé — plaquette de 8",
+                           "PARADÉMO 1000 mg, comprimé — plaquette de 100", "PARADÉMO 500 mg, gélule",
+                           "X — boîte — CIP 9007701", "X — boîte — CIP 9007801",
+                           "FUROSÉDÉMO 40 mg — [Présentation abrogée] boîte de 30"}));
+        QCOMPARE(entries, L({"PARADÉMO 1000 mg, comprimé", "PARADÉMO 1000 mg, comprimé",
+                             "PARADÉMO 500 mg, gélule", "X", "X", "FUROSÉDÉMO 40 mg"}));
+        QCOMPARE(items.at(2).tip, QStringLiteral("PARADÉMO 500 mg, gélule — plaquette de 16"));
+    }
+
+    void agencyPage_builtFromTheCisOnly_data()
+    {
+        QTest::addColumn<QString>("cis");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("eight digits")
+            << QStringLiteral("90000011")
+            << QStringLiteral(
+                   "https://base-donnees-publique.medicaments.gouv.fr/extrait.php?specid=90000011");
+        QTest::newRow("seven digits") << QStringLiteral("9000001") << QString();
+        QTest::newRow("query appended") << QStringLiteral("9000001&x") << QString();
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("٩٠٠٠٠٠١١") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void agencyPage_builtFromTheCisOnly()
+    {
+        QFETCH(QString, cis);
+        QFETCH(QString, url);
+        QCOMPARE(agencyPageUrl(cis).value_or(QString()), url);
     }
 };
 

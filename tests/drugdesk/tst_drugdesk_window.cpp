@@ -19,11 +19,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -45,6 +48,11 @@ public:
 
 const QString Request = QStringLiteral("->VIDALCD\r\n1\r\n34\r\n165\r\n60\r\n0\r\n0\r\nAllergie à la "
                                        "pénicilline\r\nsulfamides\r\n");
+const QString SampleStatus = QStringLiteral(
+    "Base initialisée: Base publique des médicaments du 15/10/2026 (échantillon) — tables cliniques : "
+    "échantillon livré avec Praxo");
+const QString Parademo1000 =
+    QStringLiteral("PARADÉMO 1000 mg, comprimé — plaquette(s) PVC aluminium de 8 comprimé(s)");
 
 } // namespace
 
@@ -92,6 +100,16 @@ class DrugdeskWindowTest : public QObject
         return nullptr;
     }
     QListWidget *results() const { return child<QListWidget>(QStringLiteral("ListBox1")); }
+    QString status() const { return child<QLabel>(QStringLiteral("StatusBar1"))->text(); }
+    // The alerts and messages, without the once-a-session notice on the sample tables.
+    QStringList alerts() const
+    {
+        QStringList out;
+        for (const QString &n : m_prompter.notices())
+            if (!n.startsWith(QStringLiteral("Les tables cliniques sont celles de l'échantillon")))
+                out << n;
+        return out;
+    }
     void type(const QString &text) { QTest::keyClicks(child<QLineEdit>(QStringLiteral("Edit1")), text); }
     // Clicks the result entry, as the doctor does.
     void pick(const QString &entry)
@@ -146,9 +164,8 @@ private Q_SLOTS:
         QCOMPARE(pages->currentIndex(), 0);
         QVERIFY(!pages->isTabVisible(1));
         QCOMPARE(memo(), QStringLiteral("\n"));
-        QCOMPARE(
-            child<QLabel>(QStringLiteral("StatusBar1"))->text(),
-            QStringLiteral("Base initialisée: Base publique des médicaments du 15/10/2026 (échantillon)"));
+        QCOMPARE(status(), SampleStatus);
+        QCOMPARE(child<QLabel>(QStringLiteral("StatusBar1"))->toolTip(), SampleStatus);
         QVERIFY(radio(QStringLiteral("niveau"), QStringLiteral("8 - Contre-indication"))->isChecked());
         QVERIFY(radio(QStringLiteral("sexe"), QStringLiteral("M"))->isChecked());
         for (const QString &name : L({"age", "taille", "poids", "grossesse", "creatininemie"}))
@@ -170,7 +187,7 @@ private Q_SLOTS:
                 items << i->text() + (i->isChecked() ? QStringLiteral("*") : QString());
             menus << a->text() + QStringLiteral(": ") + items.join(QStringLiteral(", "));
         }
-        QCOMPARE(menus, (L({"&Menu: &Quitter", "&Base: &Vidal-CD*, TVS", "?: &Aide"})));
+        QCOMPARE(menus, (L({"&Menu: &Quitter", "&Base: &Base publique (BDPM)*, TVS", "?: &Aide"})));
         // Every edit is named for screen readers or by its label.
         for (const QString &name : L({"age", "taille", "poids", "grossesse", "creatininemie"})) {
             bool labelled = false;
@@ -305,7 +322,7 @@ private Q_SLOTS:
     {
         open();
         type(QStringLiteral("parademo 1000"));
-        pick(QStringLiteral("PARADÉMO 1000 mg, comprimé"));
+        pick(Parademo1000);
         auto *sheet = child<QTextBrowser>(QStringLiteral("WebBrowser1"));
         QCOMPARE(sheet->source(), QUrl::fromLocalFile(m_home->practice() + QStringLiteral("/Praxo.htm")));
         QVERIFY(sheet->toPlainText().contains(QStringLiteral("PARADÉMO 1000 mg")));
@@ -327,7 +344,7 @@ private Q_SLOTS:
         // "&Posologie seule" counts from the next selection; a second click on the same entry is one.
         child<QCheckBox>(QStringLiteral("rubriqueposo"))->setChecked(true);
         m_library.calls.clear();
-        pick(QStringLiteral("PARADÉMO 1000 mg, comprimé"));
+        pick(Parademo1000);
         QVERIFY(m_library.calls.contains(QStringLiteral("doc 9001101 8")));
 
         child<QGroupBox>(QStringLiteral("FicheProduit"))->setFocus();
@@ -411,10 +428,10 @@ private Q_SLOTS:
         pick(QStringLiteral("CLARIDÉMO 500 mg, comprimé pelliculé"));
         radio(QStringLiteral("quantite"), QStringLiteral("1 tube"))->click();
         button(QStringLiteral("ajout"))->click();
-        QCOMPARE(m_prompter.notices().size(), 1);
-        QVERIFY2(m_prompter.notices().first().startsWith(
-                     QStringLiteral("Contre-indication: CLARITHROMYCINE-SIMVASTATINE: ")),
-                 qPrintable(m_prompter.notices().first()));
+        QCOMPARE(alerts().size(), 1);
+        QVERIFY2(
+            alerts().first().startsWith(QStringLiteral("Contre-indication: CLARITHROMYCINE-SIMVASTATINE: ")),
+            qPrintable(alerts().first()));
         QCOMPARE(memo(), accepted);
         QVERIFY(!radio(QStringLiteral("quantite"), QStringLiteral("1 tube"))->isChecked());
         QCOMPARE(m_window->session().codeList(), QStringLiteral("9004101"));
@@ -425,6 +442,151 @@ private Q_SLOTS:
         button(QStringLiteral("ajout"))->click();
         QCOMPARE(m_prompter.notices().last(), QStringLiteral("Allergie au produit"));
         QCOMPARE(memo(), accepted);
+    }
+
+    // "Efface" leaves the product selected in the list: added again, it is checked like any other, so the
+    // contraindicated pair is refused.
+    void add_afterClear_stillChecked()
+    {
+        clipboard().setText(Request);
+        open();
+        showActive();
+        QTRY_VERIFY(m_window->session().hasProfile());
+        type(QStringLiteral("claridemo"));
+        pick(QStringLiteral("CLARIDÉMO 500 mg, comprimé pelliculé"));
+        button(QStringLiteral("ajout"))->click();
+        button(QStringLiteral("efface"))->click();
+        button(QStringLiteral("ajout"))->click();
+        QCOMPARE(memo(), QStringLiteral("\n- CLARIDÉMO 500 mg, comprimé pelliculé : \n\n\n"));
+        QCOMPARE(m_window->session().codeList(), QStringLiteral("9005101"));
+        child<QLineEdit>(QStringLiteral("Edit1"))->setText(QStringLiteral("simvadémo"));
+        pick(QStringLiteral("SIMVADÉMO 20 mg, comprimé pelliculé sécable"));
+        button(QStringLiteral("ajout"))->click();
+        QCOMPARE(alerts().size(), 1);
+        QVERIFY(
+            alerts().first().startsWith(QStringLiteral("Contre-indication: SIMVASTATINE-CLARITHROMYCINE: ")));
+        QCOMPARE(memo(), QStringLiteral("\n- CLARIDÉMO 500 mg, comprimé pelliculé : \n\n\n"));
+    }
+
+    // The sample tables are named in the status bar, and the first product added says once how little they
+    // cover.
+    void sampleTables_statusAndNoticeOnce()
+    {
+        clipboard().setText(Request);
+        open();
+        showActive();
+        QTRY_VERIFY(m_window->session().hasProfile());
+        QCOMPARE(status(), SampleStatus);
+        type(QStringLiteral("parademo 500"));
+        pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
+        button(QStringLiteral("ajout"))->click();
+        button(QStringLiteral("ajout"))->click();
+        QCOMPARE(m_prompter.notices().size(), 1);
+        QVERIFY(m_prompter.notices().first().startsWith(QStringLiteral(
+            "Les tables cliniques sont celles de l'échantillon livré avec Praxo : les vérifications "
+            "des interactions, de l'insuffisance rénale, de la grossesse et des allergies ne "
+            "portent que sur les quelques substances de cet échantillon")));
+        QCOMPARE(m_window->session().codeList(), QStringLiteral("90014019001401"));
+    }
+
+    // An allergy line matching nothing is listed on the tab "&Patient" and stops every product; a brand name
+    // is recognised through its substances.
+    void allergies_unrecognisedListedBrandMatched()
+    {
+        clipboard().setText(QStringLiteral("->VIDALCD\r\n1\r\n34\r\n165\r\n60\r\n0\r\n0\r\nallergie "
+                                           "Amoxidémo\r\nrhume des foins\r\n"));
+        {
+            QSettings s(settingsFile(), QSettings::IniFormat);
+            s.setValue(QStringLiteral("Drugdesk/Fiche Patient"), QStringLiteral("oui"));
+        }
+        open();
+        showActive();
+        QTRY_VERIFY(m_window->session().hasProfile());
+        auto *label = child<QLabel>(QStringLiteral("allergiesnonreconnues"));
+        child<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Allergie non reconnue, non vérifiée : « rhume des foins »"));
+
+        type(QStringLiteral("amoxicilline alpha"));
+        pick(results()->item(0)->text());
+        button(QStringLiteral("ajout"))->click();
+        QVERIFY2(alerts().last().startsWith(QStringLiteral("Allergie au produit")),
+                 qPrintable(alerts().join(u'|')));
+        child<QLineEdit>(QStringLiteral("Edit1"))->setText(QStringLiteral("parademo 500"));
+        pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
+        button(QStringLiteral("ajout"))->click();
+        QVERIFY(alerts().last().startsWith(
+            QStringLiteral("Allergie non reconnue, non vérifiée : « rhume des foins »")));
+        QCOMPARE(memo(), QStringLiteral("\n"));
+
+        // Rewritten on the tab and confirmed: the list empties and the product goes in.
+        setPatient(QStringLiteral("165"), QStringLiteral("60"), QStringLiteral("0"), QStringLiteral("0"),
+                   QStringLiteral("allergie Amoxidémo\n"));
+        QVERIFY(!label->isVisible());
+        pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
+        button(QStringLiteral("ajout"))->click();
+        QVERIFY(memo().startsWith(QStringLiteral("\n- PARADÉMO 500 mg, gélule : ")));
+    }
+
+    // No two entries read the same, each says its whole name as a tooltip, and the names fit the list.
+    void resultList_readable()
+    {
+        open();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        type(QStringLiteral("demo"));
+        QStringList shown;
+        for (int i = 0; i < results()->count(); ++i)
+            shown << results()->item(i)->text();
+        QVERIFY(shown.size() > 30);
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+        QVERIFY(shown.contains(Parademo1000));
+        QVERIFY(shown.contains(QStringLiteral("PARADÉMO 500 mg, gélule")));
+        for (int i = 0; i < results()->count(); ++i)
+            QVERIFY(
+                results()->item(i)->toolTip().startsWith(results()->item(i)->data(Qt::UserRole).toString()));
+        // A name of ordinary length is read whole without scrolling.
+        const QFontMetrics metrics(results()->font());
+        QVERIFY2(metrics.horizontalAdvance(QStringLiteral("SIMVADÉMO 20 mg, comprimé pelliculé sécable")) <=
+                     results()->viewport()->width(),
+                 qPrintable(QString::number(results()->viewport()->width())));
+
+        // Nothing marketed matches: the withdrawn product is offered with its state.
+        child<QLineEdit>(QStringLiteral("Edit1"))->setText(QStringLiteral("furosé"));
+        QCOMPARE(results()->count(), 1);
+        QCOMPARE(
+            results()->item(0)->text(),
+            QStringLiteral("FUROSÉDÉMO 40 mg, comprimé sécable — [Arrêt de commercialisation (le médicament "
+                           "n'a plus d'autorisation)] plaquette(s) PVC aluminium de 30 comprimé(s)"));
+    }
+
+    // The sheet says the agency's files hold no dosage nor indications; its link opens the product's page on
+    // the agency's site in the desktop's browser, built from the product's CIS code.
+    void sheet_linkOpensTheAgencyPage()
+    {
+        open();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        type(QStringLiteral("parademo 500"));
+        pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
+        auto *sheet = child<QTextBrowser>(QStringLiteral("WebBrowser1"));
+        QVERIFY(sheet->toPlainText().contains(
+            QStringLiteral("ne contiennent ni la posologie ni les indications de ce produit")));
+        const QString url =
+            QStringLiteral("https://base-donnees-publique.medicaments.gouv.fr/extrait.php?specid=90000014");
+        const QTextCursor link = sheet->document()->find(url);
+        QVERIFY(!link.isNull());
+        QTextCursor at(sheet->document());
+        at.setPosition(link.selectionStart() + 3);
+        sheet->setTextCursor(at);
+        sheet->ensureCursorVisible();
+        const QPoint spot = sheet->cursorRect().center();
+        QTest::mouseClick(sheet->viewport(), Qt::LeftButton, {}, spot);
+        QCOMPARE(m_launcher.documents, QStringList{url});
+
+        // A link to anywhere else opens nothing.
+        m_window->openAgencyPage(QUrl(QStringLiteral("https://example.org/extrait.php?specid=90000014")));
+        QCOMPARE(m_launcher.documents.size(), 1);
     }
 
     void transfer_putsTheAnswerAndCloses()

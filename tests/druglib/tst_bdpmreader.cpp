@@ -203,7 +203,8 @@ private Q_SLOTS:
         const ClinicalTableInfo &interactions = clinicalTableInfos().at(1);
         QCOMPARE(QString::fromLatin1(interactions.fileName), u"praxo-interactions.tsv"_s);
         ClinicalTables tables;
-        const QByteArray good("# commentaire\nprotagoniste_a\tprotagoniste_b\tniveau\trisque\tconduite\n"
+        const QByteArray good("# commentaire\nsource\tTh\xc3\xa9saurus\t2026\n"
+                              "protagoniste_a\tprotagoniste_b\tniveau\trisque\tconduite\n"
                               "A\tB\tContre-indication\trisque 1\tconduite\n"
                               "A\tC\tprécaution d'emploi\trisque 2\n"
                               "A\tD\tgrave\trisque 3\t\n"
@@ -211,14 +212,17 @@ private Q_SLOTS:
                               "A\t\t6\trisque 4\t\n");
         const TableReadResult r = readClinicalTable(interactions, good, tables);
         QVERIFY(r.error.isEmpty());
+        QCOMPARE(r.title, u"Thésaurus"_s);
+        QCOMPARE(r.edition, u"2026"_s);
         QCOMPARE(r.rows, 2);
         QCOMPARE(r.skipped.size(), size_t(2));
-        QCOMPARE(r.skipped.at(0).line, 5);
+        QCOMPARE(r.skipped.at(0).line, 6);
         QCOMPARE(r.skipped.at(0).reason, u"niveau inconnu « grave »"_s);
-        QCOMPARE(r.skipped.at(1).line, 7);
+        QCOMPARE(r.skipped.at(1).line, 8);
         QCOMPARE(tables.interactions.at(1).level, int(LevelPrecaution));
 
-        const TableReadResult bad = readClinicalTable(interactions, QByteArray("a\tb\tc\n"), tables);
+        const TableReadResult bad =
+            readClinicalTable(interactions, QByteArray("source\tT\t1\na\tb\tc\n"), tables);
         QVERIFY(bad.error.contains(u"en-tête attendu"_s));
     }
 };

@@ -2,6 +2,8 @@
 #include "DruglibFixtures.h"
 
 #include "druglib/BdpmImporter.h"
+#include "druglib/ClinicalTables.h"
+#include "druglib/VdlSession.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -189,7 +191,25 @@ private Q_SLOTS:
         QTest::newRow("presentations missing")
             << u"CIS_CIP_bdpm.txt"_s << QByteArray() << u"Fichier manquant dans"_s;
         QTest::newRow("practice table with a wrong header")
-            << u"praxo-interactions.tsv"_s << QByteArray("a\tb\tniveau\nX\tY\t8\n") << u"en-tête attendu"_s;
+            << u"praxo-interactions.tsv"_s << QByteArray("source\tT\t1\na\tb\tniveau\nX\tY\t8\n")
+            << u"en-tête attendu"_s;
+        QTest::newRow("practice table without its source")
+            << u"praxo-interactions.tsv"_s
+            << QByteArray("protagoniste_a\tprotagoniste_b\tniveau\trisque\nX\tY\t8\tr\n")
+            << u"praxo-interactions.tsv ligne 1 : la première ligne doit donner la source de la table"_s;
+        QTest::newRow("source without edition")
+            << u"praxo-allergies.tsv"_s << QByteArray("source\tNos allergies\nterme\tcibles\nx\tY\n")
+            << u"titre ou édition absent de la ligne « source »"_s;
+        QTest::newRow("practice table with its header only")
+            << u"praxo-interactions.tsv"_s
+            << QByteArray("# vide\nsource\tT\t1\nprotagoniste_a\tprotagoniste_b\tniveau\trisque\tconduite\n")
+            << u"praxo-interactions.tsv : aucune ligne utilisable, table refusée"_s;
+        QTest::newRow("practice table of blank lines")
+            << u"praxo-insuffisance-renale.tsv"_s << QByteArray("\r\n\r\n")
+            << u"praxo-insuffisance-renale.tsv : fichier vide, table refusée"_s;
+        QTest::newRow("dosage table with no row")
+            << u"praxo-posologies.tsv"_s << QByteArray("source\tT\t1\ncis\tposologie\n")
+            << u"praxo-posologies.tsv : aucune ligne utilisable"_s;
     }
     void failedImport_keepsPreviousDatabase()
     {
@@ -212,6 +232,131 @@ private Q_SLOTS:
         QVERIFY2(r.error.contains(error), qPrintable(r.error));
         QCOMPARE(druglibtest::readBytes(db), before);
         QCOMPARE(QDir(dir.filePath(u"base"_s)).entryList(QDir::Files), QStringList{u"drugs.sqlite"_s});
+    }
+
+    // An empty table file cannot hold a header: refused like any other empty table.
+    void practiceTable_zeroBytes_refused()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"bdpm"_s);
+        QVERIFY(druglibtest::copySample(folder));
+        QFile empty(folder + u"/praxo-grossesse.tsv"_s);
+        QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        empty.close();
+        const ImportReport r = importBdpm(folder, dir.filePath(u"drugs.sqlite"_s));
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.startsWith(u"praxo-grossesse.tsv : fichier vide, table refusée"_s),
+                 qPrintable(r.error));
+        QVERIFY(!QFile::exists(dir.filePath(u"drugs.sqlite"_s)));
+    }
+
+    void clinicalRows_keptToTheirLimits_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("reason"); // empty: taken
+        QTest::newRow("clearance at the lowest")
+            << u"praxo-insuffisance-renale.tsv"_s << QByteArray("X\t1\t") << QString();
+        QTest::newRow("clearance written with a comma")
+            << u"praxo-insuffisance-renale.tsv"_s << QByteArray("X\t45,5\t") << QString();
+        QTest::newRow("clearance at the highest")
+            << u"praxo-insuffisance-renale.tsv"_s << QByteArray("X\t150\t") << QString();
+        QTest::newRow("clearance above") << u"praxo-insuffisance-renale.tsv"_s << QByteArray("X\t151\t")
+                                         << u"clairance « 151 » hors des valeurs admises (1 à 150 ml/min)"_s;
+        QTest::newRow("clearance below") << u"praxo-insuffisance-renale.tsv"_s << QByteArray("X\t0,5\t")
+                                         << u"clairance « 0,5 » hors des valeurs admises (1 à 150 ml/min)"_s;
+        QTest::newRow("clearance not a number") << u"praxo-insuffisance-renale.tsv"_s
+                                                << QByteArray("X\tnan\t") << u"clairance invalide « nan »"_s;
+        QTest::newRow("week 42") << u"praxo-grossesse.tsv"_s << QByteArray("X\tnote\t42") << QString();
+        QTest::newRow("week 43") << u"praxo-grossesse.tsv"_s << QByteArray("X\tnote\t43")
+                                 << u"semaine « 43 » hors des valeurs admises (1 à 42)"_s;
+        QTest::newRow("level out of the four")
+            << u"praxo-interactions.tsv"_s << QByteArray("X\tY\t5\trisque") << u"niveau inconnu « 5 »"_s;
+    }
+    void clinicalRows_keptToTheirLimits()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, row);
+        QFETCH(QString, reason);
+        const ClinicalTableInfo *info = nullptr;
+        for (const ClinicalTableInfo &i : clinicalTableInfos())
+            if (file == QLatin1String(i.fileName))
+                info = &i;
+        QVERIFY(info);
+        ClinicalTables tables;
+        const QByteArray first = info->table == ClinicalTable::Interactions ? "Z\tZ\t8\tr"
+                                 : info->table == ClinicalTable::Renal      ? "Z\t10\t"
+                                                                            : "Z\tnote\t";
+        const QByteArray content =
+            "source\tT\t1\n" + QByteArray(info->columns) + "\n" + first + "\n" + row + "\n";
+        const TableReadResult r = readClinicalTable(*info, content, tables);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.title, u"T"_s);
+        QCOMPARE(r.rowLines.front(), 3);
+        if (reason.isEmpty()) {
+            QCOMPARE(r.rows, 2);
+        } else {
+            QCOMPARE(r.rows, 1);
+            QCOMPARE(r.skipped.size(), size_t(1));
+            QCOMPARE(r.skipped.front().line, 4);
+            QCOMPARE(r.skipped.front().reason, reason);
+        }
+    }
+
+    // Each table's source goes into the database; a copy of the sample is still the sample.
+    void tableSources_recorded()
+    {
+        QCOMPARE(m_sample.clinicalTables, u"tables cliniques : échantillon livré avec Praxo"_s);
+        QCOMPARE(valueIn(m_sampleDb, u"SELECT value FROM meta WHERE key = 'table:praxo-grossesse.tsv'"_s)
+                     .toString(),
+                 u"échantillon\tÉchantillon livré avec Praxo\toctobre 2026"_s);
+        QCOMPARE(valueIn(m_sampleDb, u"SELECT value FROM meta WHERE key = 'clinical_tables'"_s).toString(),
+                 m_sample.clinicalTables);
+
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"bdpm"_s);
+        QVERIFY(druglibtest::copySample(folder, false));
+        QVERIFY(druglibtest::appendTo(folder + u"/praxo-allergies.tsv"_s,
+                                      "source\tAllergies du cabinet\t3e \xc3\xa9"
+                                      "dition\nterme\tcibles\n"
+                                      "augmentin\tAMOXICILLINE\n"));
+        const ImportReport r = importBdpm(folder, dir.filePath(u"drugs.sqlite"_s));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(summaryOf(r, u"praxo-classes.tsv"_s)->sample);
+        QVERIFY(!summaryOf(r, u"praxo-allergies.tsv"_s)->sample);
+        QCOMPARE(r.clinicalTables,
+                 u"tables cliniques : classes, interactions, insuffisance rénale, grossesse : "
+                 "échantillon livré avec Praxo ; allergies : Allergies du cabinet, 3e édition"_s);
+    }
+
+    // A database imported before the tables stated their source: their origin is unknown, never taken for
+    // the practice's own.
+    void olderDatabase_tablesOfUnknownOrigin()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(u"drugs.sqlite"_s);
+        QVERIFY(QFile::copy(m_sampleDb, db));
+        {
+            QSqlDatabase older = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"older"_s);
+            older.setDatabaseName(db);
+            QVERIFY(older.open());
+            QSqlQuery q(older);
+            QVERIFY(q.exec(u"DELETE FROM meta WHERE key LIKE 'table:%'"_s));
+            QVERIFY(q.exec(
+                u"UPDATE meta SET value = 'tables cliniques livrées avec Praxo (échantillon)' WHERE key = "
+                "'clinical_tables'"_s));
+        }
+        QSqlDatabase::removeDatabase(u"older"_s);
+        VdlSession session([&](DrugBase) { return db; });
+        session.ini(u"VCD"_s);
+        QVERIFY(session.database().isOpen());
+        const QStringList lines = session.clinicalTables().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.first(),
+                 u"praxo-classes.tsv\tinconnue\ttables cliniques livrées avec Praxo (échantillon)\t"_s);
+        QCOMPARE(session.databaseName(),
+                 u"Base publique des médicaments du 15/10/2026 (échantillon) — tables "
+                 "cliniques livrées avec Praxo (échantillon)"_s);
     }
 
     void leftoversOfAKilledImport_removed()

@@ -147,17 +147,25 @@ private Q_SLOTS:
         QVERIFY2(lib.load(), qPrintable(lib.errorString()));
         for (const char *name :
              {"VDL_Ini", "VDL_Close", "VDL_ReleaseAllOrdos", "VDL_GetDataBaseName", "VDL_GetProducts",
-              "VDL_Cip", "VDL_Doc", "VDL_GetCIPGenGroup", "VDL_CreatePatient", "VDL_GetAllergySubstances",
-              "VDL_SetPatientAllergies", "VDL_ReleaseAllPatients", "VDL_CreateOrdo", "VDL_Iam1",
-              "VDL_GetAlertOnInsuffRenale", "VDL_GetAlertOnPregnancy", "VDL_GetAlertOnAllergies"})
+              "VDL_Cip", "VDL_Doc", "VDL_GetCIPGenGroup", "VDL_GetClinicalTables", "VDL_CreatePatient",
+              "VDL_GetAllergySubstances", "VDL_SetPatientAllergies", "VDL_ReleaseAllPatients",
+              "VDL_CreateOrdo", "VDL_Iam1", "VDL_GetAlertOnInsuffRenale", "VDL_GetAlertOnPregnancy",
+              "VDL_GetAlertOnAllergies"})
             QVERIFY2(lib.resolve(name), name);
     }
 
     void databaseName()
     {
-        QCOMPARE(text(VDL_GetDataBaseName()), u"Base publique des médicaments du 15/10/2026 (échantillon)"_s);
+        QCOMPARE(text(VDL_GetDataBaseName()), u"Base publique des médicaments du 15/10/2026 (échantillon) — "
+                                              "tables cliniques : échantillon livré avec Praxo"_s);
+        const QStringList tables = text(VDL_GetClinicalTables()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(tables.size(), 6);
+        QCOMPARE(tables.first(),
+                 u"praxo-classes.tsv\téchantillon\tÉchantillon livré avec Praxo\toctobre 2026"_s);
+        QVERIFY(tables.last().startsWith(u"praxo-posologies.tsv\téchantillon\t"_s));
         VDL_Close();
         QCOMPARE(text(VDL_GetDataBaseName()), u"Fin d'exploitation."_s);
+        QCOMPARE(QByteArray(VDL_GetClinicalTables()), QByteArray());
         QCOMPARE(QByteArray(VDL_GetProducts("para", 1, 64, 0)), QByteArray());
         QCOMPARE(VDL_Ini("XYZ"), 0);
         QCOMPARE(text(VDL_GetDataBaseName()), u"Fin d'exploitation."_s);
@@ -216,7 +224,8 @@ private Q_SLOTS:
             << QStringList{u"9001201"_s, u"9001301"_s, u"9001101"_s, u"9001102"_s, u"9001401"_s};
         QTest::newRow("prefix before a name containing the text")
             << QByteArray("cla") << QStringList{u"9005101"_s, u"9002301"_s};
-        QTest::newRow("abrogated presentation not offered") << QByteArray("furos") << QStringList{};
+        QTest::newRow("nothing marketed matches: the withdrawn one")
+            << QByteArray("furos") << QStringList{u"9021101"_s};
         QTest::newRow("blank") << QByteArray("   ") << QStringList{};
     }
     void search()
@@ -269,6 +278,132 @@ private Q_SLOTS:
 
         QCOMPARE(text(VDL_Doc("9999999", 2, 0)), kNoAnswer);
         QCOMPARE(text(VDL_Doc("9001101", 1, 0)), kNoAnswer);
+
+        // Where to read what the agency's files lack, and what the checks rest on.
+        for (const QString &page : {sheet, dosage})
+            for (
+                const QString &part :
+                {u"ne contiennent ni la posologie ni les indications de ce produit"_s,
+                 u"<a href=\"https://base-donnees-publique.medicaments.gouv.fr/extrait.php?specid=90000011\">"_s,
+                 u"Posologie et alertes : tables cliniques : &#233;chantillon livr&#233; avec Praxo, octobre "
+                 "2026."_s})
+                QVERIFY2(page.contains(part), qPrintable(part));
+    }
+
+    // The practice's own table is named with its title and edition; an empty one is refused and the database
+    // in use stays, its checks intact.
+    void practiceTables_namedOrRefused()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"bdpm"_s);
+        const QString db = m_home.filePath(u"Praxo/drugs.sqlite"_s);
+        QVERIFY(druglibtest::copySample(folder));
+        QFile::remove(folder + u"/praxo-interactions.tsv"_s);
+        QVERIFY(
+            druglibtest::appendTo(folder + u"/praxo-interactions.tsv"_s,
+                                  "source\tTh\xc3\xa9saurus du cabinet\t2026-09\n"
+                                  "protagoniste_a\tprotagoniste_b\tniveau\trisque\tconduite\n"
+                                  "SIMVASTATINE\tCLARITHROMYCINE\t8\tRhabdomyolyse.\tNe pas associer.\n"));
+        QCOMPARE(import(folder, QString()), 0);
+        QCOMPARE(VDL_Ini("VCD"), 1);
+        QCOMPARE(text(VDL_GetDataBaseName()),
+                 u"Base publique des médicaments du 15/10/2026 (échantillon) — tables cliniques : classes, "
+                 "insuffisance rénale, grossesse, allergies, posologies : échantillon livré avec Praxo ; "
+                 "interactions : Thésaurus du cabinet, 2026-09"_s);
+        QVERIFY(text(VDL_GetClinicalTables())
+                    .contains(u"praxo-interactions.tsv\tcabinet\tThésaurus du cabinet\t2026-09\n"_s));
+        QCOMPARE(text(VDL_Iam1(8, "9005101", "90041019005101")).section(u'\t', 11).trimmed(),
+                 u"tables cliniques : classes, insuffisance rénale, grossesse, allergies, posologies : "
+                 "échantillon livré avec Praxo ; interactions : Thésaurus du cabinet, 2026-09"_s);
+
+        // Only its header left: refused, never read as "no interaction".
+        QFile::remove(folder + u"/praxo-interactions.tsv"_s);
+        QVERIFY(druglibtest::appendTo(folder + u"/praxo-interactions.tsv"_s,
+                                      "source\tTh\xc3\xa9saurus du cabinet\t2026-10\n"
+                                      "protagoniste_a\tprotagoniste_b\tniveau\trisque\tconduite\n"));
+        QString log;
+        QTextStream out(&log);
+        QCOMPARE(praxo::druglib::runImportCommand(folder, QString(), out), 1);
+        QVERIFY2(log.contains(
+                     u"Import refusé : praxo-interactions.tsv : aucune ligne utilisable, table refusée"_s),
+                 qPrintable(log));
+        QVERIFY(log.contains(u"La base précédente reste en service."_s));
+        QCOMPARE(VDL_Ini("VCD"), 1);
+        QVERIFY(text(VDL_GetDataBaseName()).contains(u"Thésaurus du cabinet, 2026-09"_s));
+        QCOMPARE(text(VDL_Iam1(8, "9005101", "90041019005101")).section(u'\t', 0, 0), u"8"_s);
+
+        QCOMPARE(import(QStringLiteral(PRAXO_SAMPLE_DIR), QString()), 0);
+        QCOMPARE(VDL_Ini("VCD"), 1);
+    }
+
+    // A practice checks its tables before importing them: an unknown substance is named with its line, and
+    // nothing is imported.
+    void checkTool_namesWhatIsNotFound()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"bdpm"_s);
+        QVERIFY(druglibtest::copySample(folder));
+        QFile::remove(folder + u"/praxo-insuffisance-renale.tsv"_s);
+        QVERIFY(druglibtest::appendTo(folder + u"/praxo-insuffisance-renale.tsv"_s,
+                                      "# notre table\n"
+                                      "source\tLimites r\xc3\xa9nales du cabinet\t2026-09\n"
+                                      "substance\tclairance_min\tremarque\n"
+                                      "METFORMINE\t30\t\n"
+                                      "METFORMINNE\t30\tfaute de frappe\n"
+                                      "DABIGATRAN\t300\t\n"
+                                      "metformine\t45\t\n"));
+        const QByteArray before = druglibtest::readBytes(m_home.filePath(u"Praxo/drugs.sqlite"_s));
+        QProcess tool;
+        tool.start(QStringLiteral(PRAXO_VDL_IMPORT), {u"--check"_s, folder});
+        QVERIFY(tool.waitForFinished(60000));
+        const QString report = QString::fromUtf8(tool.readAllStandardOutput());
+        QCOMPARE(tool.exitCode(), 1);
+        for (
+            const QString &part :
+            {u"rien n'est importé"_s,
+             u"praxo-insuffisance-renale.tsv : table du cabinet « Limites rénales du cabinet », édition "
+             u"2026-09 ; "
+             "3 lignes retenues\n"_s,
+             u"  erreur : 1 ligne sur 4 refusée : l'import serait refusé\n"_s,
+             u"  ligne 5, erreur : « METFORMINNE » ne figure dans aucune composition de ces fichiers et "
+             u"n'est pas "
+             "une classe de praxo-classes.tsv : cette ligne ne jouerait pour aucun produit\n"_s,
+             u"  ligne 6, erreur : clairance « 300 » hors des valeurs admises (1 à 150 ml/min) : ligne non reprise\n"_s,
+             u"  ligne 7, avertissement : « metformine » déjà limitée ligne 4 : la limite la plus haute compte\n"_s,
+             u"praxo-interactions.tsv : table de l'échantillon livré avec Praxo, édition octobre 2026"_s,
+             u"Résultat : 3 erreurs, "_s, u"Corrigez les erreurs avant d'importer."_s})
+            QVERIFY2(report.contains(part), qPrintable(part + u"\n"_s + report));
+        QCOMPARE(druglibtest::readBytes(m_home.filePath(u"Praxo/drugs.sqlite"_s)), before);
+
+        tool.start(QStringLiteral(PRAXO_VDL_IMPORT), {u"--check"_s, dir.filePath(u"absent"_s)});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(tool.readAllStandardOutput()).contains(u"Vérification impossible"_s));
+    }
+
+    // Presentations no longer marketed stay out of a search that finds marketed ones; alone, they come
+    // marked.
+    void search_withdrawnPresentations()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"bdpm"_s);
+        QVERIFY(druglibtest::copySample(folder));
+        QVERIFY(druglibtest::appendTo(
+            folder + u"/CIS_CIP_bdpm.txt"_s,
+            "90000061\t9006102\tplaquette(s) de 20 comprim\xc3\xa9(s)\tPr\xc3\xa9sentation "
+            "active\tD\xc3\xa9"
+            "claration d'arr\xc3\xaa"
+            "t de commercialisation\t01/01/2020\n"));
+        const QString tvs = m_home.filePath(u"Praxo/drugs-tvs.sqlite"_s);
+        QCOMPARE(import(folder, tvs), 0);
+        QCOMPARE(VDL_Ini("TVS"), 1);
+        QCOMPARE(cip7sOf(text(VDL_GetProducts("ibud", 1, 64, 0))), QStringList{u"9006101"_s});
+        QCOMPARE(text(VDL_GetProducts("furos", 1, 64, 0)),
+                 u"900002119021101 FUROSÉDÉMO 40 mg, comprimé sécable: [Arrêt de commercialisation (le "
+                 "médicament n'a plus d'autorisation)] plaquette(s) PVC aluminium de 30 comprimé(s)\n"_s);
+        // Still known to the checks and the sheet.
+        QVERIFY(text(VDL_Doc("9006102", 2, 8)).contains(u"<h1>IBUD&#201;MO 400 mg"_s));
+        QFile::remove(tvs);
     }
 
     void generic_data()
@@ -417,8 +552,20 @@ private Q_SLOTS:
             << false;
         QTest::newRow("substance written without its salt")
             << QByteArray("9017101") << 0 << 0.0f << QStringList{u"Lévothyroxine"_s} << u"allergie"_s << true;
-        QTest::newRow("nothing recognised") << QByteArray("9002101") << 0 << 0.0f
-                                            << QStringList{u"rhume des foins"_s} << u"allergie"_s << false;
+        QTest::newRow("nothing recognised: said not checked")
+            << QByteArray("9002101") << 0 << 0.0f << QStringList{u"rhume des foins"_s} << u"allergie"_s
+            << true;
+        QTest::newRow("blank allergy line")
+            << QByteArray("9002101") << 0 << 0.0f << QStringList{u"  "_s} << u"allergie"_s << false;
+        QTest::newRow("brand, its own product")
+            << QByteArray("9002102") << 0 << 0.0f << QStringList{u"allergie Amoxidémo"_s} << u"allergie"_s
+            << true;
+        QTest::newRow("brand, another product of its substance")
+            << QByteArray("9002301") << 0 << 0.0f << QStringList{u"Allergie : AMOXIDEMO (oedème)"_s}
+            << u"allergie"_s << true;
+        QTest::newRow("brand, a product without its substance")
+            << QByteArray("9005101") << 0 << 0.0f << QStringList{u"allergie Amoxidémo"_s} << u"allergie"_s
+            << false;
     }
     void alerts()
     {
@@ -452,7 +599,29 @@ private Q_SLOTS:
         QCOMPARE(code.split(u'\t').size(), 3);
         QVERIFY(code.startsWith(u'T'));
         QCOMPARE(code.section(u'\t', 1), u"pénicilline\tPÉNICILLINES"_s);
-        QCOMPARE(text(VDL_GetAllergySubstances("rhume des foins")), u"00000000\t\tPas de réponse"_s);
+        QCOMPARE(text(VDL_GetAllergySubstances(" \t ")), u"00000000\t\tPas de réponse"_s);
+
+        // A line matching nothing keeps a code of its own, the same each time, and the check names it.
+        const QString unknown = text(VDL_GetAllergySubstances("rhume des  foins"));
+        QVERIFY(unknown.startsWith(u'U'));
+        QCOMPARE(unknown.section(u'\t', 1), u"rhume des foins\tallergie non reconnue, non vérifiée"_s);
+        QCOMPARE(text(VDL_GetAllergySubstances("rhume des foins")), unknown);
+        QVERIFY(text(VDL_GetAllergySubstances("eczéma au nickel")).left(8) != unknown.left(8));
+        ordo = checkFor("9002101", 0, 0, {u"rhume des foins"_s, u"pénicilline"_s});
+        QCOMPARE(
+            text(VDL_GetAlertOnAllergies(ordo)),
+            u"AMOXIDÉMO 1 g, comprimé dispersible : allergie « pénicilline » (PÉNICILLINES) ; allergie non "
+            "reconnue, non vérifiée : « rhume des foins »"_s);
+
+        const QString brand = text(VDL_GetAllergySubstances(cp1252(u"allergie Amoxidémo"_s).constData()));
+        QCOMPARE(brand.left(1), u"B"_s);
+        QCOMPARE(brand.section(u'\t', 1), u"AMOXIDÉMO\tspécialité"_s);
+        ordo = checkFor("9002201", 0, 0, {u"allergie Amoxidémo"_s});
+        QCOMPARE(text(VDL_GetAlertOnAllergies(ordo)),
+                 u"AMOXICILLINE ALPHADÉMO 1 g, comprimé dispersible : allergie « AMOXIDÉMO » (AMOXICILLINE "
+                 "TRIHYDRATÉE)"_s);
+        // A substance sharing its name with the start of a brand stays the substance.
+        QVERIFY(text(VDL_GetAllergySubstances("amoxicilline")).startsWith(u'A'));
     }
 
     void handles_releasedProfilesAndStaleHandles()

@@ -119,7 +119,7 @@ void TestPage::controls_namesCaptionsAndHints()
         {u"annulation"_s, u"Annulation Saisie"_s},
         {u"separateur"_s, u"séparateur 100%/non 100%"_s},
         {u"IEButton23"_s, u"Dernière ordonnance"_s},
-        {u"vidal"_s, u"Vidal"_s},
+        {u"vidal"_s, u"Drugdesk : base des médicaments"_s},
         {u"hprim"_s, u"Envoyer un message HPRIM"_s},
         {u"bilans"_s, u"Charger un bilan"_s},
         {u"chargerCertificat"_s, u"Charger un modèle de certificat"_s},

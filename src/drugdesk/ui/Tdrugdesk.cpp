@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,6 +96,33 @@ QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &
     return b;
 }
 
+// The status panel: a text longer than the window ends in "…" instead of being cut off; the whole text stays
+// in text(), the tooltip and the accessible name.
+class StatusLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, area.width()),
+                              foregroundRole());
+    }
+};
+
+// The dosage panel's and the settings' short items in a slightly smaller type leave the result list room for
+// the products' names within the window's 730 pixels.
+QFont compactFont(QFont font)
+{
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    return font;
+}
+
 } // namespace
 
 Tdrugdesk::Tdrugdesk(const DrugdeskServices &services, QWidget *parent)
@@ -138,11 +167,21 @@ void Tdrugdesk::buildUi()
     m_pages->addTab(prescriptionTab, QStringLiteral("&Ordonnance"));
     m_patientTab = buildPatientTab();
     m_pages->addTab(m_patientTab, QStringLiteral("&Patient"));
-    m_pages->addTab(buildSettingsTab(), QStringLiteral("&Paramètres"));
+    QWidget *settings = buildSettingsTab();
+    settings->setFont(compactFont(settings->font()));
+    m_pages->addTab(settings, QStringLiteral("&Paramètres"));
 
-    grid->addWidget(m_pages, 0, 0);
-    grid->addWidget(buildDosagePanel(), 1, 0);
-    grid->addWidget(buildSearchArea(), 0, 1, 2, 1);
+    // Above, the pages and the search share the width, so that the result list is as wide as the page control
+    // and the products' names can be read there; below, the dosage panel and the product sheet.
+    auto *top = new QHBoxLayout;
+    top->setSpacing(4);
+    top->addWidget(m_pages, 1);
+    top->addWidget(buildSearchArea(), 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(4);
+    bottom->addWidget(buildDosagePanel());
+    grid->addLayout(top, 0, 0);
+    grid->addLayout(bottom, 1, 0);
 
     m_sheetBox = new QGroupBox(QStringLiteral("&Fiche Produit"), central);
     m_sheetBox->setObjectName(QStringLiteral("FicheProduit"));
@@ -155,16 +194,14 @@ void Tdrugdesk::buildUi()
     m_sheet->setToolTip(QStringLiteral(
         "Cliquez avec le bouton de droite pour copier le contenu de la rubrique <Posologie> désirée"));
     m_sheet->setOpenLinks(false);
+    connect(m_sheet, &QTextBrowser::anchorClicked, this, &Tdrugdesk::openAgencyPage);
     m_sheet->setMinimumHeight(60);
     sheetLayout->addWidget(m_sheet);
-    grid->addWidget(m_sheetBox, 2, 0, 1, 2);
+    bottom->addWidget(m_sheetBox, 1);
     grid->setRowStretch(0, 1);
-    grid->setRowStretch(2, 1);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 2);
     setCentralWidget(central);
 
-    m_status = new QLabel(this);
+    m_status = new StatusLabel(this);
     m_status->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(m_status, 1);
 
@@ -216,7 +253,9 @@ QWidget *Tdrugdesk::buildPatientTab()
 {
     auto *tab = new QWidget;
     tab->setObjectName(QStringLiteral("TabPatient"));
-    auto *layout = new QHBoxLayout(tab);
+    auto *outer = new QVBoxLayout(tab);
+    auto *layout = new QHBoxLayout;
+    outer->addLayout(layout, 1);
 
     auto *grid = new QGridLayout;
     grid->addWidget(radioGroup(QStringLiteral("sexe"), QStringLiteral("&Sexe"),
@@ -250,11 +289,21 @@ QWidget *Tdrugdesk::buildPatientTab()
     allergiesLabel->setBuddy(m_allergies);
     right->addWidget(allergiesLabel);
     right->addWidget(m_allergies, 1);
+    layout->addLayout(right, 1);
+
+    // Under the whole tab, beside "&OK": the allergy lines that are not checked, to be rewritten.
+    auto *bottom = new QHBoxLayout;
+    m_unrecognised = new QLabel(tab);
+    m_unrecognised->setObjectName(QStringLiteral("allergiesnonreconnues"));
+    m_unrecognised->setWordWrap(true);
+    m_unrecognised->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_unrecognised->setVisible(false);
+    bottom->addWidget(m_unrecognised, 1);
     auto *ok = new QPushButton(QStringLiteral("&OK"), tab);
     ok->setObjectName(QStringLiteral("OK"));
     connect(ok, &QPushButton::clicked, this, &Tdrugdesk::readRequest);
-    right->addWidget(ok, 0, Qt::AlignRight);
-    layout->addLayout(right, 1);
+    bottom->addWidget(ok, 0, Qt::AlignRight | Qt::AlignBottom);
+    outer->addLayout(bottom);
     m_sex->button(0)->setChecked(true);
     return tab;
 }
@@ -263,33 +312,26 @@ QWidget *Tdrugdesk::buildSettingsTab()
 {
     auto *tab = new QWidget;
     tab->setObjectName(QStringLiteral("TabParametres"));
-    auto *layout = new QHBoxLayout(tab);
+    // Laid out in two rows, so that the page control leaves the result list its width.
+    auto *layout = new QGridLayout(tab);
+    layout->setSpacing(2);
 
     QGroupBox *levelBox = radioGroup(QStringLiteral("niveau"), QStringLiteral("&Niveau d'Alerte"),
                                      toList(alertLevelItems), &m_level);
     levelBox->setToolTip(QStringLiteral("Niveau d'alerte de contre-indication"));
-    layout->addWidget(levelBox);
+    layout->addWidget(levelBox, 0, 0);
 
     auto *column = new QVBoxLayout;
+    column->setSpacing(2);
     auto *dosageBox = new QGroupBox(QStringLiteral("&Posologie seule"), tab);
     dosageBox->setToolTip(QStringLiteral("Affiche uniquement la rubrique <Posologie>"));
     auto *dosageLayout = new QVBoxLayout(dosageBox);
-    m_dosageOnly = new QCheckBox(QStringLiteral("Rubrique Posologie uniquement"), dosageBox);
+    m_dosageOnly = new QCheckBox(QStringLiteral("Uniquement"), dosageBox);
     m_dosageOnly->setObjectName(QStringLiteral("rubriqueposo"));
+    m_dosageOnly->setToolTip(dosageBox->toolTip());
+    m_dosageOnly->setAccessibleName(QStringLiteral("Posologie seule"));
     dosageLayout->addWidget(m_dosageOnly);
     column->addWidget(dosageBox);
-
-    auto *otherBox = new QGroupBox(QStringLiteral("&Divers"), tab);
-    auto *otherLayout = new QVBoxLayout(otherBox);
-    m_patientTabBox = new QCheckBox(QStringLiteral("&Voir la fiche Patient"), otherBox);
-    m_patientTabBox->setObjectName(QStringLiteral("fichepatient"));
-    m_answerMarker = new QCheckBox(QStringLiteral("Ajouter VIDALCD-> dans l'ordonnance"), otherBox);
-    m_answerMarker->setObjectName(QStringLiteral("vidalcdordo"));
-    otherLayout->addWidget(m_patientTabBox);
-    otherLayout->addWidget(m_answerMarker);
-    column->addWidget(otherBox);
-    connect(m_patientTabBox, &QCheckBox::toggled, this,
-            [this](bool on) { m_pages->setTabVisible(m_pages->indexOf(m_patientTab), on); });
 
     auto *centBox = new QGroupBox(QStringLiteral("&100%"), tab);
     auto *centLayout = new QVBoxLayout(centBox);
@@ -299,7 +341,21 @@ QWidget *Tdrugdesk::buildSettingsTab()
     centLayout->addWidget(m_separator);
     column->addWidget(centBox);
     column->addStretch();
-    layout->addLayout(column, 1);
+    layout->addLayout(column, 0, 1);
+
+    auto *otherBox = new QGroupBox(QStringLiteral("&Divers"), tab);
+    auto *otherLayout = new QVBoxLayout(otherBox);
+    m_patientTabBox = new QCheckBox(QStringLiteral("&Voir la fiche Patient"), otherBox);
+    m_patientTabBox->setObjectName(QStringLiteral("fichepatient"));
+    m_answerMarker = new QCheckBox(QStringLiteral("Ajouter VIDALCD-> dans l'ordonnance"), otherBox);
+    m_answerMarker->setObjectName(QStringLiteral("vidalcdordo"));
+    otherLayout->addWidget(m_patientTabBox);
+    otherLayout->addWidget(m_answerMarker);
+    layout->addWidget(otherBox, 1, 0, 1, 2);
+    layout->setRowStretch(2, 1);
+    layout->setColumnStretch(1, 1);
+    connect(m_patientTabBox, &QCheckBox::toggled, this,
+            [this](bool on) { m_pages->setTabVisible(m_pages->indexOf(m_patientTab), on); });
     return tab;
 }
 
@@ -307,9 +363,10 @@ QWidget *Tdrugdesk::buildDosagePanel()
 {
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("Posologie"));
+    panel->setFont(compactFont(panel->font()));
     auto *layout = new QHBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(2);
     layout->addWidget(radioGroup(QStringLiteral("quantite"), QStringLiteral("Quantité"),
                                  toList(quantityItems), &m_quantity));
     m_numberBox =
@@ -404,8 +461,9 @@ QWidget *Tdrugdesk::buildSearchArea()
     m_generic->setObjectName(QStringLiteral("gene"));
     m_generic->setReadOnly(true);
     m_generic->setAccessibleName(QStringLiteral("Générique possible"));
+    // One name: two lines are enough, the rest of the height goes to the result list.
     m_generic->setMinimumHeight(24);
-    m_generic->setMaximumHeight(48);
+    m_generic->setMaximumHeight(2 * m_generic->fontMetrics().lineSpacing() + 12);
     genericLayout->addWidget(m_generic);
     layout->addWidget(genericBox, 1);
     return box;
@@ -422,7 +480,8 @@ void Tdrugdesk::buildMenus()
     QMenu *base = menuBar()->addMenu(QStringLiteral("&Base"));
     base->setObjectName(QStringLiteral("Base"));
     auto *bases = new QActionGroup(base);
-    m_vidalCd = base->addAction(QStringLiteral("&Vidal-CD"));
+    // The database opened is the agency's public one: the menu says so, the stored value stays "VidalCD".
+    m_vidalCd = base->addAction(QStringLiteral("&Base publique (BDPM)"));
     m_vidalCd->setObjectName(QStringLiteral("VidalCD"));
     m_tvs = base->addAction(QStringLiteral("TVS"));
     m_tvs->setObjectName(QStringLiteral("TVS"));
@@ -493,6 +552,8 @@ void Tdrugdesk::setPatientFields(const PatientFields &f)
 void Tdrugdesk::showStatus(const QString &text)
 {
     m_status->setText(text);
+    // The panel may cut a long list of tables: the whole text stays one hover away.
+    m_status->setToolTip(text);
 }
 
 void Tdrugdesk::focusWindowChanged(QWindow *window)
@@ -518,18 +579,44 @@ void Tdrugdesk::readRequest()
     PatientFields fields = patientFields();
     const bool told =
         m_session.readRequest(text, fields, [this](const PatientFields &read) { setPatientFields(read); });
+    showUnrecognisedAllergies();
     if (told)
         m_activation.skipNextReturn();
 }
 
+void Tdrugdesk::showUnrecognisedAllergies()
+{
+    const QStringList &lines = m_session.unrecognisedAllergies();
+    QStringList quoted;
+    for (const QString &line : lines)
+        quoted << QStringLiteral("« %1 »").arg(line);
+    m_unrecognised->setText(
+        QStringLiteral("Allergie non reconnue, non vérifiée : %1").arg(quoted.join(QStringLiteral(", "))));
+    m_unrecognised->setVisible(!lines.isEmpty());
+}
+
+void Tdrugdesk::openAgencyPage(const QUrl &url)
+{
+    // Only the agency's page of the product shown is opened, and built here from its code: whatever else the
+    // page links to stays closed.
+    if (url.host() != QLatin1String("base-donnees-publique.medicaments.gouv.fr"))
+        return;
+    if (const std::optional<QString> page = m_session.agencyPage())
+        m_services.launcher.openDocument(*page);
+}
+
 void Tdrugdesk::search(const QString &text)
 {
-    const std::optional<QStringList> entries = m_session.search(text);
-    if (!entries)
+    const std::optional<QList<ResultItem>> items = m_session.search(text);
+    if (!items)
         return;
     m_rowAtPress = -1;
     m_results->clear();
-    m_results->addItems(*entries);
+    for (const ResultItem &r : *items) {
+        auto *item = new QListWidgetItem(r.shown, m_results);
+        item->setData(Qt::UserRole, r.entry);
+        item->setToolTip(r.tip);
+    }
 }
 
 void Tdrugdesk::selectProduct(int row)
@@ -569,8 +656,10 @@ void Tdrugdesk::addProduct()
     a.fields = patientFields();
     a.alertLevelIndex = qMax(0, m_level->checkedId());
     a.hasSearchText = !m_search->text().isEmpty();
-    if (const QList<QListWidgetItem *> selected = m_results->selectedItems(); !selected.isEmpty())
-        a.selectedEntry = selected.first()->text();
+    if (const QList<QListWidgetItem *> selected = m_results->selectedItems(); !selected.isEmpty()) {
+        a.selectedEntry = selected.first()->data(Qt::UserRole).toString();
+        a.selectedRow = m_results->row(selected.first());
+    }
     a.choices = {chosen(m_quantity), chosen(m_number), chosen(m_time), chosen(m_period)};
     a.fromSheet = m_fromSheet->isChecked();
     if (a.fromSheet)

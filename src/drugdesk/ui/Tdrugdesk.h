@@ -20,6 +20,7 @@ class QRadioButton;
 class QTabWidget;
 class QTextBrowser;
 class QToolButton;
+class QUrl;
 class QWindow;
 
 namespace praxo::platform {
@@ -69,6 +70,8 @@ public Q_SLOTS:
     void openSheetInBrowser();
     void openHelp();
     void switchDatabase(praxo::drugdesk::Base base);
+    // A link of the product sheet: the agency's page of the product, in the desktop's browser.
+    void openAgencyPage(const QUrl &url);
 
 Q_SIGNALS:
     void answerOnClipboard();
@@ -95,6 +98,7 @@ private:
     void appendToPrescription(const QStringList &lines);
     void focusWindowChanged(QWindow *window);
     void showStatus(const QString &text);
+    void showUnrecognisedAllergies();
 
     DrugdeskServices m_services;
     CompanionSession m_session;
@@ -115,6 +119,7 @@ private:
     QLineEdit *m_pregnancy = nullptr;
     QLineEdit *m_clearance = nullptr;
     QPlainTextEdit *m_allergies = nullptr;
+    QLabel *m_unrecognised = nullptr;
     // Tab "&Paramètres".
     QButtonGroup *m_level = nullptr;
     QCheckBox *m_dosageOnly = nullptr;

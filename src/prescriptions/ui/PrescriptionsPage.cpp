@@ -159,8 +159,8 @@ void PrescriptionsPage::buildUi()
     auto *last = pictureButton(this, QStringLiteral("IEButton23"), QStringLiteral("Dernière ordonnance"),
                                QStyle::SP_FileDialogDetailedView);
     connect(last, &QToolButton::clicked, this, &PrescriptionsPage::lastPrescriptionRequested);
-    m_vidal =
-        pictureButton(this, QStringLiteral("vidal"), QStringLiteral("Vidal"), QStyle::SP_FileDialogInfoView);
+    m_vidal = pictureButton(this, QStringLiteral("vidal"), QStringLiteral("Drugdesk : base des médicaments"),
+                            QStyle::SP_FileDialogInfoView);
     m_vidal->setEnabled(false);
     connect(m_vidal, &QToolButton::clicked, this, &PrescriptionsPage::vidalClicked);
     m_hprim = pictureButton(this, QStringLiteral("hprim"), QStringLiteral("Envoyer un message HPRIM"),
