@@ -182,11 +182,11 @@ void Tordonnance::chooseFont(int line)
         label->setFont(*font);
 }
 
-void Tordonnance::editHeader(shell::HeaderSettings &current, QSettings &settings)
+bool Tordonnance::editHeader(shell::HeaderSettings &current, QSettings &settings)
 {
     loadValues(current);
     refreshPreview();
-    exec();
+    const bool confirmed = exec() == QDialog::Accepted;
     current = values(current);
     if (!shell::writeHeaderGroup(settings, current))
         m_prompter.notify(
@@ -194,6 +194,7 @@ void Tordonnance::editHeader(shell::HeaderSettings &current, QSettings &settings
             QStringLiteral("L'en-tête n'a pas pu être enregistré dans les réglages ; il reste en "
                            "vigueur jusqu'à la fermeture du programme."),
             platform::Icon::Critical);
+    return confirmed;
 }
 
 } // namespace praxo::prescriptions
