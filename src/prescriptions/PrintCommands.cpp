@@ -116,10 +116,11 @@ QString offSheetQuestion(const QList<OffSheetItem> &items)
     }
     if (items.size() > shown)
         lines << QStringLiteral("- et %1 autre(s)").arg(items.size() - shown);
-    return QStringLiteral("Avec les marges et les échelles choisies, une partie de la page sortirait de la "
-                          "feuille ou de la zone que l'imprimante peut imprimer, et serait coupée :\n%1\n\n"
-                          "Les réglages se changent dans « Paramètres », « Marges Imprimante ».\n"
-                          "Imprimer quand même ?")
+    return QStringLiteral(
+               "Avec les marges et les échelles choisies, une partie de la page sortirait de la "
+               "feuille ou de la zone que l'imprimante peut imprimer, et serait coupée :\n%1\n\n"
+               "Les marges et les échelles se règlent par « Paramètres » › « Marges Imprimante ».\n"
+               "Imprimer quand même ?")
         .arg(lines.join(QLatin1Char('\n')));
 }
 

@@ -5,11 +5,16 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace praxo::prescriptions {
 
@@ -48,11 +53,25 @@ PrintPreview::PrintPreview(QList<Page> pages, const Sheet &sheet, const QString 
         for (QAction *action : toolbar->actions())
             if (replaced.contains(action->text()))
                 action->setVisible(false);
-        auto *print = toolbar->addAction(m_dialog->style()->standardIcon(QStyle::SP_DialogOkButton),
-                                         QStringLiteral("Imprimer"));
+        const QIcon icon = QIcon::fromTheme(QStringLiteral("document-print"),
+                                            m_dialog->style()->standardIcon(QStyle::SP_DialogOkButton));
+        // First in the bar, where a narrow window never folds it away.
+        QAction *first = toolbar->actions().value(0);
+        auto *print = new QAction(icon, QStringLiteral("Imprimer"), toolbar);
+        toolbar->insertAction(first, print);
+        toolbar->insertSeparator(first);
         print->setObjectName(QStringLiteral("imprimerDepuisApercu"));
         print->setToolTip(QStringLiteral("Fermer l'aperçu et imprimer"));
+        if (auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(print)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         QObject::connect(print, &QAction::triggered, m_dialog.get(), &QDialog::accept);
+    }
+
+    // Tall enough to read a whole page.
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        const int height = std::min(room.height() * 9 / 10, 1000);
+        m_dialog->resize(std::min(room.width() * 9 / 10, std::max(height * 9 / 10, 800)), height);
     }
 }
 

@@ -66,6 +66,8 @@ Tordonnance::Tordonnance(platform::Prompter &prompter, FontPicker &fonts, QWidge
         auto *edit = new QLineEdit(this);
         edit->setObjectName(def.objectName.toString());
         edit->setAccessibleName(def.label.toString());
+        // Wide enough for a diploma or an address line to be read whole.
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 50);
         label->setBuddy(edit);
         auto *button = new QPushButton(QStringLiteral("F.."), this);
         button->setObjectName(QStringLiteral("police") + QString::number(i + 1));
@@ -139,8 +141,10 @@ Tordonnance::Tordonnance(platform::Prompter &prompter, FontPicker &fonts, QWidge
 
 void Tordonnance::loadValues(const shell::HeaderSettings &values)
 {
-    for (int i = 0; i < lineCount; ++i)
+    for (int i = 0; i < lineCount; ++i) {
         m_edits[std::size_t(i)]->setText(values.*(lineDefs[i].field));
+        m_edits[std::size_t(i)]->setCursorPosition(0); // a long line shows its beginning
+    }
     if (QAbstractButton *item = m_aga->button(values.aga)) {
         item->setChecked(true);
     } else {
