@@ -128,6 +128,7 @@ void MainProgram::wire()
     m_identity = new patients::ui::IdentityPanel(*m_tables, *m_prompter, identite);
     identite->layout()->addWidget(m_identity);
     m_search = new patients::ui::TRechercher(*m_db, *m_prompter, m_window);
+    wirePrintSettings();
     shell::ui::IdentityHooks hooks;
     hooks.focusName = [this] { m_identity->focusName(); };
     hooks.focusAddress = [this] { m_identity->focusAddress(); };

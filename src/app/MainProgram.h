@@ -35,7 +35,9 @@ class QtPrompter;
 
 namespace praxo::prescriptions {
 class PrescriptionsPage;
-}
+class TMarges;
+class Tordonnance;
+} // namespace praxo::prescriptions
 
 namespace praxo::app {
 
@@ -64,6 +66,9 @@ public:
     shell::ui::Tmotdepasse &passwordDialog() { return *m_password; }
     platform::Prompter &prompter() { return *m_prompter; }
     prescriptions::PrescriptionsPage *prescriptionsPage() const;
+    // "EnTête Ordonnance" and "Marges (mm)", created once at start-up.
+    prescriptions::Tordonnance *headerEditor() const;
+    prescriptions::TMarges *marginsDialog() const;
 
     // The access-password step (runs at the window's first showing unless tests call it themselves).
     bool runPasswordStep();
@@ -78,6 +83,7 @@ public:
 
 private:
     void wire();
+    void wirePrintSettings();
     void wireShell();
     void buildPages();
     void wireMessaging();

@@ -6,6 +6,7 @@
 #include "followup/ui/ChartPrinting.h"
 #include "messaging/Connectivity.h"
 #include "messaging/ui/DocumentFolderButtons.h"
+#include "prescriptions/ui/Choosers.h"
 
 #include <QSettings>
 #include <memory>
@@ -13,6 +14,8 @@
 namespace praxo::prescriptions {
 class CompanionPoller;
 class PrescriptionsPage;
+class TMarges;
+class Tordonnance;
 } // namespace praxo::prescriptions
 
 namespace praxo::followup {
@@ -55,6 +58,9 @@ struct MainProgram::Pages
     notes::ui::WordPicker *drugPicker = nullptr;
     prescriptions::PrescriptionsPage *prescriptions = nullptr;
     prescriptions::CompanionPoller *companion = nullptr;
+    std::unique_ptr<prescriptions::DialogFontPicker> fontPicker;
+    prescriptions::TMarges *marginsDialog = nullptr;
+    prescriptions::Tordonnance *headerEditor = nullptr;
     followup::VaccinationsPage *vaccinations = nullptr;
     followup::ResultsPage *results = nullptr;
     followup::StatisticsPage *statistics = nullptr;

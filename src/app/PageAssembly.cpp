@@ -28,9 +28,12 @@
 #include "platform/Launcher.h"
 #include "platform/Prompter.h"
 #include "platform/Paths.h"
+#include "prescriptions/ui/Choosers.h"
 #include "prescriptions/ui/CompanionPoller.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
 #include "prescriptions/ui/PrintOutput.h"
+#include "prescriptions/ui/TMarges.h"
+#include "prescriptions/ui/Tordonnance.h"
 #include "shell/Settings.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/TPraxo.h"
@@ -56,6 +59,11 @@ void MainProgram::buildPages()
                                                   *p.patient,        *p.catalog,
                                                   *p.archive,        m_settings->header,
                                                   m_settings->margins, *p.settingsFile};
+    // The header editor is created later, in its place among the dialogs; it is asked for only when a print
+    // command finds the sample header.
+    services.editHeader = [this] {
+        return m_pages->headerEditor->editHeader(m_settings->header, *m_pages->settingsFile);
+    };
     p.prescriptions = new prescriptions::PrescriptionsPage(services);
     m_window->page(Tab::Prescriptions)->layout()->addWidget(p.prescriptions);
 
@@ -106,6 +114,20 @@ void MainProgram::buildPages()
         dialog.exec();
         m_tables->identity().refresh();
     });
+}
+
+void MainProgram::wirePrintSettings()
+{
+    // Both dialogs write their group into the settings file the program read at start-up, and change the
+    // values in memory that every print reads.
+    Pages &p = *m_pages;
+    p.fontPicker = std::make_unique<prescriptions::DialogFontPicker>();
+    p.marginsDialog = new prescriptions::TMarges(*m_prompter, m_window);
+    p.headerEditor = new prescriptions::Tordonnance(*m_prompter, *p.fontPicker, m_window);
+    m_window->setCommand(shell::Command::HeaderEditor,
+                         [this, &p] { p.headerEditor->editHeader(m_settings->header, *p.settingsFile); });
+    m_window->setCommand(shell::Command::Margins,
+                         [this, &p] { p.marginsDialog->editMargins(m_settings->margins, *p.settingsFile); });
 }
 
 void MainProgram::wireMessaging()
@@ -205,6 +227,16 @@ void MainProgram::wireNotes()
 prescriptions::PrescriptionsPage *MainProgram::prescriptionsPage() const
 {
     return m_pages ? m_pages->prescriptions : nullptr;
+}
+
+prescriptions::Tordonnance *MainProgram::headerEditor() const
+{
+    return m_pages ? m_pages->headerEditor : nullptr;
+}
+
+prescriptions::TMarges *MainProgram::marginsDialog() const
+{
+    return m_pages ? m_pages->marginsDialog : nullptr;
 }
 
 } // namespace praxo::app

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace praxo::prescriptions {
@@ -64,6 +65,80 @@ PrintInputs PrintCommands::currentInputs() const
     return in;
 }
 
+QList<Page> PrintCommands::pages(DocumentKind kind) const
+{
+    return layoutPages(kind, currentInputs());
+}
+
+QList<Page> PrintCommands::layoutPages(DocumentKind kind, const PrintInputs &in) const
+{
+    switch (kind) {
+    case DocumentKind::Ordonnance:
+        return layoutNormal(in, m_measure);
+    case DocumentKind::Ordonnance100:
+        return layoutCent(in, m_measure);
+    case DocumentKind::Certificat:
+        return {layoutCertificate(in, m_measure)};
+    }
+    return {};
+}
+
+QString offSheetQuestion(const QList<OffSheetItem> &items)
+{
+    if (items.isEmpty())
+        return {};
+    constexpr qsizetype shown = 5;
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(shown, items.size()); ++i) {
+        const OffSheetItem &item = items.at(i);
+        QString what = item.text.trimmed();
+        if (what.isEmpty())
+            what = QStringLiteral("un trait du formulaire");
+        else
+            what =
+                QStringLiteral("« %1 »").arg(what.size() > 50 ? what.left(50) + QStringLiteral("…") : what);
+        QString edge;
+        switch (item.edge) {
+        case SheetEdge::Left:
+            edge = QStringLiteral("bord gauche");
+            break;
+        case SheetEdge::Top:
+            edge = QStringLiteral("haut de la feuille");
+            break;
+        case SheetEdge::Right:
+            edge = QStringLiteral("bord droit");
+            break;
+        case SheetEdge::Bottom:
+            edge = QStringLiteral("bas de la feuille");
+            break;
+        }
+        lines << QStringLiteral("- %1 (%2)").arg(what, edge);
+    }
+    if (items.size() > shown)
+        lines << QStringLiteral("- et %1 autre(s)").arg(items.size() - shown);
+    return QStringLiteral(
+               "Avec les marges et les échelles choisies, une partie de la page sortirait de la "
+               "feuille ou de la zone que l'imprimante peut imprimer, et serait coupée :\n%1\n\n"
+               "Les marges et les échelles se règlent par « Paramètres » › « Marges Imprimante ».\n"
+               "Imprimer quand même ?")
+        .arg(lines.join(QLatin1Char('\n')));
+}
+
+bool PrintCommands::confirmOffSheet(const QList<Page> &pages)
+{
+    const std::optional<Sheet> sheet = m_output.sheet();
+    if (!sheet)
+        return true;
+    QList<OffSheetItem> off;
+    for (const Page &page : pages)
+        for (const OffSheetItem &item : itemsOffSheet(page, *sheet, m_measure))
+            if (!off.contains(item))
+                off << item;
+    if (off.isEmpty())
+        return true;
+    return m_prompter.askYesNo(applicationCaption(), offSheetQuestion(off), platform::Icon::Warning);
+}
+
 bool PrintCommands::printNormal()
 {
     return run(DocumentKind::Ordonnance, true);
@@ -84,24 +159,24 @@ bool PrintCommands::printCertificate()
 
 bool PrintCommands::run(DocumentKind kind, bool archiveFirst)
 {
+    if (m_headerCheck && !m_headerCheck())
+        return false;
+    PrintInputs in;
+    QList<Page> pages;
+    try {
+        in = currentInputs();
+        pages = layoutPages(kind, in);
+    } catch (const std::exception &e) {
+        m_prompter.notify(applicationCaption(), QString::fromUtf8(e.what()), platform::Icon::Critical);
+        return false;
+    }
+    if (!confirmOffSheet(pages))
+        return false;
+
     m_notice.showNotice();
     try {
-        const PrintInputs in = currentInputs();
         if (archiveFirst)
             m_archive.archive(m_patient.fileNumber(), in.nomPrenom, crLfText(in.memoLines));
-
-        QList<Page> pages;
-        switch (kind) {
-        case DocumentKind::Ordonnance:
-            pages = layoutNormal(in, m_measure);
-            break;
-        case DocumentKind::Ordonnance100:
-            pages = layoutCent(in, m_measure);
-            break;
-        case DocumentKind::Certificat:
-            pages = {layoutCertificate(in, m_measure)};
-            break;
-        }
 
         for (qsizetype i = 0; i < pages.size(); ++i) {
             const JobInfo job{in.nomPrenom, kind, i == 0 ? CopyKind::Original : CopyKind::Duplicata,

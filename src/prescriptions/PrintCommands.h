@@ -1,10 +1,14 @@
 // The three print commands: archive, lay out, send each copy as its own job, empty the memo on success.
 #pragma once
 
+#include "PageFit.h"
 #include "PrintLayout.h"
 
 #include <QDate>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace praxo::platform {
 class Clock;
@@ -40,6 +44,8 @@ public:
     virtual ~PageOutput() = default;
     // False, with a French message for the doctor, when the job could not be printed.
     virtual bool printJob(const Page &page, const JobInfo &job, QString *error) = 0;
+    // The sheet the next jobs go onto; nullopt when there is no printer to ask (the job will say so).
+    virtual std::optional<Sheet> sheet() = 0;
 };
 
 // The "Impression en cours" window, shown while a command runs.
@@ -69,17 +75,26 @@ public:
                   platform::Prompter &prompter, const platform::Clock &clock,
                   const shell::HeaderSettings &header, const shell::MarginSettings &margins);
 
+    // Asked first by every print command; printing goes on only when it answers true. The program uses it
+    // to keep the sample header off printed pages.
+    void setHeaderCheck(std::function<bool()> check) { m_headerCheck = std::move(check); }
+
     // Each returns true when every copy was printed; the memo is then empty. On failure the error has
-    // been shown and the memo kept.
+    // been shown and the memo kept; when the doctor stops the command at a question, nothing is changed.
     bool printNormal();
     bool printCent();
     bool printCertificate();
 
     // The inputs the layouts get from the composer, the patient and the settings.
     PrintInputs currentInputs() const;
+    // The pages the command would print now, one per copy: what the print preview shows.
+    QList<Page> pages(DocumentKind kind) const;
 
 private:
     bool run(DocumentKind kind, bool archiveFirst);
+    QList<Page> layoutPages(DocumentKind kind, const PrintInputs &in) const;
+    // Before anything is archived or printed: when something would fall off the sheet, the doctor decides.
+    bool confirmOffSheet(const QList<Page> &pages);
 
     Composer &m_composer;
     PatientContext &m_patient;
@@ -91,6 +106,10 @@ private:
     const platform::Clock &m_clock;
     const shell::HeaderSettings &m_header;
     const shell::MarginSettings &m_margins;
+    std::function<bool()> m_headerCheck;
 };
+
+// The question asked before printing when items would fall off the sheet; empty when nothing does.
+QString offSheetQuestion(const QList<OffSheetItem> &items);
 
 } // namespace praxo::prescriptions

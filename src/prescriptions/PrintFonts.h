@@ -13,7 +13,11 @@ namespace praxo::prescriptions {
 // Every page is printed at this resolution, so layout numbers are printer pixels.
 inline constexpr int printResolution = 300;
 
-// Times New Roman at the given size and style; fontconfig stands a metric-compatible face in for it.
+// The face the pages are printed in: Times New Roman when the workstation has it, else Liberation Serif
+// (same widths, from fonts-liberation), else whatever the system stands in for Times New Roman.
+QString printFamily();
+
+// The print face at the given size and style.
 QFont printFont(const FontSpec &spec);
 
 // Measures with the same fonts and the same resolution as the printer.
@@ -22,8 +26,11 @@ class FontMetricsMeasurer final : public TextMeasurer
 public:
     FontMetricsMeasurer();
     double width(const QString &text, const FontSpec &font) const override;
+    double lineHeight(const FontSpec &font) const override;
 
 private:
+    const QFontMetricsF &metrics(const FontSpec &font) const;
+
     QImage m_device;
     mutable QHash<int, QFontMetricsF> m_metrics;
 };

@@ -135,13 +135,15 @@ void addNormalRenewal(Page &page, const PrintInputs &in)
     addText(page, in.renewalMention, renewalFont, g.sx(1200), g.foot(3500));
 }
 
+constexpr int rulePen = 10;
+
 // The rules, zone titles and memo lines of the two-zone form, shared by both copies.
 void addCentZones(Page &page, const PrintInputs &in)
 {
     const Geometry &g = in.geometry;
     const int x1 = g.left(130);
     const int x2 = g.right(2800);
-    const auto rule = [&](int y) { page.items << DrawItem::rule(QPoint(x1, y), QPoint(x2, y), 10); };
+    const auto rule = [&](int y) { page.items << DrawItem::rule(QPoint(x1, y), QPoint(x2, y), rulePen); };
 
     rule(g.sy(600));
     addText(page,
@@ -171,6 +173,22 @@ void addCentZones(Page &page, const PrintInputs &in)
     }
 }
 
+constexpr FontSpec centDuplicataFont = {14, true, true, false};
+
+// At 550 the 14-point mark's letters stand on the first rule (600, 10 pixels thick), which crosses the word.
+// The mark keeps its place when its whole line, descent included, clears the rule, and otherwise rises just
+// above it: its capitals then end a good millimetre over the rule.
+int centDuplicataY(const Geometry &g, const TextMeasurer &measure)
+{
+    constexpr int clearance = 4;
+    const int designed = g.sy(550);
+    const double ruleTop = g.sy(600) - rulePen / 2.0;
+    const double bottom = designed + measure.lineHeight(centDuplicataFont);
+    if (bottom + clearance <= ruleTop)
+        return designed;
+    return int(std::floor(ruleTop - clearance - measure.lineHeight(centDuplicataFont)));
+}
+
 void addCentRenewal(Page &page, const PrintInputs &in)
 {
     const Geometry &g = in.geometry;
@@ -178,6 +196,12 @@ void addCentRenewal(Page &page, const PrintInputs &in)
 }
 
 } // namespace
+
+double TextMeasurer::lineHeight(const FontSpec &font) const
+{
+    // Ascent and descent of Times-like faces, about 1.1 em, at 300 dpi.
+    return font.pointSize * 300.0 / 72.0 * 1.107;
+}
 
 DrawItem DrawItem::textAt(QString text, FontSpec font, QPoint pos)
 {
@@ -319,7 +343,7 @@ QList<Page> layoutCent(const PrintInputs &in, const TextMeasurer &measure)
 
     Page copy;
     addPageHeader(copy, in.header, g, in.today, measure);
-    addText(copy, duplicata(), {14, true, true, false}, g.left(1250), g.sy(550));
+    addText(copy, duplicata(), centDuplicataFont, g.left(1250), centDuplicataY(g, measure));
     addCentZones(copy, in);
     if (renewable) {
         addCentRenewal(copy, in);

@@ -72,6 +72,8 @@ class TextMeasurer
 public:
     virtual ~TextMeasurer() = default;
     virtual double width(const QString &text, const FontSpec &font) const = 0;
+    // Height of a line of text (ascent and descent) in printer pixels; by default that of a usual serif face.
+    virtual double lineHeight(const FontSpec &font) const;
 };
 
 struct PrintInputs

@@ -1,4 +1,4 @@
-// The PDF folder setting of the print jobs.
+// The print settings of the prescriptions tab: the PDF folder, the confirmed header.
 #include "SettingsGroups.h"
 
 #include <QSettings>
@@ -22,6 +22,17 @@ QString readPdfFolder(QSettings &settings)
 bool writePdfFolder(QSettings &settings, const QString &folder)
 {
     settings.setValue(QStringLiteral("Impression/Dossier PDF"), folder);
+    return flushed(settings);
+}
+
+bool readHeaderConfirmed(QSettings &settings)
+{
+    return settings.value(QStringLiteral("Impression/Entête confirmée")).toString() == QLatin1String("oui");
+}
+
+bool writeHeaderConfirmed(QSettings &settings)
+{
+    settings.setValue(QStringLiteral("Impression/Entête confirmée"), QStringLiteral("oui"));
     return flushed(settings);
 }
 

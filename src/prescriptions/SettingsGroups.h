@@ -1,4 +1,4 @@
-// The PDF setting of the print jobs.
+// The print settings of the prescriptions tab: the PDF folder and the confirmed header.
 #pragma once
 
 #include <QString>
@@ -10,5 +10,10 @@ namespace praxo::prescriptions {
 // "Dossier PDF" in the group "Impression": when set, print jobs become PDF files in that folder.
 QString readPdfFolder(QSettings &settings);
 bool writePdfFolder(QSettings &settings, const QString &folder);
+
+// "Entête confirmée" in the group "Impression": "oui" once the doctor has confirmed the header lines that
+// print, so that sample lines kept on purpose are not questioned again.
+bool readHeaderConfirmed(QSettings &settings);
+bool writeHeaderConfirmed(QSettings &settings);
 
 } // namespace praxo::prescriptions

@@ -1,4 +1,5 @@
 // The assembled main window: layout, menus, tab-change steps, keys, quit question and the password window.
+#include "../prescriptions/PdfText.h"
 #include "TestEnvironment.h"
 #include "app/MainProgram.h"
 #include "data/Table.h"
@@ -7,6 +8,11 @@
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
+#include "prescriptions/PageFit.h"
+#include "prescriptions/ui/PrescriptionsPage.h"
+#include "prescriptions/ui/PrintOutput.h"
+#include "prescriptions/ui/TMarges.h"
+#include "prescriptions/ui/Tordonnance.h"
 #include "shell/Pc1Cipher.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/TPraxo.h"
@@ -15,8 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -25,6 +33,18 @@
 using namespace praxo;
 
 namespace {
+
+// Types the text key by key; letters outside ASCII (É, °) arrive as a key carrying their text, as an
+// input method sends them.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
 
 class RecordingLauncher : public platform::Launcher
 {
@@ -60,6 +80,48 @@ class MainWindowTest : public QObject
         t.setValue(QStringLiteral("Année"), 1970);
         t.setValue(QStringLiteral("Sexe"), sexe);
         t.post();
+    }
+
+    QAction *menuAction(const QString &text)
+    {
+        for (QAction *menu : window().menuBar()->actions())
+            for (QAction *a : menu->menu()->actions())
+                if (a->text() == text)
+                    return a;
+        qWarning() << "no menu item" << text;
+        return nullptr;
+    }
+
+    // "Entête Ordonnance" from the menu: types the lines (editor line, text) and closes with Enter.
+    void editHeaderThroughTheMenu(const QList<std::pair<int, QString>> &lines, bool *shown)
+    {
+        prescriptions::Tordonnance *editor = m_program->headerEditor();
+        QTimer::singleShot(0, editor, [=] {
+            *shown = editor->isVisible() && editor->isModal();
+            for (const auto &[line, text] : lines) {
+                QLineEdit *edit = editor->lineEdit(line);
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                typeText(edit, text);
+            }
+            QTest::keyClick(editor->lineEdit(0), Qt::Key_Return);
+        });
+        menuAction(u"Entête Ordonnance"_qs)->trigger();
+    }
+
+    // "&Marges Imprimante" from the menu: Right arrow presses on the left-margin bar, then "&OK".
+    void editMarginsThroughTheMenu(int rightPresses, bool *shown)
+    {
+        prescriptions::TMarges *dialog = m_program->marginsDialog();
+        QTimer::singleShot(0, dialog, [=] {
+            *shown = dialog->isVisible() && dialog->isModal();
+            QSlider *bar = dialog->bar(prescriptions::TMarges::MargeGauche);
+            bar->setFocus();
+            for (int i = 0; i < rightPresses; ++i)
+                QTest::keyClick(bar, Qt::Key_Right);
+            dialog->findChild<QPushButton *>(u"OK"_qs)->click();
+        });
+        menuAction(u"&Marges Imprimante"_qs)->trigger();
     }
 
     int count(const QString &table)
@@ -125,6 +187,111 @@ private Q_SLOTS:
         QVERIFY(seen.contains(u"C&hercher par N°"_qs));
         QVERIFY(seen.contains(u"Messa&gerie"_qs));
         QVERIFY(seen.contains(u"A &Propos"_qs));
+    }
+
+    void startUp_printDialogsInTheirPlace()
+    {
+        // Created once, after the name-search dialog and before the messaging dialogs.
+        QStringList order;
+        for (QObject *child : window().children()) {
+            const QString name = QString::fromLatin1(child->metaObject()->className()).section(u"::"_qs, -1);
+            if (QStringList{u"TRechercher"_qs, u"TMarges"_qs, u"Tordonnance"_qs, u"Tparamessage"_qs,
+                            u"TfrmMessageEditor"_qs}
+                    .contains(name))
+                order << name;
+        }
+        QCOMPARE(order, (QStringList{u"TRechercher"_qs, u"TMarges"_qs, u"Tordonnance"_qs, u"Tparamessage"_qs,
+                                     u"TfrmMessageEditor"_qs}));
+        QCOMPARE(m_program->headerEditor()->windowTitle(), u"EnTête Ordonnance"_qs);
+        QCOMPARE(m_program->marginsDialog()->windowTitle(), u"Marges (mm)"_qs);
+    }
+
+    void printSettings_fromTheMenu_reachTheNextPrint()
+    {
+        addPatient(QStringLiteral("DUPONT"), 7);
+        window().show();
+        const QList<std::pair<int, QString>> own{
+            {0, u"Docteur Anne ÉTIENNE"_qs}, {1, u"Faculté de Lyon"_qs},    {2, u"RPPS 10101010101"_qs},
+            {5, u"69003 LYON"_qs},           {6, u"12, cours Gambetta"_qs}, {7, u"Tél: 04 78 00 00 00"_qs}};
+        bool shown = false;
+        editHeaderThroughTheMenu(own, &shown);
+        QVERIFY(shown);
+        QCOMPARE(m_program->settings().header.identifiant, u"Docteur Anne ÉTIENNE"_qs);
+        QCOMPARE(m_program->settings().header.ville, u"69003 LYON"_qs);
+        QSettings file(shell::SettingsStore::defaultFile(), QSettings::IniFormat);
+        QCOMPARE(file.value(u"Praxo 32/Identifiant"_qs).toString(), u"Docteur Anne ÉTIENNE"_qs);
+        QCOMPARE(file.value(u"Praxo 32/Téléphone"_qs).toString(), u"Tél: 04 78 00 00 00"_qs);
+
+        shown = false;
+        editMarginsThroughTheMenu(3, &shown); // 150 + 3 steps of 50
+        QVERIFY(shown);
+        QCOMPARE(m_program->settings().margins.gauche, 300);
+        file.sync();
+        QCOMPARE(file.value(u"Praxo 32/Marge Gauche"_qs).toString(), u"300"_qs);
+        QCOMPARE(file.value(u"Praxo 32/Marge Droite"_qs).toString(), u"150"_qs);
+        QVERIFY(m_prompter.asked().isEmpty());
+
+        // "&Valider" prints with both, at once: the header is the practice's own, nothing to confirm.
+        prescriptions::PrescriptionsPage *page = m_program->prescriptionsPage();
+        const QString pdf = m_home->path() + u"/pdf"_qs;
+        QDir().mkpath(pdf);
+        QVERIFY(page->printOutput()->setPdfFolder(pdf));
+        page->findChild<QPlainTextEdit *>(u"ordonnanc"_qs)->setPlainText(u"Repos 3 jours"_qs);
+        menuAction(u"&Valider"_qs)->trigger();
+        QVERIFY(m_prompter.asked().isEmpty());
+        const QStringList files = QDir(pdf).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const auto pages = test::readPdf(pdf + u"/"_qs + files.first());
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(pages.first().find(u"Docteur Anne ÉTIENNE"_qs));
+        QVERIFY(pages.first().find(u"RPPS 10101010101"_qs));
+        const auto line = pages.first().find(u"Repos 3 jours"_qs);
+        QVERIFY(line);
+        const QPointF expected =
+            prescriptions::PageFit::onto(prescriptions::Sheet::a4()).map(QPointF(200 + 300, 1400));
+        QVERIFY(qAbs(line->x() - expected.x()) < 1.5);
+    }
+
+    void printSettings_sampleHeaderAskedBeforeTheFirstPrint()
+    {
+        addPatient(QStringLiteral("DUPONT"), 7);
+        window().show();
+        prescriptions::PrescriptionsPage *page = m_program->prescriptionsPage();
+        const QString pdf = m_home->path() + u"/pdf"_qs;
+        QDir().mkpath(pdf);
+        QVERIFY(page->printOutput()->setPdfFolder(pdf));
+        page->findChild<QPlainTextEdit *>(u"ordonnanc"_qs)->setPlainText(u"Repos 3 jours"_qs);
+        // The print command opens the editor created at start-up; closed by its close box, nothing prints.
+        prescriptions::Tordonnance *editor = m_program->headerEditor();
+        bool shown = false;
+        QTimer::singleShot(0, editor, [&] {
+            shown = editor->isVisible();
+            editor->close();
+        });
+        menuAction(u"&Valider"_qs)->trigger();
+        QVERIFY(shown);
+        QVERIFY(m_prompter.asked().first().text.contains(u"identité d'exemple"_qs));
+        QVERIFY(QDir(pdf).entryList(QDir::Files).isEmpty());
+        QCOMPARE(page->memoLines(), QStringList{u"Repos 3 jours"_qs});
+    }
+
+    void printSettings_writeFailureSaidInFrench()
+    {
+        // A folder stands where the settings file should be written.
+        const QString file = shell::SettingsStore::defaultFile();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file));
+        bool shown = false;
+        editHeaderThroughTheMenu({{0, u"Docteur Anne ÉTIENNE"_qs}}, &shown);
+        QVERIFY(shown);
+        editMarginsThroughTheMenu(1, &shown);
+        const QStringList notices = m_prompter.notices();
+        QCOMPARE(notices.size(), 2);
+        QVERIFY(notices.at(0).startsWith(u"L'en-tête n'a pas pu être enregistré"_qs));
+        QVERIFY(notices.at(1).startsWith(u"Les marges n'ont pas pu être enregistrées"_qs));
+        // The new values hold for the rest of the run.
+        QCOMPARE(m_program->settings().header.identifiant, u"Docteur Anne ÉTIENNE"_qs);
+        QCOMPARE(m_program->settings().margins.gauche, 200);
     }
 
     void tabChangeOnTheControl_createsTheThreeNotesRecords()

@@ -1,12 +1,15 @@
 // Reads a PDF back with `pdftotext -bbox`: the words of each page with their boxes in 300-dpi printer pixels.
 #pragma once
 
+#include <QDir>
+#include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <optional>
 
 namespace praxo::test {
@@ -88,21 +91,60 @@ inline QList<PdfPage> readPdf(const QString &path)
     return pages;
 }
 
-// Font names embedded in the PDF, from `pdffonts`.
-inline QStringList pdfFonts(const QString &path)
+struct PdfFont
+{
+    QString name; // without the subset prefix
+    bool embedded = false;
+};
+
+// The fonts of the PDF as `pdffonts` lists them; its columns are found from its line of dashes.
+inline QList<PdfFont> pdfFontTable(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("pdffonts"), {path});
     if (!p.waitForFinished(30000))
         return {};
-    QStringList names;
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
-    for (qsizetype i = 2; i < lines.size(); ++i) {
-        const QString name = lines.at(i).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-        if (!name.isEmpty())
-            names << name.section(QLatin1Char('+'), -1);
+    if (lines.size() < 2)
+        return {};
+    const QStringList heads = lines.at(0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QList<std::pair<qsizetype, qsizetype>> columns;
+    static const QRegularExpression dashes(QStringLiteral("-+"));
+    for (auto it = dashes.globalMatch(lines.at(1)); it.hasNext();) {
+        const auto m = it.next();
+        columns.append({m.capturedStart(), m.capturedLength()});
     }
-    return names;
+    const qsizetype embColumn = heads.indexOf(QStringLiteral("emb"));
+    QList<PdfFont> out;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.trimmed().isEmpty() || embColumn < 0 || embColumn >= columns.size())
+            continue;
+        PdfFont font;
+        font.name =
+            line.mid(columns.at(0).first, columns.at(0).second).trimmed().section(QLatin1Char('+'), -1);
+        font.embedded = line.mid(columns.at(embColumn).first, columns.at(embColumn).second).trimmed() ==
+                        QLatin1String("yes");
+        out << font;
+    }
+    return out;
+}
+
+// The pages rendered in grey at the given resolution, with `pdftoppm`.
+inline QList<QImage> renderPdf(const QString &path, int dpi)
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi),
+                                         path, dir.path() + QStringLiteral("/p")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QList<QImage> pages;
+    const QStringList files =
+        QDir(dir.path()).entryList({QStringLiteral("p-*.pgm")}, QDir::Files, QDir::Name);
+    for (const QString &file : files)
+        pages << QImage(dir.path() + QLatin1Char('/') + file).convertToFormat(QImage::Format_Grayscale8);
+    return pages;
 }
 
 } // namespace praxo::test

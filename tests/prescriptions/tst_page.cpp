@@ -6,25 +6,41 @@
 #include "platform/Clock.h"
 #include "platform/ScriptedPrompter.h"
 #include "prescriptions/SettingsGroups.h"
+#include "prescriptions/ui/Choosers.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
 #include "prescriptions/ui/TImprime.h"
+#include "prescriptions/ui/Tordonnance.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace praxo;
 using namespace praxo::prescriptions;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+class NoFontPicker final : public FontPicker
+{
+public:
+    std::optional<QFont> pickFont(const QFont &, QWidget *) override { return std::nullopt; }
+};
 
 struct Fixture
 {
@@ -39,14 +55,24 @@ struct Fixture
     shell::MarginSettings margins;
     test::ScriptedFileChooser chooser;
     QString pdfDir = home.path() + u"/pdf"_s;
+    NoFontPicker fonts;
+    std::unique_ptr<Tordonnance> headerEditor;
     std::unique_ptr<PrescriptionsPage> page;
 
-    Fixture()
+    // With `guardHeader`, the page asks the real header editor before printing the sample header;
+    // `headerConfirmed` is what an earlier run may have left in the settings.
+    explicit Fixture(bool guardHeader = false, bool headerConfirmed = false)
     {
         QDir().mkpath(pdfDir);
         writePdfFolder(settings, pdfDir);
+        if (headerConfirmed)
+            writeHeaderConfirmed(settings);
         PrescriptionsServices services{prompter, clock,   patient,  catalog, archive,
                                        header,   margins, settings, &chooser};
+        if (guardHeader) {
+            headerEditor = std::make_unique<Tordonnance>(prompter, fonts);
+            services.editHeader = [this] { return headerEditor->editHeader(header, settings); };
+        }
         page = std::make_unique<PrescriptionsPage>(services);
         page->show();
     }
@@ -76,7 +102,33 @@ struct Fixture
         return normal;
     }
     QStringList files() const { return QDir(pdfDir).entryList(QDir::Files, QDir::Name); }
+    QString text(const QString &file) const
+    {
+        const auto pages = test::readPdf(pdfDir + u"/"_s + file);
+        return pages.isEmpty() ? QString() : pages.first().text();
+    }
 };
+
+// Types the text key by key; letters outside ASCII (É, °) arrive as a key carrying their text, as an
+// input method sends them.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+QAction *menuItem(QToolButton *button, const QString &text)
+{
+    for (QAction *a : button->menu()->actions())
+        if (a->text() == text)
+            return a;
+    qWarning() << "no item" << text;
+    return nullptr;
+}
 
 } // namespace
 
@@ -96,6 +148,12 @@ private Q_SLOTS:
     void failedPrint_keepsTheMemo();
     void templates_fromTheButtons();
     void printNotice();
+    void preview_showsWhatTheCommandPrints_data();
+    void preview_showsWhatTheCommandPrints();
+    void preview_followsThePrintButtons();
+    void sampleHeader_beforeTheFirstPrint_data();
+    void sampleHeader_beforeTheFirstPrint();
+    void sampleHeader_confirmedBefore_printsAtOnce();
 };
 
 void TestPage::controls_namesCaptionsAndHints()
@@ -320,6 +378,182 @@ void TestPage::printNotice()
     Fixture f;
     f.button(u"normal"_s)->click();
     QVERIFY(!f.page->findChild<TImprime *>()->isVisible());
+}
+
+void TestPage::preview_showsWhatTheCommandPrints_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("renewable");
+    QTest::addColumn<bool>("printFromPreview");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("Normal") << u"Normal"_s << false << false << 1;
+    QTest::newRow("Normal, renewable, printed") << u"Normal"_s << true << true << 2;
+    QTest::newRow("100%") << u"100%"_s << false << false << 2;
+    QTest::newRow("100%, printed") << u"100%"_s << false << true << 2;
+    QTest::newRow("Certif., printed") << u"Certif."_s << true << true << 1;
+}
+
+void TestPage::preview_showsWhatTheCommandPrints()
+{
+    QFETCH(QString, item);
+    QFETCH(bool, renewable);
+    QFETCH(bool, printFromPreview);
+    QFETCH(int, pages);
+    Fixture f;
+    QToolButton *preview = f.page->previewButton();
+    QCOMPARE(preview->toolTip(), u"Aperçu avant impression"_s);
+    QCOMPARE(preview->accessibleName(), u"Aperçu avant impression"_s);
+    QCOMPARE(preview->parentWidget(), f.button(u"normal"_s)->parentWidget()); // in "&Impression"
+    QTest::keyClicks(f.memo(), u"Repos 3 jours"_s);
+    if (renewable) {
+        f.page->composer().setDrugText(u"KARDEGIC 75"_s);
+        f.page->composer().setChoice(ChoiceGroup::Arenouv, 0);
+        f.page->composer().validate();
+    }
+    const QString memo = f.memo()->toPlainText();
+
+    int shown = -1;
+    QString title;
+    QStringList visibleActions;
+    QTimer::singleShot(0, f.page.get(), [&] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        auto *widget = dialog->findChild<QPrintPreviewWidget *>();
+        widget->updatePreview();
+        shown = widget->pageCount();
+        for (QAction *a : dialog->findChild<QToolBar *>()->actions())
+            if (a->isVisible() && !a->text().isEmpty())
+                visibleActions << a->text();
+        if (printFromPreview)
+            dialog->findChild<QAction *>(u"imprimerDepuisApercu"_s)->trigger();
+        else
+            dialog->reject();
+    });
+    menuItem(preview, item)->trigger();
+
+    QCOMPARE(shown, pages);
+    QVERIFY(title.endsWith(item == u"Certif."_s ? u"Certificat"_s
+                           : item == u"100%"_s  ? u"Ordonnance 100%"_s
+                                                : u"Ordonnance"_s));
+    QVERIFY(visibleActions.contains(u"Imprimer"_s));
+    QVERIFY(!visibleActions.contains(QCoreApplication::translate("QPrintPreviewDialog", "Print")));
+    QVERIFY(!visibleActions.contains(QCoreApplication::translate("QPrintPreviewDialog", "Page setup")));
+    if (!printFromPreview) {
+        // Looking changes nothing.
+        QVERIFY(f.files().isEmpty());
+        QCOMPARE(f.archive.calls, 0);
+        QCOMPARE(f.memo()->toPlainText(), memo);
+        return;
+    }
+    QCOMPARE(f.files().size(), pages);
+    QVERIFY(f.memo()->toPlainText().isEmpty());
+}
+
+void TestPage::preview_followsThePrintButtons()
+{
+    Fixture f;
+    QToolButton *preview = f.page->previewButton();
+    f.page->insertSeparator();
+    QVERIFY(!menuItem(preview, u"Normal"_s)->isEnabled());
+    QVERIFY(!menuItem(preview, u"Certif."_s)->isEnabled());
+    QVERIFY(menuItem(preview, u"100%"_s)->isEnabled());
+    f.page->tabChanged();
+    QVERIFY(menuItem(preview, u"Normal"_s)->isEnabled());
+    QVERIFY(menuItem(preview, u"Certif."_s)->isEnabled());
+}
+
+void TestPage::sampleHeader_beforeTheFirstPrint_data()
+{
+    QTest::addColumn<QStringList>("typed"); // the six identity lines, typed in the editor; empty: none
+    QTest::addColumn<bool>("okButton");     // else the close box
+    QTest::addColumn<bool>("keepSample");   // the answer to "print the sample lines as they are?"
+    QTest::addColumn<bool>("printed");
+
+    const QStringList own{u"Docteur Anne ÉTIENNE"_s, u"Médecine générale - Faculté de Lyon"_s,
+                          u"RPPS 10101010101"_s,     u"69003 LYON"_s,
+                          u"12, cours Gambetta"_s,   u"Tél: 04 78 00 00 00"_s};
+    QTest::newRow("own lines, OK") << own << true << false << true;
+    QTest::newRow("own lines, close box") << own << false << false << false;
+    QTest::newRow("sample kept, OK, Oui") << QStringList() << true << true << true;
+    QTest::newRow("sample kept, OK, Non") << QStringList() << true << false << false;
+    QTest::newRow("only the name, OK, Oui") << own.mid(0, 1) << true << true << true;
+}
+
+void TestPage::sampleHeader_beforeTheFirstPrint()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(bool, okButton);
+    QFETCH(bool, keepSample);
+    QFETCH(bool, printed);
+    Fixture f(true);
+    QTest::keyClicks(f.memo(), u"Repos 3 jours"_s);
+    if (keepSample)
+        f.prompter.queueYes();
+
+    // The editor lines of the identity: name, diploma, registration, town, street, telephone.
+    const int lines[] = {0, 1, 2, 5, 6, 7};
+    bool shown = false;
+    QTimer::singleShot(0, f.page.get(), [&] {
+        shown = f.headerEditor->isVisible();
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            QLineEdit *edit = f.headerEditor->lineEdit(lines[i]);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            typeText(edit, typed.at(i));
+        }
+        if (okButton)
+            QTest::keyClick(f.headerEditor->lineEdit(0), Qt::Key_Return);
+        else
+            f.headerEditor->close();
+    });
+    f.button(u"normal"_s)->click();
+
+    QVERIFY(shown);
+    QCOMPARE(f.prompter.asked().first().kind, u"notice"_s); // the explanation comes first
+    QVERIFY(f.prompter.asked().first().text.contains(u"identité d'exemple"_s));
+    const bool samplesLeft = typed.size() < 6;
+    const bool asked = f.prompter.texts().filter(u"encore celles de l'exemple"_s).size() == 1;
+    QCOMPARE(asked, okButton && samplesLeft);
+    if (typed.size() == 1) // the question names only the sample lines still there
+        QVERIFY(!f.prompter.texts().filter(u"encore celles de l'exemple"_s).first().contains(typed.first()));
+    // Whatever closed the editor, the lines typed are the header now.
+    for (qsizetype i = 0; i < typed.size(); ++i)
+        QCOMPARE(f.headerEditor->lineEdit(lines[i])->text(), typed.at(i));
+    QCOMPARE(f.header.identifiant, typed.isEmpty() ? shell::HeaderSettings().identifiant : typed.first());
+    QCOMPARE(readHeaderConfirmed(f.settings), printed);
+
+    if (!printed) {
+        QVERIFY(f.files().isEmpty());
+        QCOMPARE(f.archive.calls, 0);
+        QCOMPARE(f.memo()->toPlainText(), u"Repos 3 jours"_s);
+        if (!okButton)
+            QVERIFY(
+                f.prompter.notices().contains(u"L'en-tête n'a pas été confirmé : rien n'a été imprimé."_s));
+        return;
+    }
+    // The page carries the lines the doctor typed in the editor.
+    QCOMPARE(f.files().size(), 1);
+    const QString text = f.text(f.files().first());
+    for (const QString &line : typed)
+        QVERIFY2(text.contains(line), qPrintable(text));
+    QVERIFY(text.contains(u"Repos 3 jours"_s));
+
+    // Confirmed once: the next print asks nothing.
+    const qsizetype before = f.prompter.asked().size();
+    QTest::keyClicks(f.memo(), u"Ordonnance suivante"_s);
+    f.button(u"normal"_s)->click();
+    QCOMPARE(f.prompter.asked().size(), before);
+    QCOMPARE(f.files().size(), 2);
+}
+
+void TestPage::sampleHeader_confirmedBefore_printsAtOnce()
+{
+    Fixture f(true, true);
+    QTest::keyClicks(f.memo(), u"Repos"_s);
+    f.button(u"certif"_s)->click();
+    QVERIFY(f.prompter.asked().isEmpty());
+    QCOMPARE(f.files().size(), 1);
 }
 
 QTEST_MAIN(TestPage)

@@ -4,12 +4,20 @@
 
 #include "platform/Clock.h"
 #include "platform/ScriptedPrompter.h"
+#include "prescriptions/PageFit.h"
 #include "prescriptions/PrintFonts.h"
 #include "prescriptions/ui/PrintOutput.h"
+#include "prescriptions/ui/PrintPreview.h"
 
 #include <QDir>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
 #include <QSettings>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace praxo;
 using namespace praxo::prescriptions;
@@ -41,6 +49,7 @@ public:
         }
         return printPageJob(m_device, page, job, error);
     }
+    std::optional<Sheet> sheet() override { return Sheet::a4(); }
 
 private:
     PdfFolderDevice m_device;
@@ -85,7 +94,13 @@ const QString original = u"MARTIN Élise - Ordonnance - 2024-03-12 - original.pd
 const QString duplicate = u"MARTIN Élise - Ordonnance - 2024-03-12 - duplicata.pdf"_s;
 const QString association = u"Membre d'une association agréée par l'administration fiscale"_s;
 
-bool near(const std::optional<QPointF> &found, QPoint expected, double tolerance = 1.0)
+// Where a layout position lands on an A4 PDF page.
+QPointF fitted(QPointF layout)
+{
+    return PageFit::onto(Sheet::a4()).map(layout);
+}
+
+bool near(const std::optional<QPointF> &found, QPointF expected, double tolerance = 1.0)
 {
     if (!found) {
         qWarning() << "text not found, expected at" << expected;
@@ -95,6 +110,82 @@ bool near(const std::optional<QPointF> &found, QPoint expected, double tolerance
         return true;
     qWarning() << "found at" << *found << "expected at" << expected;
     return false;
+}
+
+enum class Command { Normal, Cent, Certificat };
+
+// A memo that puts every kind of item on the pages of each command: both zones of the two-zone form, a
+// renewal mention, the association notice.
+void fillEveryItem(Fixture &f)
+{
+    f.composer.setMemoText(u"- DOLIPRANE 1 g \n1 cp 3 fois par jour pendant 5 jours\n<non 100%>\n"_s);
+    f.composer.setDrugText(u"KARDEGIC 75"_s);
+    f.composer.setChoice(ChoiceGroup::Arenouv, 1);
+    f.composer.validate();
+}
+
+bool run(Fixture &f, Command command)
+{
+    switch (command) {
+    case Command::Normal:
+        return f.print.printNormal();
+    case Command::Cent:
+        return f.print.printCent();
+    case Command::Certificat:
+        return f.print.printCertificate();
+    }
+    return false;
+}
+
+DocumentKind kindOf(Command command)
+{
+    return command == Command::Normal ? DocumentKind::Ordonnance
+           : command == Command::Cent ? DocumentKind::Ordonnance100
+                                      : DocumentKind::Certificat;
+}
+
+// 595 x 842 points, 210 x 297 mm.
+bool isA4(const QSizeF &pixels)
+{
+    return qAbs(pixels.width() - 2480) < 2 && qAbs(pixels.height() - 3508) < 2;
+}
+
+// Every word and every drop of ink at least 4 mm inside each edge of an A4 page.
+bool insideTheSafeArea(const QString &file)
+{
+    const auto pages = test::readPdf(file);
+    const auto images = test::renderPdf(file, 75);
+    if (pages.isEmpty() || images.size() != pages.size()) {
+        qWarning() << "unreadable" << file;
+        return false;
+    }
+    const double edge = millimetres(4);
+    for (const PdfPage &page : pages) {
+        if (!isA4(page.size)) {
+            qWarning() << "not A4:" << page.size;
+            return false;
+        }
+        const QRectF safe = QRectF(QPointF(0, 0), page.size).adjusted(edge, edge, -edge, -edge);
+        for (const PdfWord &w : page.words)
+            if (!safe.contains(w.box)) {
+                qWarning() << w.text << w.box << "outside" << safe;
+                return false;
+            }
+    }
+    const int band = int(4 / 25.4 * 75); // pixels at 75 dpi
+    for (const QImage &image : images)
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar *row = image.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x) {
+                const bool inBand =
+                    x < band || y < band || x >= image.width() - band || y >= image.height() - band;
+                if (inBand && row[x] < 160) {
+                    qWarning() << "ink at" << x << y << "of" << image.size() << "at 75 dpi";
+                    return false;
+                }
+            }
+        }
+    return true;
 }
 
 } // namespace
@@ -112,7 +203,15 @@ private Q_SLOTS:
     void marginsAndScales_moveTheText();
     void cent_twoSeparators();
     void certificate();
-    void fonts_areTimesMetricCompatible();
+    void fonts_embeddedAndSelectable();
+    void sheet_extremeSettings_data();
+    void sheet_extremeSettings();
+    void cent_duplicataClearOfTheRules_data();
+    void cent_duplicataClearOfTheRules();
+    void preview_paintsWhatPrints_data();
+    void preview_paintsWhatPrints();
+    void readmeSamples();
+    void printerMargins_pageFitsThePrintableArea();
     void pdfFiles_neverOverwritten();
     void pdfFiles_patientNameCannotLeaveTheFolder();
     void failure_missingPdfFolder_keepsMemo();
@@ -129,13 +228,13 @@ void TestPrinting::normal_withoutRenewal_onePage()
 
     QCOMPARE(f.files(), QStringList{original});
     const PdfPage p = f.page(original);
-    QCOMPARE(qRound(p.size.height()), 3508); // A4 at 300 dpi
-    QVERIFY(near(p.find(u"- AMOXICILLINE 1 g"_s), {350, 1400}));
-    QVERIFY(near(p.find(u"1 cp matin et soir pendant 8 jours"_s), {350, 1520}));
-    QVERIFY(near(p.find(u"quatrième ligne"_s), {350, 1580}));
-    QVERIFY(near(p.find(u"MARTIN Élise"_s), {1250, 1000}));
-    QVERIFY(near(p.find(f.header.identifiant), {280, 100}));
-    QVERIFY(near(p.find(u"Le: 12/03/2024"_s), {1950, 400}));
+    QVERIFY(isA4(p.size));
+    QVERIFY(near(p.find(u"- AMOXICILLINE 1 g"_s), fitted({350, 1400})));
+    QVERIFY(near(p.find(u"1 cp matin et soir pendant 8 jours"_s), fitted({350, 1520})));
+    QVERIFY(near(p.find(u"quatrième ligne"_s), fitted({350, 1580})));
+    QVERIFY(near(p.find(u"MARTIN Élise"_s), fitted({1250, 1000})));
+    QVERIFY(near(p.find(f.header.identifiant), fitted({280, 100})));
+    QVERIFY(near(p.find(u"Le: 12/03/2024"_s), fitted({1950, 400})));
     QVERIFY(!p.find(u"DUPLICATA"_s));
 
     QVERIFY(f.composer.memoText().isEmpty());
@@ -157,12 +256,12 @@ void TestPrinting::normal_withRenewal_addsDuplicata()
     QCOMPARE(f.files(), (QStringList{duplicate, original}));
     const PdfPage first = f.page(original);
     const PdfPage copy = f.page(duplicate);
-    QVERIFY(near(first.find(u"Ordonnance à renouveler: 2 fois"_s), {1200, 3300}));
+    QVERIFY(near(first.find(u"Ordonnance à renouveler: 2 fois"_s), fitted({1200, 3300})));
     QVERIFY(!first.find(u"DUPLICATA"_s));
-    QVERIFY(near(copy.find(u"DUPLICATA"_s), {1250, 1200}));
-    QVERIFY(near(copy.find(u"Ordonnance à renouveler: 2 fois"_s), {1200, 3300}));
-    QVERIFY(near(copy.find(u"- KARDEGIC 75"_s), {350, 1400}));
-    QVERIFY(near(copy.find(u"MARTIN Élise"_s), {1250, 1000}));
+    QVERIFY(near(copy.find(u"DUPLICATA"_s), fitted({1250, 1200})));
+    QVERIFY(near(copy.find(u"Ordonnance à renouveler: 2 fois"_s), fitted({1200, 3300})));
+    QVERIFY(near(copy.find(u"- KARDEGIC 75"_s), fitted({350, 1400})));
+    QVERIFY(near(copy.find(u"MARTIN Élise"_s), fitted({1250, 1000})));
     // The renewal mention outlives the print.
     QCOMPARE(f.composer.renewalMention(), u"Ordonnance à renouveler: 2 fois"_s);
 }
@@ -170,11 +269,10 @@ void TestPrinting::normal_withRenewal_addsDuplicata()
 void TestPrinting::normal_emptyMemo()
 {
     Fixture f;
-    f.margins.bas = 100; // brings the association mention onto the A4 sheet
     QVERIFY(f.print.printNormal());
     const PdfPage p = f.page(original);
-    QVERIFY(near(p.find(u"MARTIN Élise"_s), {1250, 1000}));
-    QVERIFY(near(p.find(association), {400, 3300}));
+    QVERIFY(near(p.find(u"MARTIN Élise"_s), fitted({1250, 1000})));
+    QVERIFY(near(p.find(association), fitted({400, 3500})));
     QVERIFY(f.archive.records.contains(42));
     QCOMPARE(f.archive.records.value(42).prescription, QString());
 }
@@ -183,14 +281,18 @@ void TestPrinting::header_widerLineCentredOnTheDefault()
 {
     Fixture f;
     f.header.identifiant = u"Docteur Jean-Baptiste DUPONT-MARTIN"_s;
+    f.margins.gauche = 250; // room on the left for the wider line
     QVERIFY(f.print.printCertificate());
     const PdfPage p = f.page(u"MARTIN Élise - Certificat - 2024-03-12 - original.pdf"_s);
     const auto start = p.find(f.header.identifiant);
     QVERIFY(start);
-    // The drawn line's centre falls where the default line's centre falls: 280 + W(default) / 2.
+    // The drawn line's centre falls where the default line's centre falls: 380 + W(default) / 2, fitted
+    // onto the sheet with everything else.
+    const double scale = PageFit::onto(Sheet::a4()).scale;
     const FontSpec font{12, true, false, false};
-    const double centre = 280 + f.measure.width(shell::HeaderSettings().identifiant, font) / 2;
-    const double width = f.measure.width(f.header.identifiant, font);
+    const double centre =
+        fitted({380 + f.measure.width(shell::HeaderSettings().identifiant, font) / 2, 0}).x();
+    const double width = f.measure.width(f.header.identifiant, font) * scale;
     QVERIFY(qAbs(start->x() + width / 2 - centre) <= 1.0);
     const PdfWord *last = nullptr;
     for (const auto &w : p.words)
@@ -243,18 +345,17 @@ void TestPrinting::marginsAndScales_moveTheText()
 
     for (const QString &file : {original, duplicate}) {
         const PdfPage p = f.page(file);
-        QVERIFY(near(p.find(u"ligne3 AMOXICILLINE"_s), line3));
-        QVERIFY(near(p.find(u"MARTIN Élise"_s), name));
-        QVERIFY(near(p.find(u"Ordonnance à renouveler: 2 fois"_s), renewal));
-        QVERIFY(near(p.find(u"75000 PARIS"_s), ville));
-        QVERIFY(near(p.find(f.header.identifiant), identifiant));
+        QVERIFY(near(p.find(u"ligne3 AMOXICILLINE"_s), fitted(line3)));
+        QVERIFY(near(p.find(u"MARTIN Élise"_s), fitted(name)));
+        QVERIFY(near(p.find(u"Ordonnance à renouveler: 2 fois"_s), fitted(renewal)));
+        QVERIFY(near(p.find(u"75000 PARIS"_s), fitted(ville)));
+        QVERIFY(near(p.find(f.header.identifiant), fitted(identifiant)));
     }
 }
 
 void TestPrinting::cent_twoSeparators()
 {
     Fixture f;
-    f.margins.bas = 100;
     f.composer.setMemoText(
         u"- DOLIPRANE \n\n<non 100%>\n- KARDEGIC \n<non 100%>\n- SPASFON \n2 cps le soir\n"_s);
     f.composer.insertSeparator(); // the buttons come back at the end of the print
@@ -262,26 +363,29 @@ void TestPrinting::cent_twoSeparators()
     QVERIFY(!f.composer.printButtonsEnabled());
     QVERIFY(f.print.printCent());
     QVERIFY(f.composer.printButtonsEnabled());
+    const double duplicataTop = std::floor(595 - 4 - f.measure.lineHeight({14, true, true, false}));
 
     const QString first = u"MARTIN Élise - Ordonnance 100% - 2024-03-12 - original.pdf"_s;
     const QString copy = u"MARTIN Élise - Ordonnance 100% - 2024-03-12 - duplicata.pdf"_s;
     QCOMPARE(f.files(), (QStringList{copy, first}));
     for (const QString &file : {first, copy}) {
         const PdfPage p = f.page(file);
-        QVERIFY(near(p.find(u"Prescriptions relatives au traitement"_s), {450, 670}));
-        QVERIFY(near(p.find(u"- DOLIPRANE"_s), {300, 900}));
-        QVERIFY(near(p.find(u"<non 100%>"_s), {300, 1040})); // the first separator is an ordinary line
-        QVERIFY(near(p.find(u"- KARDEGIC"_s), {300, 1110}));
-        QVERIFY(near(p.find(u"Prescriptions sans relation avec"_s), {450, 1020 + 280}));
-        QVERIFY(near(p.find(u"- SPASFON"_s), {300, 1230 + 350}));
-        QVERIFY(near(p.find(u"2 cps le soir"_s), {300, 1230 + 420}));
-        QVERIFY(near(p.find(association), {400, 3300}));
+        QVERIFY(near(p.find(u"Prescriptions relatives au traitement"_s), fitted({450, 670})));
+        QVERIFY(near(p.find(u"- DOLIPRANE"_s), fitted({300, 900})));
+        QVERIFY(
+            near(p.find(u"<non 100%>"_s), fitted({300, 1040}))); // the first separator is an ordinary line
+        QVERIFY(near(p.find(u"- KARDEGIC"_s), fitted({300, 1110})));
+        QVERIFY(near(p.find(u"Prescriptions sans relation avec"_s), fitted({450, 1020 + 280})));
+        QVERIFY(near(p.find(u"- SPASFON"_s), fitted({300, 1230 + 350})));
+        QVERIFY(near(p.find(u"2 cps le soir"_s), fitted({300, 1230 + 420})));
+        QVERIFY(near(p.find(association), fitted({400, 3500})));
         QCOMPARE(p.text().count(u"<non 100%>"_s), 1);
         QCOMPARE(p.text().count(u"Membre d'une association"_s), 1);
         QVERIFY(!p.find(u"MARTIN Élise"_s));
     }
     QVERIFY(!f.page(first).find(u"DUPLICATA"_s));
-    QVERIFY(near(f.page(copy).find(u"DUPLICATA"_s), {1400, 550}));
+    // Raised from 550 so that the first rule no longer crosses it.
+    QVERIFY(near(f.page(copy).find(u"DUPLICATA"_s), fitted({1400, duplicataTop})));
     QVERIFY(f.archive.records.value(42).prescription.contains(u"\r\n<non 100%>\r\n- SPASFON \r\n"_s));
 }
 
@@ -297,33 +401,297 @@ void TestPrinting::certificate()
     QCOMPARE(f.files(), QStringList{file});
     const PdfPage p = f.page(file);
     QVERIFY(near(p.find(u"Je soussigné Docteur Jean DUPONT Déclare avoir examiné M(me)MARTIN Élise"_s),
-                 {350, 1300}));
+                 fitted({350, 1300})));
     const auto follows = p.find(u"et constaté ce qui suit:"_s);
-    QVERIFY(follows && follows->x() > 350 && follows->x() < 370 && qAbs(follows->y() - 1370) <= 1);
-    QVERIFY(near(p.find(u"ne présente pas de contre-indication"_s), {350, 1600}));
-    QVERIFY(near(p.find(u"à la pratique du tennis."_s), {350, 1670}));
-    QVERIFY(near(p.find(u"<non 100%>"_s), {350, 1740}));
+    QVERIFY(follows && follows->x() > fitted({350, 0}).x() && follows->x() < fitted({370, 0}).x() &&
+            qAbs(follows->y() - fitted({0, 1370}).y()) <= 1);
+    QVERIFY(near(p.find(u"ne présente pas de contre-indication"_s), fitted({350, 1600})));
+    QVERIFY(near(p.find(u"à la pratique du tennis."_s), fitted({350, 1670})));
+    QVERIFY(near(p.find(u"<non 100%>"_s), fitted({350, 1740})));
     QVERIFY(near(p.find(u"Certificat fait à la demande de l'intéressé(e) et remis en main propre"_s),
-                 {350, 3350}));
-    QVERIFY(near(p.find(u"pour faire valoir ce que de droit."_s), {350, 3420}));
+                 fitted({350, 3350})));
+    QVERIFY(near(p.find(u"pour faire valoir ce que de droit."_s), fitted({350, 3420})));
     QVERIFY(!p.find(u"DUPLICATA"_s));
 
     QCOMPARE(f.archive.calls, 0);
     QVERIFY(f.composer.memoText().isEmpty());
 }
 
-void TestPrinting::fonts_areTimesMetricCompatible()
+void TestPrinting::fonts_embeddedAndSelectable()
 {
     Fixture f;
     f.composer.setDrugText(u"X"_s);
     f.composer.setChoice(ChoiceGroup::Arenouv, 0);
     f.composer.validate();
     QVERIFY(f.print.printNormal());
-    const QStringList fonts = test::pdfFonts(f.pdfDir + u"/"_s + duplicate);
-    QVERIFY2(fonts.size() >= 3, qPrintable(fonts.join(u", "_s)));
-    for (const QString &font : fonts)
-        QVERIFY2(font.startsWith(u"LiberationSerif"_s) || font.startsWith(u"TimesNewRoman"_s),
-                 qPrintable(font));
+
+    // The duplicate uses the four faces: regular lines, bold header and name, italic notices, the mark.
+    const auto fonts = test::pdfFontTable(f.pdfDir + u"/"_s + duplicate);
+    QStringList names;
+    for (const auto &font : fonts) {
+        QVERIFY2(font.embedded, qPrintable(font.name));
+        names << font.name;
+    }
+    const QString family = printFamily().remove(u' ');
+    QVERIFY2(family == u"TimesNewRoman"_s || family == u"LiberationSerif"_s, qPrintable(family));
+    names.sort();
+    const QStringList faces{u"-Bold"_s, u"-BoldItalic"_s, u"-Italic"_s, QString()};
+    QStringList expected;
+    for (const QString &face : faces)
+        expected << family + face;
+    expected.sort();
+    names.removeDuplicates();
+    QCOMPARE(names, expected);
+
+    // The text reads back in reading order, accents and all.
+    f.composer.setMemoText(u"première ligne\ndeuxième ligne\ntroisième ligne"_s);
+    QVERIFY(f.print.printCertificate());
+    QProcess text;
+    text.start(u"pdftotext"_s,
+               {f.pdfDir + u"/MARTIN Élise - Certificat - 2024-03-12 - original.pdf"_s, u"-"_s});
+    QVERIFY(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    qsizetype at = -1;
+    for (const QString &line :
+         {u"Je soussigné Docteur Jean DUPONT Déclare avoir examiné M(me)MARTIN Élise"_s,
+          u"et constaté ce qui suit:"_s, u"première ligne"_s, u"deuxième ligne"_s, u"troisième ligne"_s,
+          u"Certificat fait à la demande de l'intéressé(e) et remis en main propre"_s,
+          u"pour faire valoir ce que de droit."_s, association}) {
+        const qsizetype next = out.indexOf(line);
+        QVERIFY2(next > at, qPrintable(line + u"\n"_s + out));
+        at = next;
+    }
+}
+
+void TestPrinting::sheet_extremeSettings_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<shell::MarginSettings>("margins");
+    QTest::addColumn<QString>("warning"); // the edge the question names, empty when none is asked
+
+    // The ends of every track bar of "Marges (mm)".
+    const QList<std::tuple<const char *, shell::MarginSettings, QString>> settings = {
+        {"defaults", {}, QString()},
+        {"margins 0", {0, 0, 0, 100, 100}, QString()},
+        {"margins 600", {600, 600, 600, 100, 100}, QString()},
+        {"spacing 500", {150, 150, 50, 500, 100}, u"(bord droit)"_s},
+        {"line spacing 200", {150, 150, 50, 100, 200}, u"(bas de la feuille)"_s},
+        {"everything at its top", {600, 600, 600, 500, 200}, u"(bord droit)"_s},
+    };
+    const std::pair<const char *, Command> commands[] = {
+        {"Normal", Command::Normal}, {"100%", Command::Cent}, {"Certif.", Command::Certificat}};
+    for (const auto &[commandName, command] : commands)
+        for (const auto &[name, margins, warning] : settings)
+            QTest::addRow("%s, %s", commandName, name) << command << margins << warning;
+}
+
+void TestPrinting::sheet_extremeSettings()
+{
+    QFETCH(Command, command);
+    QFETCH(shell::MarginSettings, margins);
+    QFETCH(QString, warning);
+    Fixture f;
+    f.margins = margins;
+    fillEveryItem(f);
+    const QString memo = f.composer.memoText();
+
+    if (warning.isEmpty()) {
+        QVERIFY(run(f, command));
+        QVERIFY(f.prompter.asked().isEmpty());
+        QVERIFY(!f.files().isEmpty());
+        for (const QString &file : f.files())
+            QVERIFY2(insideTheSafeArea(f.pdfDir + u"/"_s + file), qPrintable(file));
+        return;
+    }
+
+    // Said before anything is archived or printed; "Non" leaves everything as it was.
+    f.prompter.queueNo();
+    QVERIFY(!run(f, command));
+    QCOMPARE(f.prompter.asked().size(), 1);
+    const QString question = f.prompter.asked().first().text;
+    QVERIFY2(question.contains(u"sortirait de la feuille"_s) && question.contains(warning),
+             qPrintable(question));
+    QVERIFY(question.endsWith(u"Imprimer quand même ?"_s));
+    QVERIFY(f.files().isEmpty());
+    QCOMPARE(f.archive.calls, 0);
+    QVERIFY(f.notice.events.isEmpty());
+    QCOMPARE(f.composer.memoText(), memo);
+
+    f.prompter.queueYes();
+    QVERIFY(run(f, command));
+    QCOMPARE(f.files().size(), command == Command::Certificat ? 1 : 2);
+    QVERIFY(f.composer.memoText().isEmpty());
+}
+
+void TestPrinting::cent_duplicataClearOfTheRules_data()
+{
+    QTest::addColumn<int>("intervalle");
+    QTest::newRow("100 %") << 100;
+    QTest::newRow("110 %") << 110;
+    QTest::newRow("150 %") << 150;
+}
+
+void TestPrinting::cent_duplicataClearOfTheRules()
+{
+    QFETCH(int, intervalle);
+    Fixture f;
+    f.margins.intervalle = intervalle;
+    f.composer.setMemoText(u"- DOLIPRANE \n"_s);
+    f.prompter.queueYes(); // larger line spacings may push the foot off the sheet
+    QVERIFY(f.print.printCent());
+    const QString file = f.pdfDir + u"/MARTIN Élise - Ordonnance 100% - 2024-03-12 - duplicata.pdf"_s;
+    const auto pages = test::readPdf(file);
+    const auto images = test::renderPdf(file, 150);
+    QCOMPARE(images.size(), 1);
+
+    // The rules are the rows dark across more than half the page, in 300-dpi pixels.
+    const QImage &image = images.first();
+    QList<std::pair<double, double>> rules;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *row = image.constScanLine(y);
+        int dark = 0;
+        for (int x = 0; x < image.width(); ++x)
+            dark += row[x] < 128;
+        if (dark < image.width() / 2)
+            continue;
+        if (!rules.isEmpty() && rules.last().second == 2.0 * y)
+            rules.last().second = 2.0 * (y + 1);
+        else
+            rules.append({2.0 * y, 2.0 * (y + 1)});
+    }
+    QCOMPARE(rules.size(), 2);
+
+    const PdfWord *mark = nullptr;
+    for (const PdfWord &w : pages.first().words)
+        if (w.text == u"DUPLICATA"_s)
+            mark = &w;
+    QVERIFY(mark);
+    for (const auto &[top, bottom] : rules)
+        QVERIFY2(mark->box.bottom() < top || mark->box.top() > bottom,
+                 qPrintable(u"DUPLICATA %1-%2, rule %3-%4"_s.arg(mark->box.top())
+                                .arg(mark->box.bottom())
+                                .arg(top)
+                                .arg(bottom)));
+    QVERIFY(mark->box.bottom() < rules.first().first);
+}
+
+void TestPrinting::preview_paintsWhatPrints_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::newRow("Normal") << Command::Normal;
+    QTest::newRow("100%") << Command::Cent;
+    QTest::newRow("Certif.") << Command::Certificat;
+}
+
+void TestPrinting::preview_paintsWhatPrints()
+{
+    QFETCH(Command, command);
+    Fixture f;
+    fillEveryItem(f);
+    const QString previewFile = f.home.path() + u"/apercu.pdf"_s;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        setUpForSheet(printer, Sheet::a4());
+        printer.setOutputFileName(previewFile);
+        paintPages(printer, f.print.pages(kindOf(command)));
+    }
+    QVERIFY(run(f, command));
+
+    const auto preview = test::readPdf(previewFile);
+    QStringList files = f.files();
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+        return a.endsWith(u"original.pdf"_s) && !b.endsWith(u"original.pdf"_s);
+    });
+    QCOMPARE(preview.size(), files.size()); // both copies where there are two
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const PdfPage printed = f.page(files.at(i));
+        const PdfPage shown = preview.at(i);
+        QCOMPARE(shown.size, printed.size);
+        QCOMPARE(shown.words.size(), printed.words.size());
+        for (qsizetype w = 0; w < shown.words.size(); ++w) {
+            QCOMPARE(shown.words.at(w).text, printed.words.at(w).text);
+            QVERIFY(qAbs(shown.words.at(w).box.left() - printed.words.at(w).box.left()) < 0.5);
+            QVERIFY(qAbs(shown.words.at(w).box.top() - printed.words.at(w).box.top()) < 0.5);
+        }
+    }
+}
+
+// A practice's real-looking prescriptions, on the sheet at the default settings. With PRAXO_PRINT_SAMPLES
+// naming a folder, their PDF files are left there for the README's pictures (scripts/print-samples.sh).
+void TestPrinting::readmeSamples()
+{
+    Fixture f;
+    f.header = {u"Docteur Claire MOREAU"_s,
+                u"Médecine Générale - Diplômée de la Faculté de Lyon"_s,
+                u"N° RPPS 10001234567"_s,
+                u"Consultations sur rendez-vous"_s,
+                u"Visites à domicile le matin"_s,
+                u"69003 LYON"_s,
+                u"12, cours Gambetta"_s,
+                u"Tél: 04 78 00 00 00"_s,
+                0};
+    f.patient.name = u"BERNARD Louise"_s;
+    const auto validate = [&](const QString &drug, int nombre, int horaire, int periode) {
+        f.composer.setDrugText(drug);
+        f.composer.setChoice(ChoiceGroup::Nbre, nombre);
+        f.composer.setChoice(ChoiceGroup::Horaire, horaire);
+        f.composer.setChoice(ChoiceGroup::Periode, periode);
+        f.composer.setChoice(ChoiceGroup::Arenouv, 1);
+        f.composer.validate();
+    };
+    validate(u"AMOXICILLINE 1 g"_s, 2, 3, 0); // 1 cp matin et soir pendant 8 jours
+    validate(u"PARACETAMOL 1 g"_s, 2, 4, 5);  // 1 cp matin,midi et soir en cas de besoin
+    QVERIFY(f.print.printNormal());
+
+    validate(u"METFORMINE 850 mg"_s, 2, 3, 4); // 1 cp matin et soir pendant 3 mois
+    f.composer.insertSeparator();
+    validate(u"PARACETAMOL 1 g"_s, 2, 4, 5);
+    QVERIFY(f.print.printCent());
+    QVERIFY(f.prompter.asked().isEmpty());
+
+    const QStringList all = f.files();
+    QCOMPARE(all.size(), 4);
+    for (const QString &file : all)
+        QVERIFY2(insideTheSafeArea(f.pdfDir + u"/"_s + file), qPrintable(file));
+
+    const QString samples = qEnvironmentVariable("PRAXO_PRINT_SAMPLES");
+    if (samples.isEmpty())
+        return;
+    QDir().mkpath(samples);
+    for (const QString &file : all) {
+        QFile::remove(samples + u"/"_s + file);
+        QVERIFY(QFile::copy(f.pdfDir + u"/"_s + file, samples + u"/"_s + file));
+    }
+}
+
+// A printer that cannot print near the edges: its painter starts at the corner of the printable area, and
+// the page is fitted into that area.
+void TestPrinting::printerMargins_pageFitsThePrintableArea()
+{
+    Fixture f;
+    fillEveryItem(f);
+    const QString file = f.home.path() + u"/imprimante.pdf"_s;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(printResolution);
+    printer.setOutputFileName(file);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(6, 5, 8, 17),
+                                      QPageLayout::Millimeter));
+    printer.setFullPage(false);
+    const Sheet sheet = sheetOf(printer);
+    QVERIFY(isA4(sheet.paper));
+    QVERIFY(qAbs(sheet.printable.left() - millimetres(6)) < 1 &&
+            qAbs(sheet.printable.bottom() - (3508 - millimetres(17))) < 1);
+    {
+        QPainter painter(&printer);
+        paintFittedPage(painter, printer, f.print.pages(DocumentKind::Ordonnance100).first());
+    }
+    const PdfPage page = test::readPdf(file).value(0);
+    const PageFit fit = PageFit::onto(sheet);
+    QVERIFY(near(page.find(u"- DOLIPRANE 1 g"_s), fit.map(QPointF(150 + 150, 900))));
+    for (const PdfWord &w : page.words)
+        QVERIFY2(sheet.safeArea().contains(w.box), qPrintable(w.text));
 }
 
 void TestPrinting::pdfFiles_neverOverwritten()

@@ -1,4 +1,5 @@
 // What each printed page draws and where: ordinary form, two-zone form, certificate, header and geometry.
+#include "prescriptions/PageFit.h"
 #include "prescriptions/PrintFonts.h"
 #include "prescriptions/PrintLayout.h"
 
@@ -10,7 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A width that any test can work out by hand: 3 pixels per character and point.
+// A width that any test can work out by hand: 1.5 pixels per character and point; lines 4.5 pixels high
+// per point.
 class CountingMeasurer final : public TextMeasurer
 {
 public:
@@ -18,6 +20,7 @@ public:
     {
         return 1.5 * double(text.size()) * font.pointSize;
     }
+    double lineHeight(const FontSpec &font) const override { return 4.5 * font.pointSize; }
 };
 
 const CountingMeasurer measure;
@@ -86,6 +89,10 @@ private Q_SLOTS:
     void cent_scaledWithMargins();
     void certificate_positionsAndText();
     void certificate_emptyMemo();
+    void fit_designFrameOntoTheSheet_data();
+    void fit_designFrameOntoTheSheet();
+    void fit_itemsOffTheSheet_data();
+    void fit_itemsOffTheSheet();
 };
 
 void TestPrintLayout::normal_positionsAtUnitScale()
@@ -275,7 +282,8 @@ void TestPrintLayout::cent_withoutSeparator()
     QCOMPARE(r.at(1).pos, QPoint(130, 800));
 
     const Page &copy = pages.at(1);
-    QCOMPARE(at(copy, u"DUPLICATA"_s), QPoint(1250, 550));
+    // At 550 its 63-pixel line would run into the first rule (595 to 605): it rises to end 4 pixels above.
+    QCOMPARE(at(copy, u"DUPLICATA"_s), QPoint(1250, 595 - 4 - 63));
     QCOMPARE(copy.findText(u"DUPLICATA"_s)->font, (FontSpec{14, true, true, false}));
     QCOMPARE(at(copy, u"l1"_s), QPoint(150, 970));
     QCOMPARE(rules(copy).size(), 2);
@@ -338,6 +346,7 @@ void TestPrintLayout::cent_scaledWithMargins()
     QCOMPARE(rules(p).at(0).to, QPoint(3080 - 200, 900));
     QCOMPARE(rules(p).at(2).pos.y(), 1530); // trunc(1020 * 1.5)
     QCOMPARE(at(p, u"l2"_s), QPoint(165 + 100, 1845 + 2 * 105));
+    // Clear of the rule at 900 once the line spacing has opened the gap: the mark keeps its place.
     QCOMPARE(at(scaled.at(1), u"DUPLICATA"_s), QPoint(1375 + 100, 825));
 }
 
@@ -372,6 +381,70 @@ void TestPrintLayout::certificate_emptyMemo()
                           u" et constaté ce qui suit:"_s,
                           u"Certificat fait à la demande de l'intéressé(e) et remis en main propre"_s,
                           u"pour faire valoir ce que de droit."_s, associationMentionText()}));
+}
+
+void TestPrintLayout::fit_designFrameOntoTheSheet_data()
+{
+    QTest::addColumn<QRectF>("printable");
+    const QRectF a4 = Sheet::a4().printable;
+    QTest::newRow("PDF: the whole sheet") << a4;
+    // A desk laser printer: a sixth of an inch all round.
+    QTest::newRow("laser printer") << a4.adjusted(50, 50, -50, -50);
+    QTest::newRow("ink-jet printer, wide foot") << a4.adjusted(40, 35, -40, -150);
+}
+
+void TestPrintLayout::fit_designFrameOntoTheSheet()
+{
+    QFETCH(QRectF, printable);
+    const Sheet sheet{QSizeF(2480, 3508), printable};
+    const PageFit fit = PageFit::onto(sheet);
+    const QRectF frame = fit.map(designFrame());
+    // Uniform: the frame keeps its proportions, fills the space it is given one way, and is centred.
+    QVERIFY(qFuzzyCompare(frame.width() / frame.height(), designFrame().width() / designFrame().height()));
+    const double m = millimetres(5);
+    const QRectF target = printable.intersected(QRectF(0, 0, 2480, 3508).adjusted(m, m, -m, -m));
+    QVERIFY(qAbs(frame.width() - target.width()) < 0.01 || qAbs(frame.height() - target.height()) < 0.01);
+    QVERIFY(qAbs(frame.center().x() - target.center().x()) < 0.01);
+    QVERIFY(qAbs(frame.center().y() - target.center().y()) < 0.01);
+    QVERIFY(sheet.safeArea().contains(frame));
+    QVERIFY(fit.scale < 1); // the design is larger than an A4 sheet at 300 dpi
+    const QTransform t = fit.transform();
+    QCOMPARE(t.map(QPointF(1250, 1000)), fit.map(QPointF(1250, 1000)));
+}
+
+void TestPrintLayout::fit_itemsOffTheSheet_data()
+{
+    QTest::addColumn<DrawItem>("item");
+    QTest::addColumn<int>("edge"); // -1: on the sheet
+    const FontSpec f12{12, false, false, false};
+    QTest::newRow("inside") << DrawItem::textAt(u"ligne"_s, f12, {200, 1400}) << -1;
+    QTest::newRow("frame corner") << DrawItem::rule({130, 100}, {2800, 100}, 10) << -1;
+    QTest::newRow("left of the frame")
+        << DrawItem::textAt(u"ligne"_s, f12, {-300, 1400}) << int(SheetEdge::Left);
+    QTest::newRow("above the frame") << DrawItem::textAt(u"ligne"_s, f12, {200, -200}) << int(SheetEdge::Top);
+    QTest::newRow("rule past the right")
+        << DrawItem::rule({130, 600}, {3200, 600}, 10) << int(SheetEdge::Right);
+    QTest::newRow("too long a line") << DrawItem::textAt(QString(400, u'x'), f12, {200, 1400})
+                                     << int(SheetEdge::Right);
+    QTest::newRow("below the frame") << DrawItem::textAt(u"pied"_s, f12, {200, 3900})
+                                     << int(SheetEdge::Bottom);
+    QTest::newRow("empty text anywhere") << DrawItem::textAt(QString(), f12, {9000, 9000}) << -1;
+}
+
+void TestPrintLayout::fit_itemsOffTheSheet()
+{
+    QFETCH(DrawItem, item);
+    QFETCH(int, edge);
+    Page page;
+    page.items << item;
+    const auto off = itemsOffSheet(page, Sheet::a4(), measure);
+    if (edge < 0) {
+        QVERIFY(off.isEmpty());
+        return;
+    }
+    QCOMPARE(off.size(), 1);
+    QCOMPARE(int(off.first().edge), edge);
+    QCOMPARE(off.first().text, item.text);
 }
 
 QTEST_MAIN(TestPrintLayout)

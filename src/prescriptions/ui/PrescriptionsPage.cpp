@@ -3,8 +3,11 @@
 
 #include "Choosers.h"
 #include "PrintOutput.h"
+#include "PrintPreview.h"
 #include "PrinterSetupDialog.h"
 #include "TImprime.h"
+#include "platform/Prompter.h"
+#include "prescriptions/SampleHeader.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -12,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,9 +62,15 @@ PrescriptionsPage::PrescriptionsPage(const PrescriptionsServices &services, QWid
     if (!m_notice)
         m_notice = new TImprime(this);
 
+    m_output = output;
     m_print = std::make_unique<PrintCommands>(*m_composer, services.patient, services.archive, *output,
                                               *m_notice, m_measure, services.prompter, services.clock,
                                               services.header, services.margins);
+    if (services.editHeader) {
+        m_headerGuard = std::make_unique<SampleHeaderGuard>(services.prompter, services.header,
+                                                            services.settings, services.editHeader);
+        m_print->setHeaderCheck([this] { return m_headerGuard->readyToPrint(); });
+    }
     m_templates = std::make_unique<Templates>(services.prompter, *chooser);
 
     buildUi();
@@ -207,6 +217,7 @@ void PrescriptionsPage::buildUi()
     connect(m_normal, &QPushButton::clicked, this, &PrescriptionsPage::printNormal);
     connect(m_cent, &QPushButton::clicked, this, &PrescriptionsPage::printCent);
     connect(m_certif, &QPushButton::clicked, this, &PrescriptionsPage::printCertificate);
+    printLayout->addWidget(makePreviewButton(printBox));
 
     auto *commands = new QHBoxLayout;
     commands->addWidget(templatesBox);
@@ -225,6 +236,57 @@ void PrescriptionsPage::buildUi()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(right);
+}
+
+QToolButton *PrescriptionsPage::makePreviewButton(QWidget *parent)
+{
+    m_preview = pictureButton(parent, QStringLiteral("apercuImpression"),
+                              QStringLiteral("Aperçu avant impression"), QStyle::SP_FileDialogContentsView);
+    m_preview->setText(QStringLiteral("Aperçu"));
+    m_preview->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_preview->setAutoRaise(false);
+    m_preview->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(m_preview);
+    const std::pair<QString, DocumentKind> commands[] = {
+        {QStringLiteral("Normal"), DocumentKind::Ordonnance},
+        {QStringLiteral("100%"), DocumentKind::Ordonnance100},
+        {QStringLiteral("Certif."), DocumentKind::Certificat}};
+    for (const auto &[text, kind] : commands) {
+        QAction *action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, [this, kind = kind] { previewPrint(kind); });
+        // A command whose button is disabled has nothing to preview either.
+        if (kind != DocumentKind::Ordonnance100)
+            connect(m_composer.get(), &Composer::printButtonsEnabledChanged, action, &QAction::setEnabled);
+    }
+    m_preview->setMenu(menu);
+    return m_preview;
+}
+
+void PrescriptionsPage::previewPrint(DocumentKind kind)
+{
+    QList<Page> pages;
+    try {
+        pages = m_print->pages(kind);
+    } catch (const std::exception &e) {
+        m_services.prompter.notify(applicationCaption(), QString::fromUtf8(e.what()),
+                                   platform::Icon::Critical);
+        return;
+    }
+    const QString title = QStringLiteral("Aperçu avant impression - ") + documentKindName(kind);
+    PrintPreview preview(pages, m_output->sheet().value_or(Sheet::a4()), title, this);
+    if (!preview.exec())
+        return;
+    switch (kind) {
+    case DocumentKind::Ordonnance:
+        printNormal();
+        break;
+    case DocumentKind::Ordonnance100:
+        printCent();
+        break;
+    case DocumentKind::Certificat:
+        printCertificate();
+        break;
+    }
 }
 
 QAbstractButton *PrescriptionsPage::vidalButton() const

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -28,6 +29,7 @@ namespace praxo::prescriptions {
 
 class PrintOutput;
 class PrinterSetupDialog;
+class SampleHeaderGuard;
 
 struct PrescriptionsServices
 {
@@ -45,6 +47,9 @@ struct PrescriptionsServices
     FileChooser *fileChooser = nullptr;
     PageOutput *output = nullptr;
     PrintNotice *notice = nullptr;
+    // Opens the header editor on the program's header; true when closed by OK. When given, no print command
+    // prints while the header holds the sample identity until the doctor has confirmed his lines.
+    std::function<bool()> editHeader = {};
 };
 
 class PrescriptionsPage final : public QWidget
@@ -66,6 +71,8 @@ public:
     QAbstractButton *hprimButton() const;
     QAbstractButton *normalButton() const;
     QAbstractButton *certifButton() const;
+    // "Aperçu avant impression", with one item per print command.
+    QToolButton *previewButton() const { return m_preview; }
 
 public Q_SLOTS:
     // A double click on the drug list `Vaso`.
@@ -89,6 +96,8 @@ public Q_SLOTS:
     void appendToMemo(const QStringList &lines);
     // "&Configurer l'imprimante"; only with the standard output.
     void configurePrinter();
+    // "Aperçu avant impression": the pages the command would print; "Imprimer" in the preview runs it.
+    void previewPrint(praxo::prescriptions::DocumentKind kind);
 
 Q_SIGNALS:
     void focusToTabsRequested();
@@ -99,6 +108,7 @@ Q_SIGNALS:
 
 private:
     void buildUi();
+    QToolButton *makePreviewButton(QWidget *parent);
     void syncMemo(const QString &text);
     void syncChoices();
 
@@ -108,7 +118,9 @@ private:
     std::unique_ptr<PrintOutput> m_ownOutput;
     PrintNotice *m_notice = nullptr;
     FontMetricsMeasurer m_measure;
+    PageOutput *m_output = nullptr;
     std::unique_ptr<PrintCommands> m_print;
+    std::unique_ptr<SampleHeaderGuard> m_headerGuard;
     std::unique_ptr<Templates> m_templates;
     PrinterSetupDialog *m_setup = nullptr;
 
@@ -121,6 +133,7 @@ private:
     QPushButton *m_certif = nullptr;
     QToolButton *m_vidal = nullptr;
     QToolButton *m_hprim = nullptr;
+    QToolButton *m_preview = nullptr;
     bool m_syncing = false;
 };
 

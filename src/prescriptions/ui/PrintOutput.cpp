@@ -31,7 +31,7 @@ bool printPageJob(PrintDevice &device, const Page &page, const JobInfo &job, QSt
         device.jobEnded(false);
         return false;
     }
-    paintPage(painter, page);
+    paintFittedPage(painter, *printer, page);
     const bool ended = painter.end();
     const bool printed = ended && printer->printerState() != QPrinter::Error;
     if (!printed && error)
@@ -40,9 +40,58 @@ bool printPageJob(PrintDevice &device, const Page &page, const JobInfo &job, QSt
     return printed;
 }
 
+Sheet sheetOf(const QPrinter &printer)
+{
+    const QPageLayout layout = printer.pageLayout();
+    const int resolution = printer.resolution();
+    const QRect paper = layout.fullRectPixels(resolution);
+    // The margins of the layout are at least the printer's own; the paint rectangle of a full-page layout
+    // would hide them.
+    return {QSizeF(paper.size()), QRectF(paper.marginsRemoved(layout.marginsPixels(resolution)))};
+}
+
+void setUpForSheet(QPrinter &printer, const Sheet &sheet)
+{
+    printer.setResolution(printResolution);
+    const double mm = 25.4 / printResolution;
+    const QRectF p = sheet.printable;
+    const QMarginsF margins(p.left() * mm, p.top() * mm, (sheet.paper.width() - p.right()) * mm,
+                            (sheet.paper.height() - p.bottom()) * mm);
+    printer.setPageLayout(QPageLayout(QPageSize(sheet.paper * mm, QPageSize::Millimeter),
+                                      QPageLayout::Portrait, margins, QPageLayout::Millimeter));
+    printer.setFullPage(true);
+}
+
+void paintFittedPage(QPainter &painter, const QPrinter &printer, const Page &page)
+{
+    const Sheet sheet = sheetOf(printer);
+    // Without full-page mode the painter's origin is the corner of the printable area, not of the sheet.
+    const QPointF origin = printer.fullPage() ? QPointF() : sheet.printable.topLeft();
+    painter.save();
+    painter.setTransform(PageFit::onto(sheet).transform() *
+                         QTransform::fromTranslate(-origin.x(), -origin.y()));
+    paintPage(painter, page);
+    painter.restore();
+}
+
 CupsDevice::CupsDevice() : m_printer(QPrinter::HighResolution) {}
 
+std::optional<Sheet> CupsDevice::sheet()
+{
+    if (!prepare(nullptr))
+        return std::nullopt;
+    return sheetOf(m_printer);
+}
+
 QPrinter *CupsDevice::printerFor(const JobInfo &job, QString *error)
+{
+    QPrinter *printer = prepare(error);
+    if (printer)
+        printer->setDocName(job.title());
+    return printer;
+}
+
+QPrinter *CupsDevice::prepare(QString *error)
 {
     const QStringList available = QPrinterInfo::availablePrinterNames();
     QString name = m_printerName;
@@ -66,7 +115,6 @@ QPrinter *CupsDevice::printerFor(const JobInfo &job, QString *error)
     m_printer.setResolution(printResolution);
     // Like a printer's canvas, the page starts at the corner of the printable area.
     m_printer.setFullPage(false);
-    m_printer.setDocName(job.title());
     return &m_printer;
 }
 
@@ -103,6 +151,13 @@ bool PrintOutput::printJob(const Page &page, const JobInfo &job, QString *error)
     if (m_pdf.folder().isEmpty())
         return printPageJob(m_cups, page, job, error);
     return printPageJob(m_pdf, page, job, error);
+}
+
+std::optional<Sheet> PrintOutput::sheet()
+{
+    if (m_pdf.folder().isEmpty())
+        return m_cups.sheet();
+    return Sheet::a4();
 }
 
 bool PrintOutput::setPdfFolder(const QString &folder)

@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
+class QPainter;
 class QSettings;
 
 namespace praxo::prescriptions {
@@ -26,6 +28,13 @@ public:
 // Paints one page on the device as one print job.
 bool printPageJob(PrintDevice &device, const Page &page, const JobInfo &job, QString *error);
 
+// The printer's sheet and printable area, in its pixels (the printers here print at 300 dpi).
+Sheet sheetOf(const QPrinter &printer);
+// Sets a printer (a preview's) to 300 dpi on that sheet, in full-page mode.
+void setUpForSheet(QPrinter &printer, const Sheet &sheet);
+// Paints the page on the printer's current page, fitted onto its sheet (the painter is active on it).
+void paintFittedPage(QPainter &painter, const QPrinter &printer, const Page &page);
+
 // The workstation's printer. Keeps the choices of the printer-setup dialog for the whole run.
 class CupsDevice final : public PrintDevice
 {
@@ -36,8 +45,13 @@ public:
     void setPrinterName(const QString &name) { m_printerName = name; }
     QString printerName() const { return m_printerName; }
     QPrinter *printerFor(const JobInfo &job, QString *error) override;
+    // The sheet of the printer the next job would use; nullopt when there is none.
+    std::optional<Sheet> sheet();
 
 private:
+    // The printer chosen (or the system's default), set up for a job; nullptr with a message when none.
+    QPrinter *prepare(QString *error);
+
     QPrinter m_printer;
     QString m_printerName;
 };
@@ -67,6 +81,7 @@ class PrintOutput final : public PageOutput
 public:
     explicit PrintOutput(QSettings &settings);
     bool printJob(const Page &page, const JobInfo &job, QString *error) override;
+    std::optional<Sheet> sheet() override;
 
     QString pdfFolder() const { return m_pdf.folder(); }
     // Stores the setting; false when the settings file could not be written.

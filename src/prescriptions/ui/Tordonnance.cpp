@@ -66,6 +66,8 @@ Tordonnance::Tordonnance(platform::Prompter &prompter, FontPicker &fonts, QWidge
         auto *edit = new QLineEdit(this);
         edit->setObjectName(def.objectName.toString());
         edit->setAccessibleName(def.label.toString());
+        // Wide enough for a diploma or an address line to be read whole.
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 50);
         label->setBuddy(edit);
         auto *button = new QPushButton(QStringLiteral("F.."), this);
         button->setObjectName(QStringLiteral("police") + QString::number(i + 1));
@@ -139,8 +141,10 @@ Tordonnance::Tordonnance(platform::Prompter &prompter, FontPicker &fonts, QWidge
 
 void Tordonnance::loadValues(const shell::HeaderSettings &values)
 {
-    for (int i = 0; i < lineCount; ++i)
+    for (int i = 0; i < lineCount; ++i) {
         m_edits[std::size_t(i)]->setText(values.*(lineDefs[i].field));
+        m_edits[std::size_t(i)]->setCursorPosition(0); // a long line shows its beginning
+    }
     if (QAbstractButton *item = m_aga->button(values.aga)) {
         item->setChecked(true);
     } else {
@@ -182,11 +186,11 @@ void Tordonnance::chooseFont(int line)
         label->setFont(*font);
 }
 
-void Tordonnance::editHeader(shell::HeaderSettings &current, QSettings &settings)
+bool Tordonnance::editHeader(shell::HeaderSettings &current, QSettings &settings)
 {
     loadValues(current);
     refreshPreview();
-    exec();
+    const bool confirmed = exec() == QDialog::Accepted;
     current = values(current);
     if (!shell::writeHeaderGroup(settings, current))
         m_prompter.notify(
@@ -194,6 +198,7 @@ void Tordonnance::editHeader(shell::HeaderSettings &current, QSettings &settings
             QStringLiteral("L'en-tête n'a pas pu être enregistré dans les réglages ; il reste en "
                            "vigueur jusqu'à la fermeture du programme."),
             platform::Icon::Critical);
+    return confirmed;
 }
 
 } // namespace praxo::prescriptions

@@ -30,8 +30,8 @@ public:
     Tordonnance(platform::Prompter &prompter, FontPicker &fonts, QWidget *parent = nullptr);
 
     // Shows the editor modally on the current values; whether it is closed by OK or by its close box,
-    // the edited values then become current and are written to the settings.
-    void editHeader(shell::HeaderSettings &current, QSettings &settings);
+    // the edited values then become current and are written to the settings. True when closed by OK.
+    bool editHeader(shell::HeaderSettings &current, QSettings &settings);
 
     void loadValues(const shell::HeaderSettings &values);
     // The edited values; an "Aga" that neither item shows is kept as it was.
