@@ -16,6 +16,7 @@
 #include "messaging/ui/Tparamessage.h"
 #include "notes/WordLists.h"
 #include "notes/ui/ConsultationPage.h"
+#include "notes/ui/CursorGridView.h"
 #include "notes/ui/HistoryPanel.h"
 #include "notes/ui/Tacuitearch.h"
 #include "notes/ui/Tbetablocants.h"
@@ -36,6 +37,7 @@
 #include "shell/ui/TPraxo.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLayout>
 #include <QSettings>
 
@@ -57,6 +59,8 @@ void MainProgram::buildPages()
                                                   *p.archive,        m_settings->header,
                                                   m_settings->margins, *p.settingsFile};
     p.prescriptions = new prescriptions::PrescriptionsPage(services);
+    // The tab is full to its edges: a narrow margin leaves the dosage groups their room.
+    m_window->page(Tab::Prescriptions)->layout()->setContentsMargins(4, 4, 4, 4);
     m_window->page(Tab::Prescriptions)->layout()->addWidget(p.prescriptions);
 
     p.vaccinations = new followup::VaccinationsPage(*m_tables, *m_prompter, *m_clock);
@@ -97,6 +101,9 @@ void MainProgram::buildPages()
     m_window->setTabChangeHooks(hooks);
 
     using shell::Command;
+    // After "Ok" and after refusing the interaction warning the keyboard goes back to the tab control.
+    QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::focusToTabsRequested, m_window,
+                     [this] { m_window->focusTabControl(); });
     m_window->setCommand(Command::Separator100, [&p] { p.prescriptions->insertSeparator(); });
     m_window->setCommand(Command::CancelEntry, [&p] { p.prescriptions->cancelEntry(); });
     m_window->setCommand(Command::PrintNormal, [&p] { p.prescriptions->printNormal(); });
@@ -138,6 +145,8 @@ void MainProgram::wireMessaging()
     QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::hprimClicked, m_window, [this, &p] {
         m_window->guarded([&] {
             data::Table &ident = m_tables->identity();
+            // What the doctor has typed in the identity boxes counts, posted or not.
+            ident.flushEditors();
             messaging::PatientInfo patient;
             patient.nomPrenom = ident.text(QStringLiteral("NomPrénom"));
             patient.nom = ident.text(QStringLiteral("Nom"));
@@ -188,6 +197,9 @@ void MainProgram::wireNotes()
                 prescriptions::Drug{choice.marque, drugs.text(QStringLiteral("Posologie")), choice.classe});
         });
     });
+    // Close rows, so that the list shows several drugs in the room the dosage groups leave it.
+    QTableView *vaso = p.drugPicker->grid();
+    vaso->verticalHeader()->setDefaultSectionSize(vaso->fontMetrics().height() + 6);
     if (QLayout *area = p.prescriptions->drugPickerArea()->layout()) area->addWidget(p.drugPicker);
 
     p.listEditor = new notes::ui::Tbetablocants(*m_db, *m_prompter, m_window);
