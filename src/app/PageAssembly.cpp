@@ -38,6 +38,8 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QLayout>
 #include <QSettings>
 
@@ -59,8 +61,6 @@ void MainProgram::buildPages()
                                                   *p.archive,        m_settings->header,
                                                   m_settings->margins, *p.settingsFile};
     p.prescriptions = new prescriptions::PrescriptionsPage(services);
-    // The tab is full to its edges: a narrow margin leaves the dosage groups their room.
-    m_window->page(Tab::Prescriptions)->layout()->setContentsMargins(4, 4, 4, 4);
     m_window->page(Tab::Prescriptions)->layout()->addWidget(p.prescriptions);
 
     p.vaccinations = new followup::VaccinationsPage(*m_tables, *m_prompter, *m_clock);
@@ -201,6 +201,14 @@ void MainProgram::wireNotes()
     QTableView *vaso = p.drugPicker->grid();
     vaso->verticalHeader()->setDefaultSectionSize(vaso->fontMetrics().height() + 6);
     if (QLayout *area = p.prescriptions->drugPickerArea()->layout()) area->addWidget(p.drugPicker);
+    // Tab goes through the picker before the drug field under it, as the doctor reads the tab.
+    QWidget *drugField = p.prescriptions->drugField();
+    QWidget *beforeDrug = drugField->previousInFocusChain();
+    while (beforeDrug != drugField && !(beforeDrug->focusPolicy() & Qt::TabFocus))
+        beforeDrug = beforeDrug->previousInFocusChain();
+    QWidget::setTabOrder(beforeDrug, p.drugPicker->letters());
+    QWidget::setTabOrder(p.drugPicker->letters(), p.drugPicker->searchBox());
+    QWidget::setTabOrder(p.drugPicker->searchBox(), vaso);
 
     p.listEditor = new notes::ui::Tbetablocants(*m_db, *m_prompter, m_window);
     using shell::Command;

@@ -658,6 +658,20 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), window().tabs()->tabBar());
     }
 
+    void prescriptionsTab_tabGoesThroughThePickerToTheDrugField()
+    {
+        showActive();
+        window().showTab(shell::ui::Prescriptions);
+        QWidget *search = child<QLineEdit>(u"recherche"_qs);
+        search->setFocus();
+        QStringList order;
+        for (int i = 0; i < 3; ++i) {
+            typeKey(Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{u"Vaso"_qs, u"Edit6"_qs, u"Ok"_qs}));
+    }
+
     void hprim_takesTheIdentityAsTyped()
     {
         addPatient(u"A"_qs, 3);

@@ -117,6 +117,40 @@ void PrescriptionsPage::buildUi()
     // The whole tab lives in the main window's fixed client area: every item of the seven choice groups is
     // laid out in columns, as radio groups with columns are, so that each one can be read and clicked.
 
+    // The drug picker (letters, "Recherche", `Vaso`) goes into this group.
+    auto *pickerBox = new QGroupBox(QStringLiteral("&Choix Médicament"), this);
+    pickerBox->setObjectName(QStringLiteral("choixMedicament"));
+    m_pickerArea = new QWidget(pickerBox);
+    m_pickerArea->setObjectName(QStringLiteral("zoneChoixMedicament"));
+    m_pickerArea->setLayout(new QVBoxLayout);
+    m_pickerArea->layout()->setContentsMargins(0, 0, 0, 0);
+    // The drug being prescribed, under the list it is picked from, with the two commands of its entry.
+    auto *choiceLabel = new QLabel(QStringLiteral("Choix"), pickerBox);
+    m_drug = new QLineEdit(pickerBox);
+    m_drug->setObjectName(QStringLiteral("Edit6"));
+    m_drug->setAccessibleName(QStringLiteral("Choix"));
+    choiceLabel->setBuddy(m_drug);
+    auto *ok = new QPushButton(QStringLiteral("Ok"), pickerBox);
+    ok->setObjectName(QStringLiteral("Ok"));
+    ok->setToolTip(QStringLiteral("Validation Médicament"));
+    ok->setAccessibleName(QStringLiteral("Validation Médicament"));
+    connect(ok, &QPushButton::clicked, m_composer.get(), &Composer::validate);
+    auto *cancel = pictureButton(pickerBox, QStringLiteral("annulation"), QStringLiteral("Annulation Saisie"),
+                                 QStyle::SP_DialogCancelButton);
+    connect(cancel, &QToolButton::clicked, this, &PrescriptionsPage::cancelEntry);
+    auto *entryRow = new QHBoxLayout;
+    entryRow->setSpacing(4);
+    entryRow->addWidget(m_drug, 1);
+    entryRow->addWidget(ok);
+    entryRow->addWidget(cancel);
+    auto *pickerLayout = new QVBoxLayout(pickerBox);
+    pickerLayout->setContentsMargins(6, 2, 6, 4);
+    pickerLayout->setSpacing(2);
+    pickerLayout->addWidget(m_pickerArea, 1);
+    pickerLayout->addWidget(choiceLabel);
+    pickerLayout->addLayout(entryRow);
+
+
     // The prescription memo, with the commands that act on the whole prescription beside it.
     auto *memoBox = new QGroupBox(QStringLiteral("Prescription"), this);
     memoBox->setObjectName(QStringLiteral("groupePrescription"));
@@ -152,39 +186,6 @@ void PrescriptionsPage::buildUi()
     memoLayout->setSpacing(2);
     memoLayout->addWidget(m_memo, 1);
     memoLayout->addLayout(memoCommands);
-
-    // The drug picker (letters, "Recherche", `Vaso`) goes into this group.
-    auto *pickerBox = new QGroupBox(QStringLiteral("&Choix Médicament"), this);
-    pickerBox->setObjectName(QStringLiteral("choixMedicament"));
-    m_pickerArea = new QWidget(pickerBox);
-    m_pickerArea->setObjectName(QStringLiteral("zoneChoixMedicament"));
-    m_pickerArea->setLayout(new QVBoxLayout);
-    m_pickerArea->layout()->setContentsMargins(0, 0, 0, 0);
-    // The drug being prescribed, under the list it is picked from, with the two commands of its entry.
-    auto *choiceLabel = new QLabel(QStringLiteral("Choix"), pickerBox);
-    m_drug = new QLineEdit(pickerBox);
-    m_drug->setObjectName(QStringLiteral("Edit6"));
-    m_drug->setAccessibleName(QStringLiteral("Choix"));
-    choiceLabel->setBuddy(m_drug);
-    auto *ok = new QPushButton(QStringLiteral("Ok"), pickerBox);
-    ok->setObjectName(QStringLiteral("Ok"));
-    ok->setToolTip(QStringLiteral("Validation Médicament"));
-    ok->setAccessibleName(QStringLiteral("Validation Médicament"));
-    connect(ok, &QPushButton::clicked, m_composer.get(), &Composer::validate);
-    auto *cancel = pictureButton(pickerBox, QStringLiteral("annulation"), QStringLiteral("Annulation Saisie"),
-                                 QStyle::SP_DialogCancelButton);
-    connect(cancel, &QToolButton::clicked, this, &PrescriptionsPage::cancelEntry);
-    auto *entryRow = new QHBoxLayout;
-    entryRow->setSpacing(4);
-    entryRow->addWidget(m_drug, 1);
-    entryRow->addWidget(ok);
-    entryRow->addWidget(cancel);
-    auto *pickerLayout = new QVBoxLayout(pickerBox);
-    pickerLayout->setContentsMargins(6, 2, 6, 4);
-    pickerLayout->setSpacing(2);
-    pickerLayout->addWidget(m_pickerArea, 1);
-    pickerLayout->addWidget(choiceLabel);
-    pickerLayout->addLayout(entryRow);
 
     // The seven choice groups; the number of columns of each keeps its items on at most three rows.
     auto *choices = new QVBoxLayout;

@@ -138,16 +138,22 @@ void TPraxo::buildToolBar()
     }
     bar->addSeparator();
 
-    auto *group = new QGroupBox(QStringLiteral("Dossier en cours:"), bar);
+    // The group's caption stands beside its box rather than above it: the bar stays as low as its buttons, and
+    // the tabs keep the height they need in the fixed client area.
+    auto *group = new QGroupBox(bar);
     group->setObjectName(QStringLiteral("GroupBoxDossier"));
+    group->setAccessibleName(QStringLiteral("Dossier en cours:"));
     auto *gl = new QHBoxLayout(group);
-    gl->setContentsMargins(4, 0, 4, 2);
+    gl->setContentsMargins(6, 0, 4, 0);
+    auto *caption = new QLabel(QStringLiteral("Dossier en cours:"), group);
     m_current = new QLineEdit(group);
     m_current->setObjectName(QStringLiteral("DossierEnCours"));
     m_current->setReadOnly(true);
     m_current->setAccessibleName(QStringLiteral("Dossier en cours"));
-    m_current->setMinimumWidth(260);
-    gl->addWidget(m_current);
+    m_current->setMinimumWidth(220);
+    caption->setBuddy(m_current);
+    gl->addWidget(caption);
+    gl->addWidget(m_current, 1);
     new gui::FieldBinding(m_tables.identity(), QStringLiteral("NomPrénom"), m_current);
     bar->addWidget(group);
 
@@ -193,7 +199,7 @@ void TPraxo::buildTabs()
 {
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(central);
     m_tabs->setObjectName(QStringLiteral("TabbedNotebook1"));
     auto *popup = new QMenu(QStringLiteral("Raccourci"), this);
@@ -202,7 +208,8 @@ void TPraxo::buildTabs()
     for (const TabRow &row : tabRows) {
         auto *page = new QWidget(m_tabs);
         page->setObjectName(QString::fromLatin1(row.name));
-        new QVBoxLayout(page);
+        // The pages are full to their edges in the fixed client area: a narrow margin leaves them their room.
+        (new QVBoxLayout(page))->setContentsMargins(4, 4, 4, 4);
         m_tabs->addTab(page, str(row.caption));
         const Tab tab = Tab(i++);
         QAction *a = popup->addAction(str(row.popup));

@@ -38,7 +38,7 @@ Tmotdepasse::Tmotdepasse(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Win
     m_edit1 = new gui::TEnterEdit(this);
     m_edit1->setObjectName(QStringLiteral("Edit1"));
     m_edit1->setEchoMode(QLineEdit::Password);
-    m_edit1->setGeometry(40, 20, 138, 21);
+    m_edit1->setGeometry(40, 20, 138, m_edit1->sizeHint().height());
     m_label2 = new QLabel(QStringLiteral("Confirmez votre mot de passe:"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setAlignment(Qt::AlignHCenter);
@@ -46,10 +46,11 @@ Tmotdepasse::Tmotdepasse(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Win
     m_edit2 = new gui::TEnterEdit(this);
     m_edit2->setObjectName(QStringLiteral("Edit2"));
     m_edit2->setEchoMode(QLineEdit::Password);
-    m_edit2->setGeometry(40, 60, 138, 21);
+    m_edit2->setGeometry(40, 60, 138, m_edit2->sizeHint().height());
     m_ok = new QPushButton(QStringLiteral("&OK"), this);
     m_ok->setObjectName(QStringLiteral("Button1"));
-    m_ok->setGeometry(72, 84, 75, 24);
+    const QSize ok = m_ok->sizeHint();
+    m_ok->setGeometry((218 - ok.width()) / 2, 84, ok.width(), qMin(ok.height(), 110 - 84));
     // Enter on the focused button presses it, as Space does; in the boxes Enter only moves on.
     m_ok->setAutoDefault(true);
     auto *stars = new StarEchoStyle;
