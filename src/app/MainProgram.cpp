@@ -27,9 +27,9 @@
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace praxo::app {
 
@@ -132,7 +132,8 @@ void MainProgram::setRunPasswordOnShow(bool on)
 {
     m_owned->passwordOnShow = on;
     // Without the step (start-up probe, tests that run it themselves) the window shows everything at once.
-    if (!on) m_window->setPatientDataShown(true);
+    if (!on)
+        m_window->setPatientDataShown(true);
 }
 
 void MainProgram::wire()

@@ -23,12 +23,12 @@
 #include "notes/ui/WordPicker.h"
 #include "paradox/ui/ParadoxImportDialog.h"
 #include "patients/PracticeSchema.h"
-#include "patients/ui/IdentityPanel.h"
 #include "patients/PracticeTables.h"
+#include "patients/ui/IdentityPanel.h"
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
-#include "platform/Prompter.h"
 #include "platform/Paths.h"
+#include "platform/Prompter.h"
 #include "prescriptions/ui/CompanionPoller.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
 #include "prescriptions/ui/PrintOutput.h"
@@ -38,9 +38,9 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLayout>
 #include <QSettings>
 
 namespace praxo::app {

@@ -48,7 +48,8 @@ public:
 QString nameOf(const QWidget *w)
 {
     QString name = QString::fromLatin1(w->metaObject()->className()).section(u"::"_qs, -1);
-    if (!w->objectName().isEmpty()) name += u'"' + w->objectName() + u'"';
+    if (!w->objectName().isEmpty())
+        name += u'"' + w->objectName() + u'"';
     if (const auto *button = qobject_cast<const QAbstractButton *>(w); button && !button->text().isEmpty())
         name += u" «"_qs + button->text() + u'»';
     return name;
@@ -58,7 +59,8 @@ QString nameOf(const QWidget *w)
 QString pathOf(const QWidget *w)
 {
     QStringList parts;
-    for (; w && !w->isWindow(); w = w->parentWidget()) parts.prepend(nameOf(w));
+    for (; w && !w->isWindow(); w = w->parentWidget())
+        parts.prepend(nameOf(w));
     return parts.join(u" › "_qs);
 }
 
@@ -67,10 +69,13 @@ QSize minimumOf(const QWidget *w)
 {
     QSize hint = w->minimumSizeHint();
     const QSizePolicy policy = w->sizePolicy();
-    if (policy.horizontalPolicy() == QSizePolicy::Ignored) hint.setWidth(0);
-    if (policy.verticalPolicy() == QSizePolicy::Ignored) hint.setHeight(0);
+    if (policy.horizontalPolicy() == QSizePolicy::Ignored)
+        hint.setWidth(0);
+    if (policy.verticalPolicy() == QSizePolicy::Ignored)
+        hint.setHeight(0);
     // A control whose height follows its width (wrapped text) needs the height it has at its width.
-    if (w->hasHeightForWidth() && hint.height() > 0) hint.setHeight(w->heightForWidth(w->width()));
+    if (w->hasHeightForWidth() && hint.height() > 0)
+        hint.setHeight(w->heightForWidth(w->width()));
     // As a layout sees it: the hint within the maximum the control was given, unless a minimum was set.
     hint = hint.boundedTo(w->maximumSize());
     const QSize set = w->minimumSize();
@@ -103,7 +108,8 @@ void audit(const QWidget *parent, QStringList &faults)
 {
     QList<const QWidget *> shown;
     for (const QObject *o : parent->children())
-        if (isShownControl(o)) shown << static_cast<const QWidget *>(o);
+        if (isShownControl(o))
+            shown << static_cast<const QWidget *>(o);
     for (const QWidget *w : shown) {
         const QSize least = minimumOf(w);
         if (!laidOutByItsControl(w) && (w->width() < least.width() || w->height() < least.height()))
@@ -130,7 +136,8 @@ void audit(const QWidget *parent, QStringList &faults)
         for (qsizetype j = i + 1; j < shown.size(); ++j)
             if (shown[i]->geometry().intersects(shown[j]->geometry()))
                 faults << QStringLiteral("%1 and %2 overlap").arg(pathOf(shown[i]), nameOf(shown[j]));
-    for (const QWidget *w : shown) audit(w, faults);
+    for (const QWidget *w : shown)
+        audit(w, faults);
 }
 
 void settle()
@@ -148,10 +155,12 @@ QStringList auditWithEveryPage(QWidget *window, const QTabWidget *skip)
     QStringList faults;
     audit(window, faults);
     for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
-        if (tabs == skip || !tabs->isVisible()) continue;
+        if (tabs == skip || !tabs->isVisible())
+            continue;
         const int shown = tabs->currentIndex();
         for (int i = 0; i < tabs->count(); ++i) {
-            if (i == shown) continue;
+            if (i == shown)
+                continue;
             tabs->setCurrentIndex(i);
             settle();
             audit(window, faults);
@@ -187,7 +196,10 @@ class LayoutTest : public QObject
     std::vector<std::unique_ptr<QWidget>> m_owned;
     std::vector<Screen> m_screens;
 
-    shell::ui::TPraxo &window() { return m_program->window(); }
+    shell::ui::TPraxo &window()
+    {
+        return m_program->window();
+    }
 
     // The main program's windows, those it opens on demand as it opens them, its splash, and the companion's.
     void collectScreens()
@@ -201,12 +213,14 @@ class LayoutTest : public QObject
 
         new shell::ui::DatabaseDialog(shell::SettingsStore::defaultFile(), m_prompter, &main);
         new paradox::ParadoxImportDialog(m_program->database(), m_prompter, &main);
-        new prescriptions::PrinterSetupDialog(*m_program->prescriptionsPage()->printOutput(), m_prompter, &main);
+        new prescriptions::PrinterSetupDialog(*m_program->prescriptionsPage()->printOutput(), m_prompter,
+                                              &main);
         m_owned.push_back(std::make_unique<shell::ui::TLogo>());
 
         for (QWidget *w : QApplication::topLevelWidgets()) {
             // Menus and Qt's own pop-ups (a date box's calendar) are not the program's windows.
-            if (w == &main || !w->isWindow() || w->windowType() == Qt::Popup || w->windowType() == Qt::Desktop)
+            if (w == &main || !w->isWindow() || w->windowType() == Qt::Popup ||
+                w->windowType() == Qt::Desktop)
                 continue;
             const QString name = nameOf(w);
             if (auto *password = qobject_cast<shell::ui::Tmotdepasse *>(w)) {
@@ -234,9 +248,9 @@ class LayoutTest : public QObject
         QTextStream out(&report);
         QVERIFY2(druglib::runImportCommand(QStringLiteral(PRAXO_SAMPLE_DIR), QString(), out) == 0,
                  qPrintable(report));
-        m_owned.push_back(std::make_unique<drugdesk::ui::Tdrugdesk>(drugdesk::DrugdeskServices{
-            m_drugs, m_prompter, m_launcher, *QGuiApplication::clipboard(),
-            m_home->config() + u"/Praxo/drugdesk.ini"_qs, m_home->practice()}));
+        m_owned.push_back(std::make_unique<drugdesk::ui::Tdrugdesk>(
+            drugdesk::DrugdeskServices{m_drugs, m_prompter, m_launcher, *QGuiApplication::clipboard(),
+                                       m_home->config() + u"/Praxo/drugdesk.ini"_qs, m_home->practice()}));
         QWidget *companion = m_owned.back().get();
         m_screens.push_back({u"Drugdesk"_qs, [companion] { return companion; }});
 #endif
@@ -250,10 +264,11 @@ private Q_SLOTS:
         QString report;
         QTextStream out(&report);
         QVERIFY2(app::createDemoPractice(QStringLiteral(PRAXO_DEMO_DIR), url, out) == 0, qPrintable(report));
-        m_program = std::make_unique<app::MainProgram>(url, app::Services{&m_prompter, &m_clock, &m_launcher});
+        m_program =
+            std::make_unique<app::MainProgram>(url, app::Services{&m_prompter, &m_clock, &m_launcher});
         m_program->setRunPasswordOnShow(false);
-        m_storedPassword = std::make_unique<shell::AccessPassword>(shell::pc1Encipher(u"5813470962"_qs, u"x"_qs),
-                                                                   u"5813470962"_qs);
+        m_storedPassword = std::make_unique<shell::AccessPassword>(
+            shell::pc1Encipher(u"5813470962"_qs, u"x"_qs), u"5813470962"_qs);
         window().show();
         collectScreens();
     }
@@ -277,8 +292,10 @@ private Q_SLOTS:
         const bool wasShown = w->isVisible();
         w->show();
         const QStringList faults = auditWithEveryPage(w, window().tabs());
-        if (!wasShown) w->hide();
-        for (const QString &fault : faults) qWarning().noquote() << fault;
+        if (!wasShown)
+            w->hide();
+        for (const QString &fault : faults)
+            qWarning().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults of layout"_qs.arg(faults.size())));
     }
 };

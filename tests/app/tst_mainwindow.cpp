@@ -1,25 +1,24 @@
 // The assembled main window: layout, menus, tab-change steps, keys, quit question and the password window.
 #include "TestEnvironment.h"
 #include "app/MainProgram.h"
+#include "data/Table.h"
 #include "gui/Tdialogues.h"
 #include "messaging/ui/TfrmMessageEditor.h"
-#include "prescriptions/SettingsGroups.h"
-#include "prescriptions/ui/PrescriptionsPage.h"
-#include "data/Table.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
+#include "prescriptions/SettingsGroups.h"
+#include "prescriptions/ui/PrescriptionsPage.h"
 #include "shell/Pc1Cipher.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/TPraxo.h"
 #include "shell/ui/Tmotdepasse.h"
 
 #include <QClipboard>
-#include <QKeyEvent>
-#include <QWindow>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -31,6 +30,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 using namespace praxo;
@@ -51,8 +51,8 @@ public:
     }
 };
 
-// Stands in for the person in front of the modal windows a command opens: each one is noted (its class, caption
-// and text) and closed at once, a message box by a mouse click on the button named `button`.
+// Stands in for the person in front of the modal windows a command opens: each one is noted (its class,
+// caption and text) and closed at once, a message box by a mouse click on the button named `button`.
 class ModalCloser : public QObject
 {
 public:
@@ -74,7 +74,8 @@ public:
     QStringList classes() const
     {
         QStringList out;
-        for (const Seen &s : seen) out << s.className;
+        for (const Seen &s : seen)
+            out << s.className;
         return out;
     }
 
@@ -82,15 +83,18 @@ private:
     void closeModal()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
+        if (!modal || !modal->isVisible())
+            return;
         auto *box = qobject_cast<QMessageBox *>(modal);
         seen.append({QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(),
                      box ? box->text() : QString()});
-        if (before) before(modal);
+        if (before)
+            before(modal);
         if (box) {
             QAbstractButton *chosen = nullptr;
             for (QAbstractButton *b : box->buttons())
-                if (b->text() == button || !chosen) chosen = b;
+                if (b->text() == button || !chosen)
+                    chosen = b;
             QTest::mouseClick(chosen, Qt::LeftButton);
         } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
             dialog->reject();
@@ -127,12 +131,16 @@ class MainWindowTest : public QObject
         t.post();
     }
 
-    QString databaseUrl() const { return QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite"); }
+    QString databaseUrl() const
+    {
+        return QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite");
+    }
     QString pdfFolder() const { return m_home->path() + QStringLiteral("/pdf"); }
 
     void startProgram(platform::Prompter *prompter)
     {
-        m_program = std::make_unique<app::MainProgram>(databaseUrl(), app::Services{prompter, &m_clock, &m_launcher});
+        m_program =
+            std::make_unique<app::MainProgram>(databaseUrl(), app::Services{prompter, &m_clock, &m_launcher});
     }
     void showActive()
     {
@@ -145,7 +153,8 @@ class MainWindowTest : public QObject
     template <typename T> T *child(const QString &name)
     {
         T *w = window().findChild<T *>(name);
-        if (!w) qWarning() << "no control" << name;
+        if (!w)
+            qWarning() << "no control" << name;
         return w;
     }
     void goTo(const QString &nom)
@@ -164,7 +173,8 @@ class MainWindowTest : public QObject
         int i = 0;
         for (QAction *menu : window().menuBar()->actions())
             for (QAction *a : menu->menu()->actions())
-                if (i++ == row) return a;
+                if (i++ == row)
+                    return a;
         return nullptr;
     }
     // Makes every save of the consultation notes fail, as a full disk or a lost server does.
@@ -341,7 +351,8 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         QWidget *found = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == window && w->isWindow()) found = w;
+            if (w->objectName() == window && w->isWindow())
+                found = w;
         QVERIFY2(found, qPrintable(window));
         QCOMPARE(found->windowTitle(), title);
     }
@@ -353,9 +364,11 @@ private Q_SLOTS:
         QString menu;
         for (std::size_t i = 0; i < shell::mainMenuRows.size(); ++i) {
             const shell::MenuRow &r = shell::mainMenuRows[i];
-            if (r.menu[0] != u'\0') menu = QString::fromUtf16(r.menu).remove(u'&');
+            if (r.menu[0] != u'\0')
+                menu = QString::fromUtf16(r.menu).remove(u'&');
             const QString item = QString::fromUtf16(r.item);
-            if (item == u"-"_qs) continue;
+            if (item == u"-"_qs)
+                continue;
             QTest::newRow(qPrintable(menu + u" › "_qs + QString(item).remove(u'&'))) << int(i);
         }
     }
@@ -400,27 +413,41 @@ private Q_SLOTS:
 
         // What each command needs to show its effect.
         switch (r.command) {
-        case Command::ShowIdentite: window().showTab(Tab::Consultation); break;
+        case Command::ShowIdentite:
+            window().showTab(Tab::Consultation);
+            break;
         case Command::CopyAddress:
             tables().identity().edit();
             tables().identity().setValue(u"Adresse"_qs, address);
             tables().identity().post();
             break;
-        case Command::PasteAddress: QGuiApplication::clipboard()->setText(address); break;
-        case Command::CancelEntry: drug->setText(u"DOLIPRANE"_qs); break;
-        case Command::SearchByNumber: goTo(u"MARTIN"_qs); break;
-        case Command::PrintNormal: prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs); break;
+        case Command::PasteAddress:
+            QGuiApplication::clipboard()->setText(address);
+            break;
+        case Command::CancelEntry:
+            drug->setText(u"DOLIPRANE"_qs);
+            break;
+        case Command::SearchByNumber:
+            goTo(u"MARTIN"_qs);
+            break;
+        case Command::PrintNormal:
+            prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
+            break;
         case Command::HeaderEditor:
         case Command::Margins:
             // "Entête Ordonnance" and "&Marges Imprimante": their dialogs are to be checked here.
             QSKIP("the header editor and the margins dialog are not opened from the menu yet");
-        default: break;
+        default:
+            break;
         }
         const int tabBefore = window().tabs()->currentIndex();
         m_prompter.clear();
-        if (r.command == Command::Quit || r.command == Command::DeleteFromMenu) m_prompter.queueNo();
-        if (r.command == Command::SearchByName) m_prompter.queueInput(u"MAR"_qs);
-        if (r.command == Command::SearchByNumber) m_prompter.queueInput(u"1"_qs);
+        if (r.command == Command::Quit || r.command == Command::DeleteFromMenu)
+            m_prompter.queueNo();
+        if (r.command == Command::SearchByName)
+            m_prompter.queueInput(u"MAR"_qs);
+        if (r.command == Command::SearchByNumber)
+            m_prompter.queueInput(u"1"_qs);
 
         ModalCloser closer;
         action->trigger();
@@ -442,7 +469,9 @@ private Q_SLOTS:
             QVERIFY(closer.seen.isEmpty() && m_prompter.asked().isEmpty());
             QCOMPARE(window().tabs()->currentIndex(), tabBefore);
             return;
-        case Command::Calculator: QCOMPARE(m_launcher.programs, QStringList{u"/usr/bin/calculette"_qs}); return;
+        case Command::Calculator:
+            QCOMPARE(m_launcher.programs, QStringList{u"/usr/bin/calculette"_qs});
+            return;
         case Command::NewWindow:
             QCOMPARE(m_launcher.programs, QStringList{QCoreApplication::applicationFilePath()});
             QCOMPARE(m_launcher.arguments, (QList<QStringList>{{u"--database"_qs, databaseUrl()}}));
@@ -451,33 +480,45 @@ private Q_SLOTS:
             QCOMPARE(m_prompter.texts(), QStringList{u"Quitter Praxo 2006?"_qs});
             QVERIFY(window().isVisible());
             return;
-        case Command::CopyAddress: QCOMPARE(QGuiApplication::clipboard()->text(), address); return;
-        case Command::PasteAddress: QVERIFY(addressBox->toPlainText().contains(address)); return;
+        case Command::CopyAddress:
+            QCOMPARE(QGuiApplication::clipboard()->text(), address);
+            return;
+        case Command::PasteAddress:
+            QVERIFY(addressBox->toPlainText().contains(address));
+            return;
         case Command::Separator100:
             QCOMPARE(prescriptionsPage().memoLines().last(), u"<non 100%>"_qs);
             QVERIFY(!prescriptionsPage().normalButton()->isEnabled());
             return;
-        case Command::CancelEntry: QCOMPARE(drug->text(), QString()); return;
-        case Command::SearchByName: QCOMPARE(current(), u"MARTIN"_qs); return;
-        case Command::SearchByNumber: QCOMPARE(current(), u"DUPONT"_qs); return;
+        case Command::CancelEntry:
+            QCOMPARE(drug->text(), QString());
+            return;
+        case Command::SearchByName:
+            QCOMPARE(current(), u"MARTIN"_qs);
+            return;
+        case Command::SearchByNumber:
+            QCOMPARE(current(), u"DUPONT"_qs);
+            return;
         case Command::PrintNormal:
             QCOMPARE(QDir(pdfFolder()).entryList({u"*.pdf"_qs}, QDir::Files).size(), 1);
             QVERIFY(prescriptionsPage().memoLines().join(QString()).isEmpty());
             return;
         case Command::DeleteFromMenu:
-            QCOMPARE(m_prompter.texts(), QStringList{u"Attention!!.Voulez-vous vraiment supprimer ce dossier?"_qs});
+            QCOMPARE(m_prompter.texts(),
+                     QStringList{u"Attention!!.Voulez-vous vraiment supprimer ce dossier?"_qs});
             QCOMPARE(count(patients::tables::Donnees), 2);
             return;
         case Command::Help:
             QCOMPARE(m_launcher.documents.size(), 1);
             QVERIFY(m_launcher.documents.first().endsWith(u"/aide/Praxo.htm"_qs));
             return;
-        default: QFAIL("no effect checked for this command");
+        default:
+            QFAIL("no effect checked for this command");
         }
     }
 
-    // The doctor validates (F10), closes "Enregistrement Validé" with the mouse, then presses another form key:
-    // it works at its first press.
+    // The doctor validates (F10), closes "Enregistrement Validé" with the mouse, then presses another form
+    // key: it works at its first press.
     void formKeys_workAtTheFirstPressAfterAMessageBox_data()
     {
         QTest::addColumn<int>("key");
@@ -539,7 +580,8 @@ private Q_SLOTS:
             int *seen;
             bool eventFilter(QObject *, QEvent *e) override
             {
-                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F1) ++*seen;
+                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F1)
+                    ++*seen;
                 return false;
             }
         } counter;
@@ -562,14 +604,17 @@ private Q_SLOTS:
             QWindow *keys = dialog.windowHandle();
             QTest::keyClick(keys, Qt::Key_Escape);
             openAfterEscape = dialog.isVisible();
-            for (const char c : std::string("secret")) QTest::keyClick(keys, c);
+            for (const char c : std::string("secret"))
+                QTest::keyClick(keys, c);
             starEcho = dialog.secondBox()->displayText() == u"******"_qs;
             QTest::keyClick(keys, Qt::Key_Return); // the box hands on to the button
             okFocused = dialog.focusWidget() == dialog.okButton();
             QTest::keyClick(keys, Qt::Key_Return); // and Enter presses it
-            if (dialog.isVisible()) dialog.close();
+            if (dialog.isVisible())
+                dialog.close();
         });
-        shell::AccessPassword password(m_program->settings().motDePassePraxo, m_program->settings().clefMotDePasse);
+        shell::AccessPassword password(m_program->settings().motDePassePraxo,
+                                       m_program->settings().clefMotDePasse);
         QVERIFY(dialog.run(password, [&] { ++ended; }));
         QVERIFY(openAfterEscape);
         QVERIFY(starEcho);
@@ -585,7 +630,8 @@ private Q_SLOTS:
         QVERIFY(!window().tabs()->isVisibleTo(&window()));
         QCOMPARE(current->displayText(), QString());
         auto &dialog = m_program->passwordDialog();
-        QTimer::singleShot(0, &dialog, [&] { dialog.okButton()->click(); }); // an empty password at the first start
+        QTimer::singleShot(0, &dialog,
+                           [&] { dialog.okButton()->click(); }); // an empty password at the first start
         QVERIFY(m_program->runPasswordStep());
         QVERIFY(window().tabs()->isVisibleTo(&window()));
         QCOMPARE(current->displayText(), u"DUPONT Test"_qs);
@@ -622,8 +668,10 @@ private Q_SLOTS:
         QTest::keyClicks(consul, u"Toux"_qs);
         breakConsultationSaves();
         m_prompter.queueYes();
-        if (fromMenu) window().quit();
-        else window().close();
+        if (fromMenu)
+            window().quit();
+        else
+            window().close();
         QVERIFY(window().isVisible());
         QCOMPARE(m_prompter.notices().size(), 1);
         QVERIFY(m_prompter.notices().first().contains(u"n'ont pas pu être enregistrées"_qs));
@@ -685,7 +733,8 @@ private Q_SLOTS:
         auto *editor = window().findChild<messaging::TfrmMessageEditor *>();
         QVERIFY(editor && editor->isVisible());
         editor->BitBtn1Click();
-        QVERIFY(editor->findChild<QPlainTextEdit *>(u"Memo1"_qs)->toPlainText().contains(u"12 rue des Lilas"_qs));
+        QVERIFY(
+            editor->findChild<QPlainTextEdit *>(u"Memo1"_qs)->toPlainText().contains(u"12 rue des Lilas"_qs));
     }
 
     void formKeys_F1OpensTheVisibleTabsHelp()

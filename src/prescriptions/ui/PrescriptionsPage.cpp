@@ -36,8 +36,8 @@ QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &
     return button;
 }
 
-// Where each choice group sits: its band of groups, its column in the band (groups of one column are stacked),
-// and in how many columns its items go.
+// Where each choice group sits: its band of groups, its column in the band (groups of one column are
+// stacked), and in how many columns its items go.
 struct ChoicePlace
 {
     ChoiceGroup group;
@@ -46,8 +46,8 @@ struct ChoicePlace
 };
 
 constexpr ChoicePlace choicePlaces[] = {
-    {ChoiceGroup::Quantite, 0, 0, 2}, {ChoiceGroup::Nbre, 0, 1, 3},    {ChoiceGroup::Horaire, 0, 2, 2},
-    {ChoiceGroup::Periode, 1, 0, 3},  {ChoiceGroup::Arenouv, 1, 1, 2}, {ChoiceGroup::Nepas, 1, 2, 1},
+    {ChoiceGroup::Quantite, 0, 0, 2},  {ChoiceGroup::Nbre, 0, 1, 3},    {ChoiceGroup::Horaire, 0, 2, 2},
+    {ChoiceGroup::Periode, 1, 0, 3},   {ChoiceGroup::Arenouv, 1, 1, 2}, {ChoiceGroup::Nepas, 1, 2, 1},
     {ChoiceGroup::Radioposo, 1, 2, 1},
 };
 constexpr int choiceBands = 2;
@@ -150,7 +150,6 @@ void PrescriptionsPage::buildUi()
     pickerLayout->addWidget(choiceLabel);
     pickerLayout->addLayout(entryRow);
 
-
     // The prescription memo, with the commands that act on the whole prescription beside it.
     auto *memoBox = new QGroupBox(QStringLiteral("Prescription"), this);
     memoBox->setObjectName(QStringLiteral("groupePrescription"));
@@ -168,8 +167,8 @@ void PrescriptionsPage::buildUi()
     auto *last = pictureButton(memoBox, QStringLiteral("IEButton23"), QStringLiteral("Dernière ordonnance"),
                                QStyle::SP_FileDialogDetailedView);
     connect(last, &QToolButton::clicked, this, &PrescriptionsPage::lastPrescriptionRequested);
-    m_vidal =
-        pictureButton(memoBox, QStringLiteral("vidal"), QStringLiteral("Vidal"), QStyle::SP_FileDialogInfoView);
+    m_vidal = pictureButton(memoBox, QStringLiteral("vidal"), QStringLiteral("Vidal"),
+                            QStyle::SP_FileDialogInfoView);
     m_vidal->setEnabled(false);
     connect(m_vidal, &QToolButton::clicked, this, &PrescriptionsPage::vidalClicked);
     m_hprim = pictureButton(memoBox, QStringLiteral("hprim"), QStringLiteral("Envoyer un message HPRIM"),

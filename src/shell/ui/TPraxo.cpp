@@ -138,8 +138,8 @@ void TPraxo::buildToolBar()
     }
     bar->addSeparator();
 
-    // The group's caption stands beside its box rather than above it: the bar stays as low as its buttons, and
-    // the tabs keep the height they need in the fixed client area.
+    // The group's caption stands beside its box rather than above it: the bar stays as low as its buttons,
+    // and the tabs keep the height they need in the fixed client area.
     auto *group = new QGroupBox(bar);
     group->setObjectName(QStringLiteral("GroupBoxDossier"));
     group->setAccessibleName(QStringLiteral("Dossier en cours:"));
@@ -339,15 +339,19 @@ bool TPraxo::handleFormKey(int key)
 void TPraxo::watchKeysOfNativeWindow()
 {
     QWindow *native = windowHandle();
-    if (native == m_keyWindow) return;
-    if (m_keyWindow) m_keyWindow->removeEventFilter(this);
+    if (native == m_keyWindow)
+        return;
+    if (m_keyWindow)
+        m_keyWindow->removeEventFilter(this);
     m_keyWindow = native;
-    if (native) native->installEventFilter(this);
+    if (native)
+        native->installEventFilter(this);
 }
 
 bool TPraxo::event(QEvent *event)
 {
-    if (event->type() == QEvent::WinIdChange) watchKeysOfNativeWindow();
+    if (event->type() == QEvent::WinIdChange)
+        watchKeysOfNativeWindow();
     return QMainWindow::event(event);
 }
 
@@ -384,7 +388,8 @@ bool TPraxo::saveBeforeClosing()
 
 void TPraxo::quit()
 {
-    if (!saveBeforeClosing()) return;
+    if (!saveBeforeClosing())
+        return;
     m_savedForQuit = true;
     close();
     m_savedForQuit = false;
@@ -422,7 +427,6 @@ void TPraxo::showEvent(QShowEvent *event)
 
 void TPraxo::setPatientDataShown(bool shown)
 {
-    m_patientDataShown = shown;
     m_tabs->setVisible(shown);
     // The box stays bound to the current patient; it only stops showing him.
     m_current->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::NoEcho);

@@ -81,7 +81,6 @@ public:
     // Until the access password is accepted the window shows nothing of a patient: its tabs are hidden and
     // "Dossier en cours:" is blank.
     void setPatientDataShown(bool shown);
-    bool patientDataShown() const { return m_patientDataShown; }
 
     // A command brings a tab forward: the tab-change steps do not run.
     void showTab(Tab tab);
@@ -150,7 +149,6 @@ private:
     bool m_ending = false;
     bool m_shown = false;
     bool m_savedForQuit = false;
-    bool m_patientDataShown = true;
 };
 
 } // namespace praxo::shell::ui

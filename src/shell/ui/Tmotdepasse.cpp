@@ -19,7 +19,8 @@ public:
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
     {
-        if (hint == SH_LineEdit_PasswordCharacter) return u'*';
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -89,8 +90,10 @@ bool Tmotdepasse::run(AccessPassword &password, const std::function<void()> &end
 
 void Tmotdepasse::prepare(const AccessPassword &password)
 {
-    if (password.flow() == AccessPassword::Flow::Normal) arrangeForNormalFlow();
-    if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+    if (password.flow() == AccessPassword::Flow::Normal)
+        arrangeForNormalFlow();
+    if (parentWidget())
+        move(parentWidget()->geometry().center() - rect().center());
     (password.flow() == AccessPassword::Flow::Normal ? m_edit2 : m_edit1)->setFocus();
 }
 
