@@ -645,10 +645,15 @@ private Q_SLOTS:
         auto *consul = child<QPlainTextEdit>(u"consul"_qs);
         consul->setFocus();
         QTest::keyClicks(consul, u"Toux depuis trois jours"_qs);
+        m_prompter.queueNo();
+        window().close();
+        QVERIFY(window().isVisible());
+        QCOMPARE(storedConsultation(), u"Toux depuis trois jours"_qs);
+        QTest::keyClicks(consul, u", fievre"_qs);
         m_prompter.queueYes();
         window().close();
         QVERIFY(!window().isVisible());
-        QCOMPARE(storedConsultation(), u"Toux depuis trois jours"_qs);
+        QCOMPARE(storedConsultation(), u"Toux depuis trois jours, fievre"_qs);
     }
 
     void quitting_withNotesThatCannotBeSaved_saysSoAndStays_data()
@@ -677,7 +682,7 @@ private Q_SLOTS:
         QVERIFY(m_prompter.notices().first().contains(u"n'ont pas pu être enregistrées"_qs));
         QVERIFY(m_prompter.notices().first().contains(u"disque plein"_qs));
         // Never asked to quit over work that is not saved.
-        QCOMPARE(m_prompter.texts().contains(u"Quitter Praxo 2006?"_qs), !fromMenu);
+        QVERIFY(!m_prompter.texts().contains(u"Quitter Praxo 2006?"_qs));
         QCOMPARE(consul->toPlainText(), u"Toux"_qs);
     }
 

@@ -407,9 +407,10 @@ void TPraxo::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // Whichever way the doctor closes the window, what he typed is saved before it goes.
-    if (m_prompter.askDialogue(QStringLiteral("PRAXO 2006"), QStringLiteral("Quitter Praxo 2006?")) &&
-        (m_savedForQuit || saveBeforeClosing())) {
+    // Whichever way the doctor closes the window, what he typed is saved before he is asked, as "&Quitter"
+    // does: he is never asked to quit over work that is not saved.
+    if ((m_savedForQuit || saveBeforeClosing()) &&
+        m_prompter.askDialogue(QStringLiteral("PRAXO 2006"), QStringLiteral("Quitter Praxo 2006?"))) {
         event->accept();
         return;
     }
