@@ -321,7 +321,8 @@ double benchPageDown(data::Database &db, platform::ScriptedPrompter &prompter, i
             const qint64 before = ident.recordId();
             QElapsedTimer t;
             t.start();
-            QTest::keyClick(window.tabs()->tabBar(), Qt::Key_PageDown);
+            // As a typed key comes: through the window.
+            QTest::keyClick(window.windowHandle(), Qt::Key_PageDown);
             unpainted << elapsedMs(t);
             window.page(shell::ui::Identite)->repaint();
             ours << elapsedMs(t);

@@ -24,10 +24,13 @@
 #include "shell/ui/Tmotdepasse.h"
 #include "shell/ui/TPraxo.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace praxo::app {
 
@@ -39,6 +42,16 @@ struct MainProgram::Owned
     bool passwordOnShow = true;
     QStringList mergedAtStart; // a patient's records held twice, merged when the schema was brought up to date
 };
+
+void MainProgram::configureApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("praxo32"));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    auto *qtFrench = new QTranslator(qApp);
+    if (qtFrench->load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtFrench);
+}
 
 QString MainProgram::defaultDatabaseUrl()
 {
@@ -85,6 +98,10 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
     m_tables->openAll();
 
     m_window = new shell::ui::TPraxo(*m_tables, *m_prompter, *m_clock, *m_launcher);
+    // Nothing of a patient shows behind the password window; the accepted password shows it all.
+    m_window->setPatientDataShown(false);
+    // A second window works on the database of this one, whatever the alias says meanwhile.
+    m_window->setNewWindowArguments({QStringLiteral("--database"), databaseUrl});
     m_store = std::make_unique<shell::SettingsStore>(shell::SettingsStore::defaultFile(),
                                                      platform::practiceFile(QStringLiteral("clefs")));
     m_settings = std::make_unique<shell::Settings>(m_store->load());
@@ -116,6 +133,9 @@ MainProgram::~MainProgram()
 void MainProgram::setRunPasswordOnShow(bool on)
 {
     m_owned->passwordOnShow = on;
+    // Without the step (start-up probe, tests that run it themselves) the window shows everything at once.
+    if (!on)
+        m_window->setPatientDataShown(true);
 }
 
 void MainProgram::wire()
@@ -199,6 +219,7 @@ bool MainProgram::runPasswordStep()
                                           "de passe."),
                            platform::Icon::Warning);
     if (!m_password->run(password, [this] { m_window->endProgram(); })) return false;
+    m_window->setPatientDataShown(true);
     const QString letters = password.lettersToStore();
     if (!letters.isEmpty()) {
         m_settings->motDePassePraxo = letters;

@@ -76,6 +76,10 @@ public:
     // Once the doctor is in: practice files other accounts can read, records merged at start-up.
     void tellStartNotices();
 
+    // The program's name, French locale and Qt's French texts; no display name, which Qt would add to every
+    // window title.
+    static void configureApplication();
+
     // The alias `praxo` as this workstation names it: --database, the setting, else the practice file.
     static QString defaultDatabaseUrl();
     // The server password stored with the alias when `url` is the alias, else $PGPASSWORD.

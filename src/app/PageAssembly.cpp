@@ -16,18 +16,19 @@
 #include "messaging/ui/Tparamessage.h"
 #include "notes/WordLists.h"
 #include "notes/ui/ConsultationPage.h"
+#include "notes/ui/CursorGridView.h"
 #include "notes/ui/HistoryPanel.h"
 #include "notes/ui/Tacuitearch.h"
 #include "notes/ui/Tbetablocants.h"
 #include "notes/ui/WordPicker.h"
 #include "paradox/ui/ParadoxImportDialog.h"
 #include "patients/PracticeSchema.h"
-#include "patients/ui/IdentityPanel.h"
 #include "patients/PracticeTables.h"
+#include "patients/ui/IdentityPanel.h"
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
-#include "platform/Prompter.h"
 #include "platform/Paths.h"
+#include "platform/Prompter.h"
 #include "prescriptions/ui/Choosers.h"
 #include "prescriptions/ui/CompanionPoller.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
@@ -39,7 +40,10 @@
 #include "shell/ui/TPraxo.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QSettings>
 
 namespace praxo::app {
@@ -105,6 +109,9 @@ void MainProgram::buildPages()
     m_window->setTabChangeHooks(hooks);
 
     using shell::Command;
+    // After "Ok" and after refusing the interaction warning the keyboard goes back to the tab control.
+    QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::focusToTabsRequested, m_window,
+                     [this] { m_window->focusTabControl(); });
     m_window->setCommand(Command::Separator100, [&p] { p.prescriptions->insertSeparator(); });
     m_window->setCommand(Command::CancelEntry, [&p] { p.prescriptions->cancelEntry(); });
     m_window->setCommand(Command::PrintNormal, [&p] { p.prescriptions->printNormal(); });
@@ -160,6 +167,8 @@ void MainProgram::wireMessaging()
     QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::hprimClicked, m_window, [this, &p] {
         m_window->guarded([&] {
             data::Table &ident = m_tables->identity();
+            // What the doctor has typed in the identity boxes counts, posted or not.
+            ident.flushEditors();
             messaging::PatientInfo patient;
             patient.nomPrenom = ident.text(QStringLiteral("NomPrénom"));
             patient.nom = ident.text(QStringLiteral("Nom"));
@@ -210,7 +219,18 @@ void MainProgram::wireNotes()
                 prescriptions::Drug{choice.marque, drugs.text(QStringLiteral("Posologie")), choice.classe});
         });
     });
+    // Close rows, so that the list shows several drugs in the room the dosage groups leave it.
+    QTableView *vaso = p.drugPicker->grid();
+    vaso->verticalHeader()->setDefaultSectionSize(vaso->fontMetrics().height() + 6);
     if (QLayout *area = p.prescriptions->drugPickerArea()->layout()) area->addWidget(p.drugPicker);
+    // Tab goes through the picker before the drug field under it, as the doctor reads the tab.
+    QWidget *drugField = p.prescriptions->drugField();
+    QWidget *beforeDrug = drugField->previousInFocusChain();
+    while (beforeDrug != drugField && !(beforeDrug->focusPolicy() & Qt::TabFocus))
+        beforeDrug = beforeDrug->previousInFocusChain();
+    QWidget::setTabOrder(beforeDrug, p.drugPicker->letters());
+    QWidget::setTabOrder(p.drugPicker->letters(), p.drugPicker->searchBox());
+    QWidget::setTabOrder(p.drugPicker->searchBox(), vaso);
 
     p.listEditor = new notes::ui::Tbetablocants(*m_db, *m_prompter, m_window);
     using shell::Command;

@@ -12,15 +12,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <QTextStream>
-#include <QTranslator>
 
 using namespace praxo;
 
@@ -81,13 +78,7 @@ int main(int argc, char **argv)
     sinceStart.start();
     if (isCommand(argc, argv)) return runCommand(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("praxo32"));
-    QApplication::setApplicationDisplayName(QStringLiteral("PRAXO 2006"));
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    QTranslator qtFrench;
-    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtFrench);
+    app::MainProgram::configureApplication();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Praxo : dossier médical du cabinet"));

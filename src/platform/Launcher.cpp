@@ -17,6 +17,11 @@ void DesktopLauncher::launchProgram(const QString &fileName, const QString &para
     QProcess::startDetached(program, args, folder.left(79));
 }
 
+void DesktopLauncher::launchProgramWith(const QString &program, const QStringList &arguments)
+{
+    QProcess::startDetached(program, arguments);
+}
+
 void DesktopLauncher::openDocument(const QString &pathOrUrl)
 {
     const QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace praxo::platform {
 
@@ -13,6 +14,12 @@ public:
     virtual void launchProgram(const QString &fileName, const QString &parameters = QString(),
                                const QString &folder = QString()) = 0;
     virtual void openDocument(const QString &pathOrUrl) = 0;
+    // Starts a program with each argument passed as it is, never cut nor split (this program started again
+    // on the same database). A launcher that does not say otherwise hands them on joined by spaces.
+    virtual void launchProgramWith(const QString &program, const QStringList &arguments)
+    {
+        launchProgram(program, arguments.join(QLatin1Char(' ')));
+    }
 };
 
 class DesktopLauncher final : public Launcher
@@ -20,6 +27,7 @@ class DesktopLauncher final : public Launcher
 public:
     void launchProgram(const QString &fileName, const QString &parameters, const QString &folder) override;
     void openDocument(const QString &pathOrUrl) override;
+    void launchProgramWith(const QString &program, const QStringList &arguments) override;
 };
 
 } // namespace praxo::platform

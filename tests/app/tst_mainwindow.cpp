@@ -3,12 +3,15 @@
 #include "TestEnvironment.h"
 #include "app/MainProgram.h"
 #include "data/Table.h"
+#include "gui/Tdialogues.h"
+#include "messaging/ui/TfrmMessageEditor.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
 #include "prescriptions/PageFit.h"
+#include "prescriptions/SettingsGroups.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
 #include "prescriptions/ui/PrintOutput.h"
 #include "prescriptions/ui/TMarges.h"
@@ -18,16 +21,22 @@
 #include "shell/ui/TPraxo.h"
 #include "shell/ui/Tmotdepasse.h"
 
+#include <QClipboard>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 using namespace praxo;
@@ -50,8 +59,66 @@ class RecordingLauncher : public platform::Launcher
 {
 public:
     QStringList programs, documents;
+    QList<QStringList> arguments;
     void launchProgram(const QString &f, const QString &, const QString &) override { programs << f; }
     void openDocument(const QString &p) override { documents << p; }
+    void launchProgramWith(const QString &program, const QStringList &args) override
+    {
+        programs << program;
+        arguments << args;
+    }
+};
+
+// Stands in for the person in front of the modal windows a command opens: each one is noted (its class,
+// caption and text) and closed at once, a message box by a mouse click on the button named `button`.
+class ModalCloser : public QObject
+{
+public:
+    struct Seen
+    {
+        QString className, title, text;
+    };
+    QList<Seen> seen;
+    QString button = u"&Non"_qs;
+    // Runs on each modal window before it is closed (keys still travelling to it, for instance).
+    std::function<void(QWidget *)> before;
+
+    ModalCloser()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { closeModal(); });
+        m_timer.start();
+    }
+    QStringList classes() const
+    {
+        QStringList out;
+        for (const Seen &s : seen)
+            out << s.className;
+        return out;
+    }
+
+private:
+    void closeModal()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        seen.append({QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(),
+                     box ? box->text() : QString()});
+        if (before)
+            before(modal);
+        if (box) {
+            QAbstractButton *chosen = nullptr;
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == button || !chosen)
+                    chosen = b;
+            QTest::mouseClick(chosen, Qt::LeftButton);
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            dialog->reject();
+        }
+    }
+    QTimer m_timer;
 };
 
 } // namespace
@@ -124,6 +191,68 @@ class MainWindowTest : public QObject
         menuAction(u"&Marges Imprimante"_qs)->trigger();
     }
 
+    QString databaseUrl() const
+    {
+        return QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite");
+    }
+    QString pdfFolder() const { return m_home->path() + QStringLiteral("/pdf"); }
+
+    void startProgram(platform::Prompter *prompter)
+    {
+        m_program =
+            std::make_unique<app::MainProgram>(databaseUrl(), app::Services{prompter, &m_clock, &m_launcher});
+    }
+    void showActive()
+    {
+        window().show();
+        QApplication::setActiveWindow(&window());
+        QVERIFY(QTest::qWaitForWindowActive(&window()));
+    }
+    // A key typed in the main window reaches it as a person's key does: through its native window.
+    void typeKey(Qt::Key key) { QTest::keyClick(window().windowHandle(), key); }
+    template <typename T> T *child(const QString &name)
+    {
+        T *w = window().findChild<T *>(name);
+        if (!w)
+            qWarning() << "no control" << name;
+        return w;
+    }
+    void goTo(const QString &nom)
+    {
+        data::Table &t = tables().identity();
+        t.first();
+        while (current() != nom && t.next()) {
+        }
+        QCOMPARE(current(), nom);
+    }
+    prescriptions::PrescriptionsPage &prescriptionsPage() { return *m_program->prescriptionsPage(); }
+    QString current() { return tables().identity().text(QStringLiteral("Nom")); }
+    QAction *menuAction(int row)
+    {
+        // The menus hold the rows in order, separators included.
+        int i = 0;
+        for (QAction *menu : window().menuBar()->actions())
+            for (QAction *a : menu->menu()->actions())
+                if (i++ == row)
+                    return a;
+        return nullptr;
+    }
+    // Makes every save of the consultation notes fail, as a full disk or a lost server does.
+    void breakConsultationSaves()
+    {
+        QSqlQuery q(m_program->database().connection());
+        for (const char *when : {"INSERT", "UPDATE"})
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON \"%2\" BEGIN "
+                                          "SELECT RAISE(ABORT, 'disque plein'); END")
+                               .arg(QLatin1String(when), patients::tables::Consult)));
+    }
+    QString storedConsultation()
+    {
+        QSqlQuery q(m_program->database().connection());
+        q.exec(QStringLiteral("SELECT \"Consultation\" FROM \"%1\"").arg(patients::tables::Consult));
+        return q.next() ? q.value(0).toString() : QString();
+    }
+
     int count(const QString &table)
     {
         QSqlQuery q(m_program->database().connection());
@@ -139,9 +268,12 @@ private Q_SLOTS:
         m_prompter.clear();
         m_launcher.programs.clear();
         m_launcher.documents.clear();
-        m_program = std::make_unique<app::MainProgram>(
-            QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite"),
-            app::Services{&m_prompter, &m_clock, &m_launcher});
+        m_launcher.arguments.clear();
+        QDir().mkpath(pdfFolder());
+        QSettings settings(shell::SettingsStore::defaultFile(), QSettings::IniFormat);
+        prescriptions::writePdfFolder(settings, pdfFolder());
+        settings.sync();
+        startProgram(&m_prompter);
         m_program->setRunPasswordOnShow(false);
     }
     void cleanup()
@@ -346,17 +478,438 @@ private Q_SLOTS:
         QCOMPARE(m_prompter.asked().last().caption, QStringLiteral("PRAXO 2006"));
         QCOMPARE(m_prompter.asked().last().text, QStringLiteral("Quitter Praxo 2006?"));
         QCOMPARE(count(patients::tables::Consult), 1);
-        // The close box asks the same question without the save steps.
+        // The close box asks the same question.
         m_prompter.queueYes();
         window().close();
         QVERIFY(!window().isVisible());
+    }
+
+    void window_fixedWithoutMaximiseButton()
+    {
+        const Qt::WindowFlags flags = window().windowFlags();
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(window().minimumSize(), window().maximumSize());
+    }
+
+    void titles_exactlyTheWindowsOwn_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("main window") << u"Praxo"_qs << u"Praxo 2006"_qs;
+        QTest::newRow("password") << u"motdepasse"_qs << u"Praxo 2006"_qs;
+        QTest::newRow("question") << u"dialogues"_qs << u"Ajouter la date ?"_qs;
+        QTest::newRow("about box") << u"apropos"_qs << u"A propos"_qs;
+        QTest::newRow("search") << u"Rechercher"_qs << u"rechercher"_qs;
+        QTest::newRow("list editor") << u"betablocants"_qs << u"Bêtablocants"_qs;
+        QTest::newRow("messaging settings") << u"paramessage"_qs << u"Paramètres de messagerie"_qs;
+        QTest::newRow("HPRIM editor") << u"frmMessageEditor"_qs << u"HPRIM"_qs;
+        QTest::newRow("correspondents") << u"ajout"_qs << u"Correspondants"_qs;
+    }
+    void titles_exactlyTheWindowsOwn()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, title);
+        // Qt adds an application display name to every title: the program sets none.
+        app::MainProgram::configureApplication();
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QWidget *found = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == window && w->isWindow())
+                found = w;
+        QVERIFY2(found, qPrintable(window));
+        QCOMPARE(found->windowTitle(), title);
+    }
+
+    // Every item of the main menu, triggered as the menu triggers it, does what its row says.
+    void menu_everyItemRunsItsCommand_data()
+    {
+        QTest::addColumn<int>("row");
+        QString menu;
+        for (std::size_t i = 0; i < shell::mainMenuRows.size(); ++i) {
+            const shell::MenuRow &r = shell::mainMenuRows[i];
+            if (r.menu[0] != u'\0')
+                menu = QString::fromUtf16(r.menu).remove(u'&');
+            const QString item = QString::fromUtf16(r.item);
+            if (item == u"-"_qs)
+                continue;
+            QTest::newRow(qPrintable(menu + u" › "_qs + QString(item).remove(u'&'))) << int(i);
+        }
+    }
+    void menu_everyItemRunsItsCommand()
+    {
+        QFETCH(int, row);
+        using shell::Command;
+        using shell::ui::Tab;
+        const shell::MenuRow &r = shell::mainMenuRows[std::size_t(row)];
+        addPatient(u"DUPONT"_qs, 1);
+        addPatient(u"MARTIN"_qs, 2);
+        goTo(u"DUPONT"_qs);
+        window().setCalculator(u"/usr/bin/calculette"_qs);
+        showActive();
+        QAction *action = menuAction(row);
+        QVERIFY(action);
+        QCOMPARE(action->text(), QString::fromUtf16(r.item));
+
+        const std::map<Command, Tab> tabOf{{Command::ShowIdentite, Tab::Identite},
+                                           {Command::ShowConsultation, Tab::Consultation},
+                                           {Command::ShowPrescriptions, Tab::Prescriptions},
+                                           {Command::ShowVaccinations, Tab::Vaccinations},
+                                           {Command::ShowBilans, Tab::Bilans},
+                                           {Command::ShowStatistiques, Tab::Statistiques}};
+        const std::map<Command, QString> listEditorCaption{{Command::EditDrugs, u"Liste des Médicaments"_qs},
+                                                           {Command::EditHistoryWords, u"Antécédents"_qs},
+                                                           {Command::EditReasons, u"Motif"_qs},
+                                                           {Command::EditExamination, u"Examen"_qs}};
+        const std::map<Command, const char *> dialogOf{
+            {Command::PrinterSetup, "praxo::prescriptions::PrinterSetupDialog"},
+            {Command::Messaging, "praxo::messaging::Tparamessage"},
+            {Command::DatabaseSettings, "praxo::shell::ui::DatabaseDialog"},
+            {Command::ImportParadox, "praxo::paradox::ParadoxImportDialog"},
+            {Command::About, "praxo::shell::ui::Tapropos"},
+            {Command::HeaderEditor, "praxo::prescriptions::Tordonnance"},
+            {Command::Margins, "praxo::prescriptions::TMarges"},
+            {Command::EditDrugs, "praxo::notes::ui::Tbetablocants"},
+            {Command::EditHistoryWords, "praxo::notes::ui::Tbetablocants"},
+            {Command::EditReasons, "praxo::notes::ui::Tbetablocants"},
+            {Command::EditExamination, "praxo::notes::ui::Tbetablocants"}};
+        const QString address = u"3 rue des Lilas"_qs;
+        QLineEdit *drug = child<QLineEdit>(u"Edit6"_qs);
+        QPlainTextEdit *addressBox = child<QPlainTextEdit>(u"MemoAdresse"_qs);
+
+        // What each command needs to show its effect.
+        switch (r.command) {
+        case Command::ShowIdentite:
+            window().showTab(Tab::Consultation);
+            break;
+        case Command::CopyAddress:
+            tables().identity().edit();
+            tables().identity().setValue(u"Adresse"_qs, address);
+            tables().identity().post();
+            break;
+        case Command::PasteAddress:
+            QGuiApplication::clipboard()->setText(address);
+            break;
+        case Command::CancelEntry:
+            drug->setText(u"DOLIPRANE"_qs);
+            break;
+        case Command::SearchByNumber:
+            goTo(u"MARTIN"_qs);
+            break;
+        case Command::PrintNormal:
+            prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
+            break;
+        default:
+            break;
+        }
+        const int tabBefore = window().tabs()->currentIndex();
+        m_prompter.clear();
+        if (r.command == Command::Quit || r.command == Command::DeleteFromMenu)
+            m_prompter.queueNo();
+        if (r.command == Command::SearchByName)
+            m_prompter.queueInput(u"MAR"_qs);
+        if (r.command == Command::SearchByNumber)
+            m_prompter.queueInput(u"1"_qs);
+
+        ModalCloser closer;
+        action->trigger();
+
+        if (tabOf.count(r.command)) {
+            QCOMPARE(window().tabs()->currentIndex(), int(tabOf.at(r.command)));
+            return;
+        }
+        if (dialogOf.count(r.command)) {
+            QCOMPARE(closer.classes(), QStringList{QString::fromLatin1(dialogOf.at(r.command))});
+            if (listEditorCaption.count(r.command))
+                QCOMPARE(closer.seen.first().title, listEditorCaption.at(r.command));
+            return;
+        }
+        switch (r.command) {
+        case Command::None:
+            // "&Agenda" and "&Précédent" do nothing.
+            QVERIFY(m_launcher.programs.isEmpty() && m_launcher.documents.isEmpty());
+            QVERIFY(closer.seen.isEmpty() && m_prompter.asked().isEmpty());
+            QCOMPARE(window().tabs()->currentIndex(), tabBefore);
+            return;
+        case Command::Calculator:
+            QCOMPARE(m_launcher.programs, QStringList{u"/usr/bin/calculette"_qs});
+            return;
+        case Command::NewWindow:
+            QCOMPARE(m_launcher.programs, QStringList{QCoreApplication::applicationFilePath()});
+            QCOMPARE(m_launcher.arguments, (QList<QStringList>{{u"--database"_qs, databaseUrl()}}));
+            return;
+        case Command::Quit:
+            QCOMPARE(m_prompter.texts(), QStringList{u"Quitter Praxo 2006?"_qs});
+            QVERIFY(window().isVisible());
+            return;
+        case Command::CopyAddress:
+            QCOMPARE(QGuiApplication::clipboard()->text(), address);
+            return;
+        case Command::PasteAddress:
+            QVERIFY(addressBox->toPlainText().contains(address));
+            return;
+        case Command::Separator100:
+            QCOMPARE(prescriptionsPage().memoLines().last(), u"<non 100%>"_qs);
+            QVERIFY(!prescriptionsPage().normalButton()->isEnabled());
+            return;
+        case Command::CancelEntry:
+            QCOMPARE(drug->text(), QString());
+            return;
+        case Command::SearchByName:
+            QCOMPARE(current(), u"MARTIN"_qs);
+            return;
+        case Command::SearchByNumber:
+            QCOMPARE(current(), u"DUPONT"_qs);
+            return;
+        case Command::PrintNormal:
+            QCOMPARE(QDir(pdfFolder()).entryList({u"*.pdf"_qs}, QDir::Files).size(), 1);
+            QVERIFY(prescriptionsPage().memoLines().join(QString()).isEmpty());
+            return;
+        case Command::DeleteFromMenu:
+            QCOMPARE(m_prompter.texts(),
+                     QStringList{u"Attention!!.Voulez-vous vraiment supprimer ce dossier?"_qs});
+            QCOMPARE(count(patients::tables::Donnees), 2);
+            return;
+        case Command::Help:
+            QCOMPARE(m_launcher.documents.size(), 1);
+            QVERIFY(m_launcher.documents.first().endsWith(u"/aide/Praxo.htm"_qs));
+            return;
+        default:
+            QFAIL("no effect checked for this command");
+        }
+    }
+
+    // The doctor validates (F10), closes "Enregistrement Validé" with the mouse, then presses another form
+    // key: it works at its first press.
+    void formKeys_workAtTheFirstPressAfterAMessageBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("F10") << int(Qt::Key_F10) << u"DUPONT"_qs << u"Enregistrement Validé"_qs;
+        QTest::newRow("F8") << int(Qt::Key_F8) << u"DUPONT"_qs << u"Nouveau Dossier ?"_qs;
+        QTest::newRow("F9") << int(Qt::Key_F9) << u"DUPONT"_qs
+                            << u"Attention!!.Voulez-vous vraiment supprimer ce dossier?"_qs;
+        QTest::newRow("F7") << int(Qt::Key_F7) << u"DUPONT"_qs << u"praxo::patients::ui::TRechercher"_qs;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << u"DUPONT"_qs << u"MARTIN"_qs;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << u"MARTIN"_qs << u"DUPONT"_qs;
+        QTest::newRow("F1") << int(Qt::Key_F1) << u"DUPONT"_qs << u"/Help/Identité.html"_qs;
+    }
+    void formKeys_workAtTheFirstPressAfterAMessageBox()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, from);
+        QFETCH(QString, effect);
+        // The real message boxes.
+        startProgram(nullptr);
+        m_program->setRunPasswordOnShow(false);
+        addPatient(u"DUPONT"_qs, 1);
+        addPatient(u"MARTIN"_qs, 2);
+        goTo(from);
+        showActive();
+        ModalCloser closer;
+        // F10 is let go while its message box is open: the release goes to the box.
+        closer.before = [](QWidget *box) { QTest::keyRelease(box->windowHandle(), Qt::Key_F10); };
+        QTest::keyPress(window().windowHandle(), Qt::Key_F10);
+        QCOMPARE(closer.seen.size(), 1);
+        QCOMPARE(closer.seen.first().text, u"Enregistrement Validé"_qs);
+        closer.before = nullptr;
+
+        QTest::keyPress(window().windowHandle(), Qt::Key(key));
+        QTest::keyRelease(window().windowHandle(), Qt::Key(key));
+        if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+            QCOMPARE(current(), effect);
+        } else if (key == Qt::Key_F1) {
+            QCOMPARE(m_launcher.documents.size(), 1);
+            QVERIFY(m_launcher.documents.first().endsWith(effect));
+        } else {
+            QCOMPARE(closer.seen.size(), 2);
+            QCOMPARE(key == Qt::Key_F7 ? closer.seen.last().className : closer.seen.last().text, effect);
+        }
+    }
+
+    // A form key still reaches the focused control after the window has run its command.
+    void formKeys_passedOnToTheFocusedControl()
+    {
+        addPatient(u"DUPONT"_qs, 1);
+        showActive();
+        window().showTab(shell::ui::Consultation);
+        auto *consul = child<QPlainTextEdit>(u"consul"_qs);
+        consul->setFocus();
+        int seen = 0;
+        struct Counter : QObject
+        {
+            int *seen;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F1)
+                    ++*seen;
+                return false;
+            }
+        } counter;
+        counter.seen = &seen;
+        consul->installEventFilter(&counter);
+        typeKey(Qt::Key_F1);
+        QCOMPARE(m_launcher.documents.size(), 1);
+        QCOMPARE(seen, 1);
+    }
+
+    void password_enterOnOkConfirmsAndEscapeDoesNothing()
+    {
+        shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
+            .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs));
+        startProgram(&m_prompter);
+        auto &dialog = m_program->passwordDialog();
+        int ended = 0;
+        bool openAfterEscape = false, okFocused = false, starEcho = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            QWindow *keys = dialog.windowHandle();
+            QTest::keyClick(keys, Qt::Key_Escape);
+            openAfterEscape = dialog.isVisible();
+            for (const char c : std::string("secret"))
+                QTest::keyClick(keys, c);
+            starEcho = dialog.secondBox()->displayText() == u"******"_qs;
+            QTest::keyClick(keys, Qt::Key_Return); // the box hands on to the button
+            okFocused = dialog.focusWidget() == dialog.okButton();
+            QTest::keyClick(keys, Qt::Key_Return); // and Enter presses it
+            if (dialog.isVisible())
+                dialog.close();
+        });
+        shell::AccessPassword password(m_program->settings().motDePassePraxo,
+                                       m_program->settings().clefMotDePasse);
+        QVERIFY(dialog.run(password, [&] { ++ended; }));
+        QVERIFY(openAfterEscape);
+        QVERIFY(starEcho);
+        QVERIFY(okFocused);
+        QCOMPARE(ended, 0);
+    }
+
+    void patientData_hiddenUntilThePasswordIsAccepted()
+    {
+        addPatient(u"DUPONT"_qs, 1);
+        startProgram(&m_prompter); // the password step runs at the first showing
+        auto *current = child<QLineEdit>(u"DossierEnCours"_qs);
+        QVERIFY(!window().tabs()->isVisibleTo(&window()));
+        QCOMPARE(current->displayText(), QString());
+        auto &dialog = m_program->passwordDialog();
+        QTimer::singleShot(0, &dialog,
+                           [&] { dialog.okButton()->click(); }); // an empty password at the first start
+        QVERIFY(m_program->runPasswordStep());
+        QVERIFY(window().tabs()->isVisibleTo(&window()));
+        QCOMPARE(current->displayText(), u"DUPONT Test"_qs);
+    }
+
+    void closeBox_savesTheTypedNotesFirst()
+    {
+        addPatient(u"A"_qs, 3);
+        showActive();
+        window().showTab(shell::ui::Consultation);
+        auto *consul = child<QPlainTextEdit>(u"consul"_qs);
+        consul->setFocus();
+        QTest::keyClicks(consul, u"Toux depuis trois jours"_qs);
+        m_prompter.queueNo();
+        window().close();
+        QVERIFY(window().isVisible());
+        QCOMPARE(storedConsultation(), u"Toux depuis trois jours"_qs);
+        QTest::keyClicks(consul, u", fievre"_qs);
+        m_prompter.queueYes();
+        window().close();
+        QVERIFY(!window().isVisible());
+        QCOMPARE(storedConsultation(), u"Toux depuis trois jours, fievre"_qs);
+    }
+
+    void quitting_withNotesThatCannotBeSaved_saysSoAndStays_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("Quitter") << true;
+        QTest::newRow("close box") << false;
+    }
+    void quitting_withNotesThatCannotBeSaved_saysSoAndStays()
+    {
+        QFETCH(bool, fromMenu);
+        addPatient(u"A"_qs, 3);
+        showActive();
+        window().showTab(shell::ui::Consultation);
+        auto *consul = child<QPlainTextEdit>(u"consul"_qs);
+        consul->setFocus();
+        QTest::keyClicks(consul, u"Toux"_qs);
+        breakConsultationSaves();
+        m_prompter.queueYes();
+        if (fromMenu)
+            window().quit();
+        else
+            window().close();
+        QVERIFY(window().isVisible());
+        QCOMPARE(m_prompter.notices().size(), 1);
+        QVERIFY(m_prompter.notices().first().contains(u"n'ont pas pu être enregistrées"_qs));
+        QVERIFY(m_prompter.notices().first().contains(u"disque plein"_qs));
+        // Never asked to quit over work that is not saved.
+        QVERIFY(!m_prompter.texts().contains(u"Quitter Praxo 2006?"_qs));
+        QCOMPARE(consul->toPlainText(), u"Toux"_qs);
+    }
+
+    void composer_focusBackToTheTabControl_data()
+    {
+        QTest::addColumn<bool>("interaction");
+        QTest::newRow("Ok") << false;
+        QTest::newRow("Non to the interaction warning") << true;
+    }
+    void composer_focusBackToTheTabControl()
+    {
+        QFETCH(bool, interaction);
+        addPatient(u"A"_qs, 3);
+        showActive();
+        window().showTab(shell::ui::Prescriptions);
+        if (interaction) {
+            prescriptionsPage().drugPicked({u"KARDEGIC"_qs, QString(), u"A"_qs});
+            prescriptionsPage().drugPicked({u"PREVISCAN"_qs, QString(), u"B"_qs});
+            m_prompter.queueNo();
+        }
+        auto *drug = child<QLineEdit>(u"Edit6"_qs);
+        drug->setFocus();
+        QTest::keyClicks(drug, u"DOLIPRANE"_qs);
+        QTest::mouseClick(child<QPushButton>(u"Ok"_qs), Qt::LeftButton);
+        QCOMPARE(m_prompter.texts().isEmpty(), !interaction);
+        QCOMPARE(QApplication::focusWidget(), window().tabs()->tabBar());
+    }
+
+    void prescriptionsTab_tabGoesThroughThePickerToTheDrugField()
+    {
+        showActive();
+        window().showTab(shell::ui::Prescriptions);
+        QWidget *search = child<QLineEdit>(u"recherche"_qs);
+        search->setFocus();
+        QStringList order;
+        for (int i = 0; i < 3; ++i) {
+            typeKey(Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{u"Vaso"_qs, u"Edit6"_qs, u"Ok"_qs}));
+    }
+
+    void hprim_takesTheIdentityAsTyped()
+    {
+        addPatient(u"A"_qs, 3);
+        showActive();
+        auto *address = child<QPlainTextEdit>(u"MemoAdresse"_qs);
+        address->setFocus();
+        QTest::keyClicks(address, u"12 rue des Lilas"_qs);
+        window().showTab(shell::ui::Prescriptions);
+        prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
+        QTest::mouseClick(prescriptionsPage().hprimButton(), Qt::LeftButton);
+        auto *editor = window().findChild<messaging::TfrmMessageEditor *>();
+        QVERIFY(editor && editor->isVisible());
+        editor->BitBtn1Click();
+        QVERIFY(
+            editor->findChild<QPlainTextEdit *>(u"Memo1"_qs)->toPlainText().contains(u"12 rue des Lilas"_qs));
     }
 
     void formKeys_F1OpensTheVisibleTabsHelp()
     {
         window().show();
         window().showTab(shell::ui::Consultation);
-        QTest::keyClick(window().tabs(), Qt::Key_F1);
+        typeKey(Qt::Key_F1);
         QCOMPARE(m_launcher.documents.size(), 1);
         QVERIFY(m_launcher.documents.first().endsWith(u"/Help/Consultation.html"_qs));
     }
@@ -367,9 +920,9 @@ private Q_SLOTS:
         addPatient(QStringLiteral("B"), 2);
         tables().identity().first();
         window().show();
-        QTest::keyClick(window().tabs()->tabBar(), Qt::Key_PageDown);
+        typeKey(Qt::Key_PageDown);
         QCOMPARE(tables().identity().text(QStringLiteral("Nom")), QStringLiteral("B"));
-        QTest::keyClick(window().tabs()->tabBar(), Qt::Key_PageDown); // the last file stays
+        typeKey(Qt::Key_PageDown); // the last file stays
         QCOMPARE(tables().identity().text(QStringLiteral("Nom")), QStringLiteral("B"));
     }
 

@@ -25,8 +25,8 @@ public:
 
 void press(int key)
 {
-    QWidget *w = QApplication::focusWidget();
-    QTest::keyClick(w, Qt::Key(key));
+    // Through the native window, as a typed key comes: the main window sees it before the control.
+    QTest::keyClick(QApplication::focusWidget()->window()->windowHandle(), Qt::Key(key));
 }
 
 } // namespace
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < count; ++i) {
         prompter.clear();
         prompter.queueYes(); // "Nouveau Dossier ?"
-        QTest::keyClick(&window, Qt::Key_F8);
+        QTest::keyClick(window.windowHandle(), Qt::Key_F8);
         QTest::keyClicks(QApplication::focusWidget(), tag + QString::number(i)); // "&Nom"
         QTest::qWait(10); // the time a doctor takes to type, in which the other workstation numbers its file
         press(Qt::Key_Return);

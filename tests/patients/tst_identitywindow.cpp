@@ -94,7 +94,9 @@ class IdentityWindowTest : public QObject
     }
     void key(int k)
     {
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window(), Qt::Key(k));
+        // Through the native window, as a typed key comes: the main window sees it before the control.
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick((focus ? focus->window() : &window())->windowHandle(), Qt::Key(k));
     }
     void type(const QString &s) { QTest::keyClicks(QApplication::focusWidget(), s); }
     QString focusName()

@@ -40,6 +40,31 @@ QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &
     return button;
 }
 
+// Where each choice group sits: its band of groups, its column in the band (groups of one column are
+// stacked), and in how many columns its items go.
+struct ChoicePlace
+{
+    ChoiceGroup group;
+    int band, column;
+    int columns;
+};
+
+constexpr ChoicePlace choicePlaces[] = {
+    {ChoiceGroup::Quantite, 0, 0, 2},  {ChoiceGroup::Nbre, 0, 1, 3},    {ChoiceGroup::Horaire, 0, 2, 2},
+    {ChoiceGroup::Periode, 1, 0, 3},   {ChoiceGroup::Arenouv, 1, 1, 2}, {ChoiceGroup::Nepas, 1, 2, 1},
+    {ChoiceGroup::Radioposo, 1, 2, 1},
+};
+constexpr int choiceBands = 2;
+constexpr int choiceColumns = 3;
+
+const ChoicePlace &choicePlace(ChoiceGroup group)
+{
+    for (const ChoicePlace &place : choicePlaces)
+        if (place.group == group)
+            return place;
+    return choicePlaces[0];
+}
+
 } // namespace
 
 PrescriptionsPage::PrescriptionsPage(const PrescriptionsServices &services, QWidget *parent)
@@ -99,92 +124,127 @@ PrescriptionsPage::~PrescriptionsPage() = default;
 
 void PrescriptionsPage::buildUi()
 {
-    // The prescription memo.
-    auto *memoBox = new QGroupBox(QStringLiteral("Prescription"), this);
-    m_memo = new QPlainTextEdit(memoBox);
-    m_memo->setObjectName(QStringLiteral("ordonnanc"));
-    m_memo->setAccessibleName(QStringLiteral("Prescription"));
-    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_memo->setTabChangesFocus(false);
-    auto *memoLayout = new QVBoxLayout(memoBox);
-    memoLayout->addWidget(m_memo);
+    // The whole tab lives in the main window's fixed client area: every item of the seven choice groups is
+    // laid out in columns, as radio groups with columns are, so that each one can be read and clicked.
 
-    // The drug picker goes into this group; the drug field sits under it.
+    // The drug picker (letters, "Recherche", `Vaso`) goes into this group.
     auto *pickerBox = new QGroupBox(QStringLiteral("&Choix Médicament"), this);
     pickerBox->setObjectName(QStringLiteral("choixMedicament"));
     m_pickerArea = new QWidget(pickerBox);
     m_pickerArea->setObjectName(QStringLiteral("zoneChoixMedicament"));
     m_pickerArea->setLayout(new QVBoxLayout);
     m_pickerArea->layout()->setContentsMargins(0, 0, 0, 0);
+    // The drug being prescribed, under the list it is picked from, with the two commands of its entry.
     auto *choiceLabel = new QLabel(QStringLiteral("Choix"), pickerBox);
     m_drug = new QLineEdit(pickerBox);
     m_drug->setObjectName(QStringLiteral("Edit6"));
     m_drug->setAccessibleName(QStringLiteral("Choix"));
     choiceLabel->setBuddy(m_drug);
+    auto *ok = new QPushButton(QStringLiteral("Ok"), pickerBox);
+    ok->setObjectName(QStringLiteral("Ok"));
+    ok->setToolTip(QStringLiteral("Validation Médicament"));
+    ok->setAccessibleName(QStringLiteral("Validation Médicament"));
+    connect(ok, &QPushButton::clicked, m_composer.get(), &Composer::validate);
+    auto *cancel = pictureButton(pickerBox, QStringLiteral("annulation"), QStringLiteral("Annulation Saisie"),
+                                 QStyle::SP_DialogCancelButton);
+    connect(cancel, &QToolButton::clicked, this, &PrescriptionsPage::cancelEntry);
+    auto *entryRow = new QHBoxLayout;
+    entryRow->setSpacing(4);
+    entryRow->addWidget(m_drug, 1);
+    entryRow->addWidget(ok);
+    entryRow->addWidget(cancel);
     auto *pickerLayout = new QVBoxLayout(pickerBox);
+    pickerLayout->setContentsMargins(6, 2, 6, 4);
+    pickerLayout->setSpacing(2);
     pickerLayout->addWidget(m_pickerArea, 1);
     pickerLayout->addWidget(choiceLabel);
-    pickerLayout->addWidget(m_drug);
+    pickerLayout->addLayout(entryRow);
 
-    // The seven choice groups.
-    auto *choices = new QGridLayout;
-    int column = 0;
+    // The prescription memo, with the commands that act on the whole prescription beside it.
+    auto *memoBox = new QGroupBox(QStringLiteral("Prescription"), this);
+    memoBox->setObjectName(QStringLiteral("groupePrescription"));
+    m_memo = new QPlainTextEdit(memoBox);
+    m_memo->setObjectName(QStringLiteral("ordonnanc"));
+    m_memo->setAccessibleName(QStringLiteral("Prescription"));
+    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setTabChangesFocus(false);
+
+    auto *separator =
+        pictureButton(memoBox, QStringLiteral("separateur"), QStringLiteral("séparateur 100%/non 100%"),
+                      QStyle::SP_ToolBarVerticalExtensionButton);
+    connect(separator, &QToolButton::clicked, this, &PrescriptionsPage::insertSeparator);
+    auto *last = pictureButton(memoBox, QStringLiteral("IEButton23"), QStringLiteral("Dernière ordonnance"),
+                               QStyle::SP_FileDialogDetailedView);
+    connect(last, &QToolButton::clicked, this, &PrescriptionsPage::lastPrescriptionRequested);
+    m_vidal = pictureButton(memoBox, QStringLiteral("vidal"), QStringLiteral("Drugdesk : base des médicaments"),
+                            QStyle::SP_FileDialogInfoView);
+    m_vidal->setEnabled(false);
+    connect(m_vidal, &QToolButton::clicked, this, &PrescriptionsPage::vidalClicked);
+    m_hprim = pictureButton(memoBox, QStringLiteral("hprim"), QStringLiteral("Envoyer un message HPRIM"),
+                            QStyle::SP_ArrowForward);
+    m_hprim->setEnabled(false);
+    connect(m_hprim, &QToolButton::clicked, this, &PrescriptionsPage::hprimClicked);
+    auto *memoCommands = new QVBoxLayout;
+    memoCommands->setSpacing(2);
+    for (QWidget *w : std::initializer_list<QWidget *>{separator, last, m_vidal, m_hprim})
+        memoCommands->addWidget(w);
+    memoCommands->addStretch();
+    auto *memoLayout = new QHBoxLayout(memoBox);
+    memoLayout->setContentsMargins(6, 4, 4, 6);
+    memoLayout->setSpacing(2);
+    memoLayout->addWidget(m_memo, 1);
+    memoLayout->addLayout(memoCommands);
+
+    // The seven choice groups; the number of columns of each keeps its items on at most three rows.
+    auto *choices = new QVBoxLayout;
+    choices->setSpacing(4);
+    std::array<std::array<QVBoxLayout *, choiceColumns>, choiceBands> columns{};
+    std::array<QHBoxLayout *, choiceBands> bands{};
+    for (int b = 0; b < choiceBands; ++b) {
+        bands[std::size_t(b)] = new QHBoxLayout;
+        bands[std::size_t(b)]->setSpacing(4);
+        choices->addLayout(bands[std::size_t(b)]);
+    }
     for (const ChoiceGroupDef &def : choiceGroups()) {
+        const ChoicePlace &place = choicePlace(def.group);
+        QVBoxLayout *&column = columns[std::size_t(place.band)][std::size_t(place.column)];
+        if (!column) {
+            column = new QVBoxLayout;
+            column->setSpacing(4);
+            bands[std::size_t(place.band)]->addLayout(column, 1);
+        }
         auto *box = new QGroupBox(def.caption.toString(), this);
         box->setObjectName(def.objectName.toString());
         if (def.caption.isEmpty())
             box->setAccessibleName(def.items.front().toString());
         auto *group = new QButtonGroup(box);
-        auto *boxLayout = new QVBoxLayout(box);
+        auto *boxLayout = new QGridLayout(box);
+        boxLayout->setContentsMargins(6, 2, 6, 4);
+        boxLayout->setHorizontalSpacing(6);
+        boxLayout->setVerticalSpacing(0);
+        const int rows = (int(def.items.size()) + place.columns - 1) / place.columns;
         for (std::size_t i = 0; i < def.items.size(); ++i) {
             auto *radio = new QRadioButton(def.items[i].toString(), box);
             group->addButton(radio, int(i));
-            boxLayout->addWidget(radio);
+            // Down the first column, then the next, as the items read in order.
+            boxLayout->addWidget(radio, int(i) % rows, int(i) / rows);
         }
-        boxLayout->addStretch();
+        boxLayout->setRowStretch(rows, 1);
         const ChoiceGroup which = def.group;
         connect(group, &QButtonGroup::idToggled, this, [this, which](int id, bool checked) {
             if (checked && !m_syncing)
                 m_composer->setChoice(which, id);
         });
         m_groups[std::size_t(which)] = group;
-        const int row = int(which) < 4 ? 0 : 1;
-        choices->addWidget(box, row, row == 0 ? column++ : int(which) - 4);
+        column->addWidget(box, 1);
     }
-
-    // Entry commands.
-    auto *ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(QStringLiteral("Ok"));
-    ok->setToolTip(QStringLiteral("Validation Médicament"));
-    ok->setAccessibleName(QStringLiteral("Validation Médicament"));
-    connect(ok, &QPushButton::clicked, m_composer.get(), &Composer::validate);
-    auto *cancel = pictureButton(this, QStringLiteral("annulation"), QStringLiteral("Annulation Saisie"),
-                                 QStyle::SP_DialogCancelButton);
-    connect(cancel, &QToolButton::clicked, this, &PrescriptionsPage::cancelEntry);
-    auto *separator =
-        pictureButton(this, QStringLiteral("separateur"), QStringLiteral("séparateur 100%/non 100%"),
-                      QStyle::SP_ToolBarVerticalExtensionButton);
-    connect(separator, &QToolButton::clicked, this, &PrescriptionsPage::insertSeparator);
-    auto *last = pictureButton(this, QStringLiteral("IEButton23"), QStringLiteral("Dernière ordonnance"),
-                               QStyle::SP_FileDialogDetailedView);
-    connect(last, &QToolButton::clicked, this, &PrescriptionsPage::lastPrescriptionRequested);
-    m_vidal = pictureButton(this, QStringLiteral("vidal"), QStringLiteral("Drugdesk : base des médicaments"),
-                            QStyle::SP_FileDialogInfoView);
-    m_vidal->setEnabled(false);
-    connect(m_vidal, &QToolButton::clicked, this, &PrescriptionsPage::vidalClicked);
-    m_hprim = pictureButton(this, QStringLiteral("hprim"), QStringLiteral("Envoyer un message HPRIM"),
-                            QStyle::SP_ArrowForward);
-    m_hprim->setEnabled(false);
-    connect(m_hprim, &QToolButton::clicked, this, &PrescriptionsPage::hprimClicked);
-    auto *entryRow = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{ok, cancel, separator, last, m_vidal, m_hprim})
-        entryRow->addWidget(w);
-    entryRow->addStretch();
 
     // "&Modèles".
     auto *templatesBox = new QGroupBox(QStringLiteral("&Modèles"), this);
+    templatesBox->setObjectName(QStringLiteral("modeles"));
     auto *templatesLayout = new QHBoxLayout(templatesBox);
+    templatesLayout->setContentsMargins(6, 2, 6, 4);
     const QString names[] = {QStringLiteral("bilans"), QStringLiteral("chargerCertificat"),
                              QStringLiteral("enregistrerBilan"), QStringLiteral("enregistrerCertificat")};
     for (const TemplateCommandDef &def : templateCommands()) {
@@ -199,9 +259,11 @@ void PrescriptionsPage::buildUi()
         templatesLayout->addWidget(button);
     }
 
-    // "&Impression".
+    // "&Impression"; the row leaves room for more print commands.
     auto *printBox = new QGroupBox(QStringLiteral("&Impression"), this);
+    printBox->setObjectName(QStringLiteral("impression"));
     auto *printLayout = new QHBoxLayout(printBox);
+    printLayout->setContentsMargins(6, 2, 6, 4);
     const auto printButton = [&](const QString &name, const QString &text, const QString &hint) {
         auto *button = new QPushButton(text, printBox);
         button->setObjectName(name);
@@ -220,22 +282,22 @@ void PrescriptionsPage::buildUi()
     printLayout->addWidget(makePreviewButton(printBox));
 
     auto *commands = new QHBoxLayout;
+    commands->setSpacing(4);
     commands->addWidget(templatesBox);
     commands->addWidget(printBox);
     commands->addStretch();
 
-    auto *right = new QVBoxLayout;
-    right->addLayout(choices);
-    right->addLayout(entryRow);
-    right->addLayout(commands);
-
     auto *top = new QHBoxLayout;
-    top->addWidget(memoBox, 3);
-    top->addWidget(pickerBox, 2);
+    top->setSpacing(4);
+    top->addWidget(pickerBox, 1);
+    top->addWidget(memoBox, 1);
 
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
     layout->addLayout(top, 1);
-    layout->addLayout(right);
+    layout->addLayout(choices);
+    layout->addLayout(commands);
 }
 
 QToolButton *PrescriptionsPage::makePreviewButton(QWidget *parent)

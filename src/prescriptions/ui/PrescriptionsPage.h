@@ -64,6 +64,8 @@ public:
     QStringList memoLines() const { return m_composer->memoLines(); }
     // The group "&Choix Médicament", where the drug picker (letters, search box, `Vaso`) is placed.
     QWidget *drugPickerArea() const { return m_pickerArea; }
+    // The drug field `Edit6`, which follows the picker in the focus order.
+    QLineEdit *drugField() const { return m_drug; }
     // The standard output, or nullptr when the services brought their own.
     PrintOutput *printOutput() const { return m_ownOutput.get(); }
 

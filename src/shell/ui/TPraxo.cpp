@@ -29,6 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace praxo::shell::ui {
 
@@ -100,14 +101,10 @@ TPraxo::TPraxo(patients::PracticeTables &tables, platform::Prompter &prompter, c
     connect(m_timer1, &QTimer::timeout, this, &TPraxo::tick);
     m_timer1->start();
 
-    qApp->installEventFilter(this);
     showTab(Identite);
 }
 
-TPraxo::~TPraxo()
-{
-    qApp->removeEventFilter(this);
-}
+TPraxo::~TPraxo() = default;
 
 void TPraxo::buildToolBar()
 {
@@ -141,16 +138,22 @@ void TPraxo::buildToolBar()
     }
     bar->addSeparator();
 
-    auto *group = new QGroupBox(QStringLiteral("Dossier en cours:"), bar);
+    // The group's caption stands beside its box rather than above it: the bar stays as low as its buttons,
+    // and the tabs keep the height they need in the fixed client area.
+    auto *group = new QGroupBox(bar);
     group->setObjectName(QStringLiteral("GroupBoxDossier"));
+    group->setAccessibleName(QStringLiteral("Dossier en cours:"));
     auto *gl = new QHBoxLayout(group);
-    gl->setContentsMargins(4, 0, 4, 2);
+    gl->setContentsMargins(6, 0, 4, 0);
+    auto *caption = new QLabel(QStringLiteral("Dossier en cours:"), group);
     m_current = new QLineEdit(group);
     m_current->setObjectName(QStringLiteral("DossierEnCours"));
     m_current->setReadOnly(true);
     m_current->setAccessibleName(QStringLiteral("Dossier en cours"));
-    m_current->setMinimumWidth(260);
-    gl->addWidget(m_current);
+    m_current->setMinimumWidth(220);
+    caption->setBuddy(m_current);
+    gl->addWidget(caption);
+    gl->addWidget(m_current, 1);
     new gui::FieldBinding(m_tables.identity(), QStringLiteral("NomPrénom"), m_current);
     bar->addWidget(group);
 
@@ -196,7 +199,7 @@ void TPraxo::buildTabs()
 {
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(central);
     m_tabs->setObjectName(QStringLiteral("TabbedNotebook1"));
     auto *popup = new QMenu(QStringLiteral("Raccourci"), this);
@@ -205,7 +208,8 @@ void TPraxo::buildTabs()
     for (const TabRow &row : tabRows) {
         auto *page = new QWidget(m_tabs);
         page->setObjectName(QString::fromLatin1(row.name));
-        new QVBoxLayout(page);
+        // The pages are full to their edges in the fixed client area: a narrow margin leaves them their room.
+        (new QVBoxLayout(page))->setContentsMargins(4, 4, 4, 4);
         m_tabs->addTab(page, str(row.caption));
         const Tab tab = Tab(i++);
         QAction *a = popup->addAction(str(row.popup));
@@ -266,7 +270,9 @@ void TPraxo::runCommand(Command command)
         case Command::ShowBilans: showTab(Bilans); return;
         case Command::ShowStatistiques: showTab(Statistiques); return;
         case Command::Calculator: m_launcher.launchProgram(m_calculator); return;
-        case Command::NewWindow: m_launcher.launchProgram(QCoreApplication::applicationFilePath()); return;
+        case Command::NewWindow:
+            m_launcher.launchProgramWith(QCoreApplication::applicationFilePath(), m_newWindowArguments);
+            return;
         case Command::Quit: quit(); return;
         case Command::Help: m_launcher.openDocument(platform::practiceFile(QStringLiteral("aide/Praxo.htm"))); return;
         case Command::CopyAddress:
@@ -330,30 +336,63 @@ bool TPraxo::handleFormKey(int key)
     }
 }
 
+void TPraxo::watchKeysOfNativeWindow()
+{
+    QWindow *native = windowHandle();
+    if (native == m_keyWindow)
+        return;
+    if (m_keyWindow)
+        m_keyWindow->removeEventFilter(this);
+    m_keyWindow = native;
+    if (native)
+        native->installEventFilter(this);
+}
+
+bool TPraxo::event(QEvent *event)
+{
+    if (event->type() == QEvent::WinIdChange)
+        watchKeysOfNativeWindow();
+    return QMainWindow::event(event);
+}
+
 bool TPraxo::eventFilter(QObject *watched, QEvent *event)
 {
-    // The window sees every key before the focused control, then passes it on.
-    // Each key press is built at the same place on the stack, so the next press can have the address of the
-    // last one: the address only tells a key travelling up to the parents until a key of this window is
-    // released (keys typed in a dialog that the key opened do not count: it still travels up afterwards).
-    if (event->type() == QEvent::KeyRelease && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->window() == this)
-        m_lastKeyEvent = nullptr;
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !m_ending) {
-        auto *w = static_cast<QWidget *>(watched);
-        if (w->window() == this && !QApplication::activeModalWidget() && event != m_lastKeyEvent) {
-            m_lastKeyEvent = event; // a key travelling up to the parents is seen once
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            guarded([&] { handleFormKey(key); });
-        }
+    // The window sees every key before the focused control, then passes it on. Each key typed in the window
+    // reaches its native window exactly once, before Qt hands it to the focused control (and on to the
+    // control's parents): the form keys are run there, on the key press alone.
+    if (watched == m_keyWindow && event->type() == QEvent::KeyPress && !m_ending) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        guarded([&] { handleFormKey(key); });
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool TPraxo::saveBeforeClosing()
+{
+    QString failure;
+    try {
+        m_tables.saveNotes();
+        return true;
+    } catch (const data::DataError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    m_prompter.notify(QStringLiteral("Praxo 2006"),
+                      QStringLiteral("Les notes du patient n'ont pas pu être enregistrées :\n%1\n\n"
+                                     "Praxo 2006 reste ouvert pour que rien ne soit perdu.")
+                          .arg(failure),
+                      platform::Icon::Critical);
+    return false;
+}
+
 void TPraxo::quit()
 {
-    guarded([&] { m_tables.saveNotes(); });
+    if (!saveBeforeClosing())
+        return;
+    m_savedForQuit = true;
     close();
+    m_savedForQuit = false;
 }
 
 void TPraxo::endProgram()
@@ -364,7 +403,14 @@ void TPraxo::endProgram()
 
 void TPraxo::closeEvent(QCloseEvent *event)
 {
-    if (m_ending || m_prompter.askDialogue(QStringLiteral("PRAXO 2006"), QStringLiteral("Quitter Praxo 2006?"))) {
+    if (m_ending) {
+        event->accept();
+        return;
+    }
+    // Whichever way the doctor closes the window, what he typed is saved before he is asked, as "&Quitter"
+    // does: he is never asked to quit over work that is not saved.
+    if ((m_savedForQuit || saveBeforeClosing()) &&
+        m_prompter.askDialogue(QStringLiteral("PRAXO 2006"), QStringLiteral("Quitter Praxo 2006?"))) {
         event->accept();
         return;
     }
@@ -374,9 +420,17 @@ void TPraxo::closeEvent(QCloseEvent *event)
 void TPraxo::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    watchKeysOfNativeWindow();
     if (m_shown) return;
     m_shown = true;
     if (m_firstShow) QTimer::singleShot(0, this, [this] { m_firstShow(); });
+}
+
+void TPraxo::setPatientDataShown(bool shown)
+{
+    m_tabs->setVisible(shown);
+    // The box stays bound to the current patient; it only stops showing him.
+    m_current->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::NoEcho);
 }
 
 void TPraxo::clearPrescription()

@@ -6,11 +6,14 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
 class QLineEdit;
 class QTabWidget;
+class QWindow;
 class QTimer;
 class QToolButton;
 
@@ -72,10 +75,17 @@ public:
     // Where "Agenda" and the companion are looked for; the calculator program.
     void setProgramFolder(const QString &folder) { m_programFolder = folder; }
     void setCalculator(const QString &program) { m_calculator = program; }
+    // What "Ouvrir une nouvelle fenêtre" passes to the second instance (the database this one runs on).
+    void setNewWindowArguments(const QStringList &arguments) { m_newWindowArguments = arguments; }
+
+    // Until the access password is accepted the window shows nothing of a patient: its tabs are hidden and
+    // "Dossier en cours:" is blank.
+    void setPatientDataShown(bool shown);
 
     // A command brings a tab forward: the tab-change steps do not run.
     void showTab(Tab tab);
     void runCommand(Command command);
+    // "&Quitter": the save steps, then the close question. A failed save step is said and nothing closes.
     void quit();
     // Ends the run without the close question (the access-password step).
     void endProgram();
@@ -86,7 +96,11 @@ public:
     // Runs a handler; a failure of the data layer is shown in a message box and the handler stops.
     void guarded(const std::function<void()> &handler);
 
+    // Gives the keyboard focus to the tab control.
+    void focusTabControl() override;
+
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -98,6 +112,9 @@ private:
     void onTabChanged(int index);
     void tick();
     bool handleFormKey(int key);
+    void watchKeysOfNativeWindow();
+    // The save steps before the window closes; false, after saying why, when one of them failed.
+    bool saveBeforeClosing();
     void openHelp();
     void launchAgenda();
 
@@ -106,7 +123,6 @@ private:
     void clearPrescription() override;
     void focusName() override;
     void focusAddress() override;
-    void focusTabControl() override;
     void setBusy(bool busy) override;
     QString clipboardText() override;
     void clearClipboard() override;
@@ -127,10 +143,12 @@ private:
     std::function<void()> m_firstShow;
     QString m_programFolder;
     QString m_calculator;
+    QStringList m_newWindowArguments;
+    QPointer<QWindow> m_keyWindow;
     bool m_commandShowsTab = false;
     bool m_ending = false;
     bool m_shown = false;
-    const void *m_lastKeyEvent = nullptr;
+    bool m_savedForQuit = false;
 };
 
 } // namespace praxo::shell::ui

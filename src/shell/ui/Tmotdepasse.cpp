@@ -3,11 +3,29 @@
 
 #include "gui/TEnterEdit.h"
 
-#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 
 namespace praxo::shell::ui {
+
+namespace {
+
+// The two boxes show a "*" for each typed character.
+class StarEchoStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 Tmotdepasse::Tmotdepasse(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
@@ -21,7 +39,7 @@ Tmotdepasse::Tmotdepasse(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Win
     m_edit1 = new gui::TEnterEdit(this);
     m_edit1->setObjectName(QStringLiteral("Edit1"));
     m_edit1->setEchoMode(QLineEdit::Password);
-    m_edit1->setGeometry(40, 20, 138, 21);
+    m_edit1->setGeometry(40, 20, 138, m_edit1->sizeHint().height());
     m_label2 = new QLabel(QStringLiteral("Confirmez votre mot de passe:"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setAlignment(Qt::AlignHCenter);
@@ -29,11 +47,17 @@ Tmotdepasse::Tmotdepasse(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Win
     m_edit2 = new gui::TEnterEdit(this);
     m_edit2->setObjectName(QStringLiteral("Edit2"));
     m_edit2->setEchoMode(QLineEdit::Password);
-    m_edit2->setGeometry(40, 60, 138, 21);
+    m_edit2->setGeometry(40, 60, 138, m_edit2->sizeHint().height());
     m_ok = new QPushButton(QStringLiteral("&OK"), this);
     m_ok->setObjectName(QStringLiteral("Button1"));
-    m_ok->setGeometry(72, 84, 75, 24);
-    m_ok->setAutoDefault(false);
+    const QSize ok = m_ok->sizeHint();
+    m_ok->setGeometry((218 - ok.width()) / 2, 84, ok.width(), qMin(ok.height(), 110 - 84));
+    // Enter on the focused button presses it, as Space does; in the boxes Enter only moves on.
+    m_ok->setAutoDefault(true);
+    auto *stars = new StarEchoStyle;
+    stars->setParent(this);
+    m_edit1->setStyle(stars);
+    m_edit2->setStyle(stars);
     m_label1->setBuddy(m_edit1);
     m_label2->setBuddy(m_edit2);
     setTabOrder(m_edit1, m_edit2);
@@ -55,15 +79,22 @@ bool Tmotdepasse::run(AccessPassword &password, const std::function<void()> &end
     m_password = &password;
     m_endProgram = endProgram;
     m_ended = false;
-    if (password.flow() == AccessPassword::Flow::Normal) arrangeForNormalFlow();
-    if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
-    (password.flow() == AccessPassword::Flow::Normal ? m_edit2 : m_edit1)->setFocus();
+    prepare(password);
     exec();
     if (!password.accepted() && !m_ended) {
         m_ended = true;
         m_endProgram();
     }
     return password.accepted();
+}
+
+void Tmotdepasse::prepare(const AccessPassword &password)
+{
+    if (password.flow() == AccessPassword::Flow::Normal)
+        arrangeForNormalFlow();
+    if (parentWidget())
+        move(parentWidget()->geometry().center() - rect().center());
+    (password.flow() == AccessPassword::Flow::Normal ? m_edit2 : m_edit1)->setFocus();
 }
 
 void Tmotdepasse::onOk()
@@ -85,15 +116,15 @@ void Tmotdepasse::onOk()
     }
 }
 
-void Tmotdepasse::reject()
+void Tmotdepasse::keyPressEvent(QKeyEvent *event)
 {
-    // Escape or the close box: without an accepted entry the program ends.
-    QDialog::reject();
-}
-
-void Tmotdepasse::closeEvent(QCloseEvent *event)
-{
-    QDialog::closeEvent(event);
+    // The window has no Cancel: Escape does nothing. Only its close box, without an accepted entry, ends the
+    // program.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace praxo::shell::ui

@@ -22,6 +22,8 @@ public:
     // Shows the window for `password`'s flow; returns once accepted. `endProgram` runs on the fourth wrong
     // entry or when the window is closed without an accepted entry, and the step returns false.
     bool run(AccessPassword &password, const std::function<void()> &endProgram);
+    // Arranges the window for the flow of `password`, as `run` does before showing it.
+    void prepare(const AccessPassword &password);
 
     QLineEdit *firstBox() const { return m_edit1; }
     QLineEdit *secondBox() const { return m_edit2; }
@@ -30,8 +32,7 @@ public:
     QPushButton *okButton() const { return m_ok; }
 
 protected:
-    void reject() override;
-    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void arrangeForNormalFlow();
