@@ -7,6 +7,7 @@
 #include "followup/ui/ResultsPage.h"
 #include "followup/ui/StatisticsPage.h"
 #include "followup/ui/VaccinationsPage.h"
+#include "messaging/Apicrypt.h"
 #include "messaging/Connectivity.h"
 #include "messaging/DocumentFolders.h"
 #include "messaging/HprimText.h"

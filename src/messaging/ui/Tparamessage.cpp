@@ -54,6 +54,10 @@ Tparamessage::Tparamessage(shell::MessagingSettings &settings, GroupWriter write
                        QStringLiteral("Adresse de collecte de la messagerie sécurisée, fournie par le "
                                       "service : tous les messages cryptés y sont envoyés"));
 
+    // A file path and an address are read whole.
+    for (QLineEdit *e : {m_certificat, m_collecte})
+        e->setMinimumWidth(280);
+
     // Every character shows as "*", whatever the style's own mask; nothing can be copied out.
     m_passe->setEchoMode(QLineEdit::Password);
     m_passe->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
