@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -143,6 +144,20 @@ bool SmtpTestServer::waitForMessages(int count, int timeoutMs) const
         QThread::msleep(20);
     }
     return true;
+}
+
+bool installDllapi(const QString &from, const QString &folder)
+{
+    static QTemporaryDir copies;
+    static QHash<QString, QString> copied;
+    QString &copy = copied[from];
+    if (copy.isEmpty()) {
+        const QString target = copies.filePath(QString::number(copied.size()) + QStringLiteral(".so"));
+        if (!copies.isValid() || !QFile::copy(from, target))
+            return false;
+        copy = target;
+    }
+    return QFile::link(copy, folder + QStringLiteral("/dllapi.so"));
 }
 
 GpgTestHome::~GpgTestHome()

@@ -46,6 +46,12 @@ private:
     int m_port = 0;
 };
 
+// Puts the library `from` in `folder` as "dllapi.so": a link to one copy kept for the whole test program,
+// so that the process loads each library once however many practice folders the tests make (the leak
+// check of the sanitizer build is not reliable at exit with many copies of a library loaded). The copy
+// and its folder are the user's own and writable by nobody else. False when it cannot be done.
+bool installDllapi(const QString &from, const QString &folder);
+
 // A GnuPG home of its own with a key made at test time; the agent it starts is stopped at the end.
 class GpgTestHome
 {

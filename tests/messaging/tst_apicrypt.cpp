@@ -55,7 +55,7 @@ class TestApicrypt : public QObject
     }
     void installLibrary(const char *from = PRAXO_DLLAPI)
     {
-        QVERIFY(QFile::copy(QString::fromUtf8(from), folder() + u"/dllapi.so"_s));
+        QVERIFY(test::installDllapi(QString::fromUtf8(from), folder()));
     }
     void installKeys()
     {
@@ -179,7 +179,8 @@ private Q_SLOTS:
             QVERIFY(changeMode(shared, 0777));
             QVERIFY(QFile::link(shared + u"/dllapi.so"_s, library));
         } else {
-            installLibrary();
+            // A file of its own here: its modes and owner are what the row changes.
+            QVERIFY(QFile::copy(QStringLiteral(PRAXO_DLLAPI), library));
         }
         if (change == u"file g+w")
             QVERIFY(changeMode(library, 0775));

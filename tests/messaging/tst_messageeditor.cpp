@@ -94,7 +94,7 @@ class TestMessageEditor : public QObject
     }
     void installApicrypt()
     {
-        QVERIFY(QFile::copy(QStringLiteral(PRAXO_DLLAPI), practice() + u"/dllapi.so"_s));
+        QVERIFY(test::installDllapi(QStringLiteral(PRAXO_DLLAPI), practice()));
         QVERIFY(QDir().mkpath(practice() + u"/clefs"_s));
         QFile key(practice() + u"/clefs/dupont.asc"_s);
         QVERIFY(key.open(QIODevice::WriteOnly));
