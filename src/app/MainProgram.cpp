@@ -109,7 +109,7 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
 
     m_about = new shell::ui::Tapropos(shell::colourFilePath(), m_window);
     m_dialogues = new gui::Tdialogues(m_window);
-    m_password = new shell::ui::Tmotdepasse(m_window);
+    m_password = new shell::ui::Tmotdepasse(*m_prompter, m_window);
     if (m_owned->prompter) {
         m_owned->prompter->setParent(m_window);
         m_owned->prompter->setDialogues(m_dialogues);

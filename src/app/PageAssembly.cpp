@@ -7,6 +7,7 @@
 #include "followup/ui/ResultsPage.h"
 #include "followup/ui/StatisticsPage.h"
 #include "followup/ui/VaccinationsPage.h"
+#include "messaging/Apicrypt.h"
 #include "messaging/Connectivity.h"
 #include "messaging/DocumentFolders.h"
 #include "messaging/HprimText.h"
@@ -153,10 +154,6 @@ void MainProgram::wireMessaging()
     p.connectivity = std::make_unique<messaging::NetworkConnectivity>();
     messaging::MessageEditorConfig config;
     config.practiceFolder = platform::practiceFolder();
-    // The service's collection address is the practice's to set; none is guessed.
-    config.collectionAddress = QSettings(settingsFile, QSettings::IniFormat)
-                                   .value(QStringLiteral("Praxo 32/Adresse de collecte"))
-                                   .toString();
     config.apicryptUser = [settingsFile] {
         QSettings s(settingsFile, QSettings::IniFormat);
         return messaging::readApicryptUser(s);
@@ -164,6 +161,8 @@ void MainProgram::wireMessaging()
     p.messageEditor = new messaging::TfrmMessageEditor(m_settings->messaging, *m_prompter,
                                                        *m_clock, *p.connectivity,
                                                        config, m_window);
+    // A clear letter left by a run that ended during its encryption.
+    p.messageEditor->apicrypt().removeLeftovers();
     QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::hprimClicked, m_window, [this, &p] {
         m_window->guarded([&] {
             data::Table &ident = m_tables->identity();

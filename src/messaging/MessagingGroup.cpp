@@ -28,6 +28,8 @@ QString writeMessagingGroup(QSettings &settings, const shell::MessagingSettings 
     settings.setValue(QStringLiteral("Cryptage"), messaging.cryptage);
     settings.setValue(QStringLiteral("Apicrypt"), messaging.apicrypt);
     settings.setValue(QStringLiteral("Email"), messaging.email);
+    settings.setValue(QStringLiteral("Adresse de collecte"), messaging.adresseCollecte);
+    settings.setValue(QStringLiteral("Certificat de l'autorité"), messaging.certificatAutorite);
     return error;
 }
 

@@ -10,7 +10,8 @@ class QSettings;
 namespace praxo::messaging {
 
 // Writes "IdMessagerie", "Mot de Passe", "Serveur", "Port", "Cryptage", "Apicrypt", "Email", in this
-// order, into the current group of `settings` (the caller opens "Praxo 32"). The password is stored
+// order, then "Adresse de collecte" and "Certificat de l'autorité", into the current group of `settings`
+// (the caller opens "Praxo 32"). The password is stored
 // protected; when it cannot be protected the stored password is left as it was and the reason is
 // returned. Empty when everything was written.
 QString writeMessagingGroup(QSettings &settings, const shell::MessagingSettings &messaging);

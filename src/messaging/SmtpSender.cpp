@@ -1,7 +1,9 @@
-// libcurl SMTP: URL built part by part, TLS when possible, certificate checked, handle always freed.
+// libcurl SMTP: URL built part by part, TLS required before any password, certificate checked, handle
+// always freed.
 #include "SmtpSender.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <curl/curl.h>
 
@@ -58,6 +60,9 @@ QString sendMail(const SmtpAccount &account, const QString &envelopeFrom, const 
         return QStringLiteral("Aucun serveur SMTP n'est indiqué dans les paramètres de messagerie.");
     if (recipients.isEmpty())
         return QStringLiteral("Aucune adresse de destinataire n'est indiquée.");
+    if (!account.caFile.isEmpty() && !QFileInfo(account.caFile).isReadable())
+        return QStringLiteral("Le fichier du certificat de l'autorité « %1 » est introuvable ou illisible.")
+            .arg(account.caFile);
 
     // The URL is assembled by parts, so a server name typed with "/" or "@" cannot reshape it.
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
@@ -89,7 +94,10 @@ QString sendMail(const SmtpAccount &account, const QString &envelopeFrom, const 
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // A password goes only through an encrypted connection: an attacker who strips STARTTLS from the
+    // server's answer must get a refusal, not the password. Without one, TLS is taken when offered.
+    const bool authenticates = !user.isEmpty();
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(authenticates ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
@@ -114,6 +122,13 @@ QString sendMail(const SmtpAccount &account, const QString &envelopeFrom, const 
     password.fill('\0');
     if (result == CURLE_OK)
         return {};
+    if (result == CURLE_USE_SSL_FAILED)
+        return QStringLiteral("Le serveur SMTP « %1 » (port %2) ne propose pas de connexion chiffrée "
+                              "(STARTTLS) : le message n'a pas été envoyé et le mot de passe n'a pas été "
+                              "transmis. Avec un identifiant de messagerie, la connexion doit être chiffrée "
+                              ": utilisez le port 465 ou un serveur qui offre STARTTLS.")
+            .arg(account.host.trimmed())
+            .arg(account.port);
     const QString detail =
         errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(result));
     return QStringLiteral("L'envoi du message a échoué: %1").arg(detail);

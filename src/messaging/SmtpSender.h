@@ -13,13 +13,15 @@ struct SmtpAccount
     int port = 25;
     QString user; // no authentication when empty
     QString password;
-    // Certificates trusted for the server besides the system's ones; empty for the system store.
+    // The practice's own certificate authority file, used to verify the server; empty for the system's
+    // authorities.
     QString caFile;
 };
 
-// Port 465 speaks TLS from the first byte; any other port upgrades with STARTTLS whenever the server
-// offers it, so the password travels protected whenever the server can protect it. The server's
-// certificate is always verified. The connection is closed before returning, in every case.
+// Port 465 speaks TLS from the first byte; any other port upgrades with STARTTLS. With a user name the
+// upgrade is required: a server that does not offer it is refused before the password is sent. Without
+// one, STARTTLS is taken whenever the server offers it. The server's certificate is always verified,
+// against `caFile` or the system's authorities. The connection is closed before returning, in every case.
 // Returns the client's own error text, empty on success.
 QString sendMail(const SmtpAccount &account, const QString &envelopeFrom, const QStringList &recipients,
                  const QByteArray &message);

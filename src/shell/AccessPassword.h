@@ -9,7 +9,9 @@ class AccessPassword
 {
 public:
     enum class Flow { FirstStart, Normal };
-    enum class Outcome { Accepted, Wrong, EndProgram };
+    // Refused: a first-start password that could not be stored so that it opens again; the doctor
+    // chooses another, and it does not count as a wrong entry.
+    enum class Outcome { Accepted, Wrong, EndProgram, Refused };
 
     // `stored` is "Mot de Passe Praxo"; `key` is "Clef Mot de Passe".
     AccessPassword(const QString &stored, const QString &key);
@@ -22,6 +24,11 @@ public:
     // First start: both boxes; normal flow: only `confirmation` counts.
     Outcome submit(const QString &first, const QString &confirmation);
     bool accepted() const { return m_accepted; }
+    // After Refused: why, in French.
+    QString refusal() const { return m_refusal; }
+    // Why `password` cannot be stored and typed again with the same result: characters without a
+    // Windows-1252 byte, or more characters than the cipher takes. Empty when it can.
+    static QString refusalReason(const QString &password);
     int wrongEntries() const { return m_wrong; }
 
     // After an accepted first start: the letters to store, or empty when nothing is to be stored.
@@ -32,6 +39,7 @@ private:
     QString m_key;
     QString m_expected;
     QString m_toStore;
+    QString m_refusal;
     int m_wrong = 0;
     bool m_accepted = false;
     bool m_unreadable = false;

@@ -9,7 +9,7 @@
 namespace praxo::shell {
 namespace {
 
-constexpr int MaxBytes = 16500;
+constexpr int MaxBytes = Pc1MaxCharacters;
 
 class Pc1
 {

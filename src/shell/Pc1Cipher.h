@@ -6,6 +6,9 @@
 
 namespace praxo::shell {
 
+// The most password characters the cipher takes.
+constexpr int Pc1MaxCharacters = 16500;
+
 // Password and key are Windows-1252 text; the result is two letters "a".."p" per password byte.
 QString pc1Encipher(const QString &key, const QString &text);
 QString pc1Decipher(const QString &key, const QString &letters);

@@ -38,6 +38,8 @@ struct MessagingSettings
     QString port;
     QString cryptage; // "oui" or anything else meaning "non"
     QString apicrypt;
+    QString adresseCollecte;    // the secure-messaging service's address, where encrypted messages go
+    QString certificatAutorite; // the practice's certificate authority file for its SMTP server
     bool encrypt() const { return cryptage == QLatin1String("oui"); }
 };
 

@@ -72,6 +72,8 @@ Settings SettingsStore::load() const
     readText(s, QStringLiteral("Mot de Passe"), g.motDePasse); // still protected here; messaging unprotects
     readText(s, QStringLiteral("Serveur"), g.serveur);
     readText(s, QStringLiteral("Port"), g.port);
+    readText(s, QStringLiteral("Adresse de collecte"), g.adresseCollecte);
+    readText(s, QStringLiteral("Certificat de l'autorité"), g.certificatAutorite);
     if (QFileInfo(m_clefsFolder).isDir()) {
         readText(s, QStringLiteral("Cryptage"), g.cryptage);
         readText(s, QStringLiteral("Apicrypt"), g.apicrypt);
@@ -154,6 +156,8 @@ void SettingsStore::writeMessaging(const MessagingSettings &g) const
         s.setValue(QStringLiteral("Cryptage"), g.cryptage);
         s.setValue(QStringLiteral("Apicrypt"), g.apicrypt);
         s.setValue(QStringLiteral("Email"), g.email);
+        s.setValue(QStringLiteral("Adresse de collecte"), g.adresseCollecte);
+        s.setValue(QStringLiteral("Certificat de l'autorité"), g.certificatAutorite);
     });
 }
 

@@ -941,6 +941,20 @@ private Q_SLOTS:
         QCOMPARE(m_launcher.programs.size(), 1);
     }
 
+    void startUp_removesAClearLetterLeftByAnEncryption()
+    {
+        m_program.reset();
+        for (const char *name : {"cryptage.txt", "cryptage.txt.api"}) {
+            QFile f(m_home->practice() + u"/"_qs + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("MARTIN\r\nÉlodie\r\n");
+        }
+        m_program = std::make_unique<app::MainProgram>(
+            QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite"),
+            app::Services{&m_prompter, &m_clock, &m_launcher});
+        QCOMPARE(QDir(m_home->practice()).entryList({u"cryptage*"_qs}, QDir::Files), QStringList{});
+    }
+
     void password_fourthWrongEntryEndsTheProgram()
     {
         shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
@@ -986,6 +1000,30 @@ private Q_SLOTS:
         QCOMPARE(firstAfterWrong, u"secret"_qs);
         QSettings s(shell::SettingsStore::defaultFile(), QSettings::IniFormat);
         QCOMPARE(s.value(u"Praxo 32/Mot de Passe Praxo"_qs).toString(), QStringLiteral("oedgeijhdhmj"));
+    }
+
+    void password_firstStartRefusesCharactersThatCannotBeStored()
+    {
+        auto &dialog = m_program->passwordDialog();
+        QString firstAfter, secondAfter;
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.firstBox()->setText(u"Żubrówka"_qs);
+            dialog.secondBox()->setText(u"Żubrówka"_qs);
+            dialog.okButton()->click();
+            firstAfter = dialog.firstBox()->text();
+            secondAfter = dialog.secondBox()->text();
+            dialog.firstBox()->setText(u"Zubrówka"_qs);
+            dialog.secondBox()->setText(u"Zubrówka"_qs);
+            dialog.okButton()->click();
+        });
+        QVERIFY(m_program->runPasswordStep());
+        QCOMPARE(m_prompter.notices().size(), 1);
+        QVERIFY2(m_prompter.notices().first().contains(u"ne peuvent pas être enregistrés : Ż"_qs),
+                 qPrintable(m_prompter.notices().first()));
+        QVERIFY(firstAfter.isEmpty() && secondAfter.isEmpty());
+        QSettings s(shell::SettingsStore::defaultFile(), QSettings::IniFormat);
+        QCOMPARE(shell::pc1Decipher(u"5813470962"_qs, s.value(u"Praxo 32/Mot de Passe Praxo"_qs).toString()),
+                 u"Zubrówka"_qs);
     }
 
     void password_closedWithoutAcceptingEnds()

@@ -383,6 +383,11 @@ private Q_SLOTS:
                               QStringLiteral("168"), QStringLiteral("59"), QStringLiteral("0"),
                               QStringLiteral("0"), QStringLiteral("Allergie à la pénicilline"),
                               QStringLiteral("sulfamides"), QString()}));
+        // Patient data: marked so that clipboard managers do not keep it.
+        QCOMPARE(run(QStringLiteral("xclip"),
+                     {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                      QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("-o")}),
+                 QStringLiteral("secret"));
 
         // drugdesk takes the request when its window becomes active, and empties the clipboard.
         focus(drugdesk);

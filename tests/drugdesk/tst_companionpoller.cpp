@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
+#include "platform/SecretClipboard.h"
 #include "prescriptions/ui/CompanionPoller.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
 #include "shell/Settings.h"
@@ -193,6 +194,7 @@ private Q_SLOTS:
         goTo(number);
         m_poller->sendRequest();
         QCOMPARE(clipboard().text(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QVERIFY(platform::holdsSecretText(clipboard())); // kept by no clipboard manager
         QCOMPARE(m_launcher.programs, QStringList{QStringLiteral("/opt/praxo/drugdesk")});
         QVERIFY(m_poller->isWaiting());
         QCOMPARE(m_poller->timer()->objectName(), QStringLiteral("Timer2"));
@@ -280,12 +282,18 @@ private Q_SLOTS:
                  QStringLiteral("\rKETODEMO : qsp 8 jou"));
     }
 
-    void stop_endsThePoll()
+    void stop_endsThePollAndTakesBackAnUnreadRequest()
     {
         goTo(1);
         m_poller->sendRequest();
         m_poller->stop();
         QVERIFY(!m_poller->isWaiting());
+        QCOMPARE(clipboard().text(), QString());
+        // What the doctor copied since is not the program's to take away.
+        m_poller->sendRequest();
+        clipboard().setText(QStringLiteral("copié par le médecin"));
+        m_poller->stop();
+        QCOMPARE(clipboard().text(), QStringLiteral("copié par le médecin"));
         clipboard().setText(QStringLiteral("VIDALCD->\r\n- A : \r\n"));
         QTest::qWait(300);
         QCOMPARE(m_page->memoLines(), QStringList());

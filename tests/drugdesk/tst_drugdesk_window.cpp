@@ -6,6 +6,7 @@
 #include "drugdesk/ui/Tdrugdesk.h"
 #include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
+#include "platform/SecretClipboard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -610,6 +611,7 @@ private Q_SLOTS:
         QVERIFY(!m_window->isVisible());
         QCOMPARE(clipboard().text(),
                  QStringLiteral("VIDALCD->\r\n- PARADÉMO 500 mg, gélule : qsp 1 mois\r\n\r\n\r\n"));
+        QVERIFY(platform::holdsSecretText(clipboard())); // kept by no clipboard manager
         QVERIFY(QFile::exists(settingsFile()));
 
         // Unchecked, line 0 stays empty: the main program will not take it by itself.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -15,7 +16,7 @@ SmtpTestServer::~SmtpTestServer()
     stop();
 }
 
-QString SmtpTestServer::start(Tls tls, const QString &host, int port)
+QString SmtpTestServer::start(Tls tls, const QString &host, int port, Auth auth)
 {
     if (!m_dir.isValid())
         return QStringLiteral("no temporary folder");
@@ -31,22 +32,46 @@ QString SmtpTestServer::start(Tls tls, const QString &host, int port)
                      out,
                      QStringLiteral("--user"),
                      QString::fromUtf8(user)};
+    if (auth == Auth::Relay)
+        args << QStringLiteral("--relay");
     if (tls != Tls::None) {
         const QString key = m_dir.filePath(QStringLiteral("key.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                       QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                       QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=") + host, QStringLiteral("-addext"),
-                       QStringLiteral("subjectAltName=IP:%1,DNS:localhost").arg(host),
-                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate()});
-        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
-            return QStringLiteral("openssl: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
+        const QString serverCert = m_dir.filePath(QStringLiteral("server.pem"));
+        const QString caKey = m_dir.filePath(QStringLiteral("ca-key.pem"));
+        const QString request = m_dir.filePath(QStringLiteral("server.csr"));
+        const QString extensions = m_dir.filePath(QStringLiteral("server.ext"));
+        QFile ext(extensions);
+        if (!ext.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write ") + extensions;
+        ext.write(QStringLiteral("subjectAltName=IP:%1,DNS:localhost\n").arg(host).toUtf8());
+        ext.close();
+        const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+        const QList<QStringList> steps{
+            // The practice's own authority...
+            QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                QStringList{QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                            QStringLiteral("/CN=Cabinet test CA"), QStringLiteral("-addext"),
+                            QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
+                            QStringLiteral("keyUsage=critical,keyCertSign,cRLSign"),
+                            QStringLiteral("-keyout"), caKey, QStringLiteral("-out"), certificate()},
+            // ...and the server's certificate it signs.
+            QStringList{QStringLiteral("req"), QStringLiteral("-new")} + ec +
+                QStringList{QStringLiteral("-subj"), QStringLiteral("/CN=") + host, QStringLiteral("-keyout"),
+                            key, QStringLiteral("-out"), request},
+            QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), request,
+                        QStringLiteral("-CA"), certificate(), QStringLiteral("-CAkey"), caKey,
+                        QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("1"),
+                        QStringLiteral("-extfile"), extensions, QStringLiteral("-out"), serverCert}};
+        for (const QStringList &step : steps) {
+            QProcess openssl;
+            openssl.start(QStringLiteral("openssl"), step);
+            if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+                return QStringLiteral("openssl: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
+        }
         args << QStringLiteral("--tls")
              << (tls == Tls::StartTls ? QStringLiteral("starttls") : QStringLiteral("implicit"))
-             << QStringLiteral("--cert") << certificate() << QStringLiteral("--key") << key;
+             << QStringLiteral("--cert") << serverCert << QStringLiteral("--key") << key;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PRAXO_TEST_SMTP_PASSWORD"), QString::fromUtf8(password));
@@ -97,6 +122,18 @@ QByteArray SmtpTestServer::rawMessage(int index) const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QList<QJsonObject> SmtpTestServer::authAttempts() const
+{
+    QList<QJsonObject> out;
+    QFile file(m_dir.filePath(QStringLiteral("received/auth.jsonl")));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            out << QJsonDocument::fromJson(line).object();
+    return out;
+}
+
 bool SmtpTestServer::waitForMessages(int count, int timeoutMs) const
 {
     QElapsedTimer clock;
@@ -107,6 +144,20 @@ bool SmtpTestServer::waitForMessages(int count, int timeoutMs) const
         QThread::msleep(20);
     }
     return true;
+}
+
+bool installDllapi(const QString &from, const QString &folder)
+{
+    static QTemporaryDir copies;
+    static QHash<QString, QString> copied;
+    QString &copy = copied[from];
+    if (copy.isEmpty()) {
+        const QString target = copies.filePath(QString::number(copied.size()) + QStringLiteral(".so"));
+        if (!copies.isValid() || !QFile::copy(from, target))
+            return false;
+        copy = target;
+    }
+    return QFile::link(copy, folder + QStringLiteral("/dllapi.so"));
 }
 
 GpgTestHome::~GpgTestHome()

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Loopback SMTP server for the messaging tests.
 
-Checks AUTH against one user and password, offers STARTTLS or speaks TLS from the first byte when
-asked, and writes each message received to the output folder as N.eml (the bytes received) and
-N.json (envelope, session and the message as Python's own mail parser reads it). Prints
-"READY <port>" once it listens; stops on SIGTERM.
+Checks AUTH against one user and password (or, as a relay, takes mail without it), offers STARTTLS
+or speaks TLS from the first byte when asked, and writes each message received to the output folder
+as N.eml (the bytes received) and N.json (envelope, session and the message as Python's own mail
+parser reads it). Every AUTH command a client sends is noted in auth.jsonl (its mechanism and
+whether the connection was encrypted), whatever becomes of it. Prints "READY <port>" once it
+listens; stops on SIGTERM.
 """
 import argparse
 import email
@@ -18,7 +20,7 @@ import sys
 import threading
 
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult, LoginPassword
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 def free_port(host):
@@ -59,6 +61,25 @@ class Recorder:
         os.replace(stem + ".json.part", stem + ".json")
         return "250 Message accepted"
 
+    def note_auth(self, mechanism, tls):
+        # The credentials themselves are never written down.
+        with self.lock, open(os.path.join(self.folder, "auth.jsonl"), "a", encoding="utf-8") as f:
+            f.write(json.dumps({"mechanism": mechanism, "tls": tls}) + "\n")
+
+
+class NotingSMTP(SMTP):
+    async def smtp_AUTH(self, arg):
+        # By the time this command arrives the client has decided to authenticate: with PLAIN the
+        # password is already in `arg`.
+        mechanism = arg.split()[0] if arg else ""
+        self.event_handler.note_auth(mechanism, self.transport.get_extra_info("ssl_object") is not None)
+        return await super().smtp_AUTH(arg)
+
+
+class NotingController(Controller):
+    def factory(self):
+        return NotingSMTP(self.handler, **self.SMTP_kwargs)
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -69,6 +90,7 @@ def main():
     parser.add_argument("--tls", choices=["none", "starttls", "implicit"], default="none")
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--relay", action="store_true", help="mail is taken without AUTH")
     args = parser.parse_args()
     # The password comes through the environment, not the command line other users can read.
     password = os.environ["PRAXO_TEST_SMTP_PASSWORD"].encode()
@@ -88,7 +110,7 @@ def main():
         hostname=args.host,
         port=port,
         authenticator=authenticator,
-        auth_required=True,
+        auth_required=not args.relay,
         # With STARTTLS on offer the password is accepted only once the session is encrypted.
         auth_require_tls=args.tls == "starttls",
     )
@@ -96,7 +118,7 @@ def main():
         kwargs["tls_context"] = context
     elif args.tls == "implicit":
         kwargs["ssl_context"] = context
-    controller = Controller(Recorder(args.out), **kwargs)
+    controller = NotingController(Recorder(args.out), **kwargs)
     controller.start()
 
     done = threading.Event()

@@ -51,8 +51,10 @@ class TestMessageEditor : public QObject
 {
     Q_OBJECT
 
-    test::SmtpTestServer m_clearServer;
-    test::SmtpTestServer m_tlsServer;
+    // The doctor's server: STARTTLS, a certificate from the practice's own authority, AUTH required.
+    test::SmtpTestServer m_server;
+    // A server that does not offer STARTTLS.
+    test::SmtpTestServer m_plainServer;
     test::GpgTestHome m_gpg;
     QByteArray m_publicKey;
 
@@ -82,19 +84,17 @@ class TestMessageEditor : public QObject
         m_settings.serveur = server.host();
         m_settings.port = QString::number(server.port());
     }
-    void makeEditor(const QString &collectionAddress = u"collecte@apicrypt.test"_s)
+    void makeEditor()
     {
         MessageEditorConfig config;
         config.practiceFolder = practice();
-        config.collectionAddress = collectionAddress;
         config.apicryptUser = [this] { return m_apicryptUser; };
-        config.caFile = m_tlsServer.certificate();
         m_editor =
             std::make_unique<TfrmMessageEditor>(m_settings, m_prompter, m_clock, m_connectivity, config);
     }
     void installApicrypt()
     {
-        QVERIFY(QFile::copy(QStringLiteral(PRAXO_DLLAPI), practice() + u"/dllapi.so"_s));
+        QVERIFY(test::installDllapi(QStringLiteral(PRAXO_DLLAPI), practice()));
         QVERIFY(QDir().mkpath(practice() + u"/clefs"_s));
         QFile key(practice() + u"/clefs/dupont.asc"_s);
         QVERIFY(key.open(QIODevice::WriteOnly));
@@ -139,13 +139,24 @@ class TestMessageEditor : public QObject
         QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
     }
     QStringList sentFiles() const { return QDir(sentFolder()).entryList(QDir::Files, QDir::Name); }
+    QStringList cryptageFiles() const { return QDir(practice()).entryList({u"cryptage*"_s}, QDir::Files); }
+    static HprimHandOver otherPatient(const QString &sentFolder)
+    {
+        HprimHandOver h = handOver(sentFolder);
+        h.patient.nomPrenom = u"DURAND Paul"_s;
+        h.patient.nom = u"DURAND"_s;
+        h.patient.prenom = u"Paul"_s;
+        h.patient.ss = u"1520375123456"_s;
+        h.prescription = u"Amoxicilline 1 g"_s;
+        return h;
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error = m_clearServer.start(Tls::None);
+        QString error = m_server.start(Tls::StartTls);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        error = m_tlsServer.start(Tls::StartTls);
+        error = m_plainServer.start(Tls::None);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         error = m_gpg.generateKey(u"Jean Dupont <jean.dupont@medecin.apicrypt.org>"_s);
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -163,7 +174,9 @@ private Q_SLOTS:
         m_settings.idMessagerie = QString::fromUtf8(test::SmtpTestServer::user);
         m_settings.motDePasse = QString::fromUtf8(test::SmtpTestServer::password);
         m_settings.cryptage = u"non"_s;
-        useServer(m_clearServer);
+        m_settings.adresseCollecte = u"collecte@apicrypt.test"_s;
+        m_settings.certificatAutorite = m_server.certificate();
+        useServer(m_server);
         m_apicryptUser = u"jean.dupont"_s;
         makeEditor();
     }
@@ -270,16 +283,16 @@ private Q_SLOTS:
 
     void clearSending_isReceivedThenEditorIsEmptiedAndTextFiled()
     {
-        const int before = m_clearServer.received().size();
+        const int before = m_server.received().size();
         prepareMessage(1);
         child<QCheckBox>("chkReturnReciept")->setChecked(true);
         memo("Memo1")->appendPlainText(u"Ajout du médecin: cœur normal."_s);
         const QStringList sentLines = platform::textLines(memo("Memo1")->toPlainText());
         QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
         QCOMPARE(m_prompter.notices(), QStringList{});
-        QVERIFY(m_clearServer.waitForMessages(before + 1));
+        QVERIFY(m_server.waitForMessages(before + 1));
 
-        const QJsonObject got = m_clearServer.received().at(before);
+        const QJsonObject got = m_server.received().at(before);
         QVERIFY(got[u"authenticated"_s].toBool());
         QCOMPARE(got[u"rcpt_tos"_s].toArray().toVariantList(), QVariantList{u"cardio.roy@hopital.fr"_s});
         QCOMPARE(got[u"mail_from"_s].toString(), u"jean.dupont@cabinet.fr"_s);
@@ -333,18 +346,22 @@ private Q_SLOTS:
     {
         installApicrypt();
         m_settings.cryptage = u"oui"_s;
-        useServer(m_tlsServer);
-        const int before = m_tlsServer.received().size();
+        useServer(m_server);
+        const int before = m_server.received().size();
         prepareMessage(1);
         QVERIFY(child<QCheckBox>("crypt")->isChecked());
+        // Nothing can be sent before the letter's own encrypted text is there.
+        QVERIFY(!button("bbtnOk")->isEnabled());
         const QStringList clearLines = platform::textLines(memo("Memo1")->toPlainText());
         QTRY_VERIFY_WITH_TIMEOUT(!memo("Memo2")->toPlainText().isEmpty(), 60000);
         QVERIFY(memo("Memo2")->toPlainText().startsWith(u"-----BEGIN PGP MESSAGE-----"_s));
+        QVERIFY(button("bbtnOk")->isEnabled());
+        QCOMPARE(cryptageFiles(), QStringList{});
 
         QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
         QCOMPARE(m_prompter.notices(), QStringList{});
-        QVERIFY(m_tlsServer.waitForMessages(before + 1));
-        const QJsonObject got = m_tlsServer.received().at(before);
+        QVERIFY(m_server.waitForMessages(before + 1));
+        const QJsonObject got = m_server.received().at(before);
         QVERIFY(got[u"tls"_s].toBool());
         QCOMPARE(got[u"rcpt_tos"_s].toArray().toVariantList(), QVariantList{u"collecte@apicrypt.test"_s});
         QCOMPARE(got[u"headers"_s].toObject()[u"To"_s].toString(), u"collecte@apicrypt.test"_s);
@@ -356,18 +373,76 @@ private Q_SLOTS:
         QCOMPARE(sentFiles(), QStringList{u"MARTIN Élodie-en date du 5 3 2006.txt"_s});
     }
 
-    void cryptageWithoutLibrary_buildsTheTextButSendsNothing()
+    void cryptageWithoutLibrary_buildsTheTextAndSaysWhyNothingIsSent()
     {
         m_settings.cryptage = u"oui"_s;
-        const int before = m_clearServer.received().size();
+        const int before = m_server.received().size();
         prepareMessage();
         QVERIFY(!memo("Memo1")->toPlainText().isEmpty());
-        QVERIFY(!QFile::exists(practice() + u"/cryptage.txt"_s));
+        QCOMPARE(cryptageFiles(), QStringList{});
+        QCOMPARE(m_prompter.notices().size(), 1);
+        QVERIFY(m_prompter.notices().first().contains(u"dllapi.so » est absente"_s));
         QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
-        QVERIFY(!m_editor->isVisible());
+        QCOMPARE(m_prompter.notices().size(), 2);
+        QVERIFY2(m_prompter.notices().last().startsWith(
+                     u"Le message n'a pas été chiffré : rien n'a été envoyé."_s),
+                 qPrintable(m_prompter.notices().last()));
+        QVERIFY(m_editor->isVisible());
         QTest::qWait(200);
-        QCOMPARE(m_clearServer.received().size(), before);
+        QCOMPARE(m_server.received().size(), before);
         QCOMPARE(sentFiles(), QStringList{});
+    }
+
+    void cancelledLetter_isNeverSentForTheNextPatient()
+    {
+        installApicrypt();
+        m_settings.cryptage = u"oui"_s;
+        const int before = m_server.received().size();
+        // Patient A's letter is being encrypted when the doctor cancels it.
+        prepareMessage(1);
+        QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_editor->apicrypt().timer1().isActive() && !m_editor->apicrypt().timer2().isActive(), 60000);
+        QTest::qWait(300);
+        QCOMPARE(memo("Memo2")->toPlainText(), QString());
+        QCOMPARE(cryptageFiles(), QStringList{});
+
+        // Patient B's letter: its encryption fails (no key for this user).
+        m_apicryptUser = u"inconnu"_s;
+        m_editor->hprimClick(otherPatient(sentFolder()));
+        chooseRecipient(1);
+        QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_editor->apicrypt().isRunning(), 60000);
+        QCOMPARE(m_prompter.notices().size(), 1);
+        QVERIFY(m_prompter.notices().first().contains(u"a refusé de chiffrer"_s));
+        QCOMPARE(memo("Memo2")->toPlainText(), QString());
+        QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
+        QCOMPARE(m_prompter.notices().size(), 2);
+        QVERIFY(m_prompter.notices().last().startsWith(u"Le message n'a pas été chiffré"_s));
+        QVERIFY(m_editor->isVisible());
+        QTest::qWait(200);
+        QCOMPARE(m_server.received().size(), before);
+        QCOMPARE(sentFiles(), QStringList{});
+
+        // Once B's letter is encrypted, B's letter is what goes and what is filed.
+        QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
+        m_apicryptUser = u"jean.dupont"_s;
+        m_editor->hprimClick(otherPatient(sentFolder()));
+        chooseRecipient(1);
+        QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
+        const QStringList clearLines = platform::textLines(memo("Memo1")->toPlainText());
+        QVERIFY(clearLines.contains(u"DURAND"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(button("bbtnOk")->isEnabled(), 60000);
+        QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
+        QVERIFY(m_server.waitForMessages(before + 1));
+        QString error;
+        const QByteArray decrypted =
+            m_gpg.decrypt(m_server.received().at(before)[u"body"_s].toString().toLatin1(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(platform::fromWin1252(decrypted), crlfText(clearLines));
+        QVERIFY(!decrypted.contains("MARTIN"));
+        QCOMPARE(sentFiles(), QStringList{u"DURAND Paul-en date du 5 3 2006.txt"_s});
+        QCOMPARE(m_server.received().size(), before + 1);
     }
 
     void failures_leaveTheEditorAsItWas_data()
@@ -380,12 +455,15 @@ private Q_SLOTS:
         QTest::newRow("port not a number")
             << u"port"_s << u"'vingt-cinq' n'est pas une valeur entière correcte"_s;
         QTest::newRow("wrong password") << u"password"_s << u"L'envoi du message a échoué: "_s;
+        QTest::newRow("server without encryption") << u"plain"_s << u"Le serveur SMTP « 127.0.0.1 » (port "_s;
+        QTest::newRow("message emptied by hand")
+            << u"empty"_s << u"Le message est vide : rien n'a été envoyé."_s;
     }
     void failures_leaveTheEditorAsItWas()
     {
         QFETCH(QString, failure);
         QFETCH(QString, said);
-        const int before = m_clearServer.received().size();
+        const int before = m_server.received().size();
         prepareMessage(1);
         if (failure == u"offline")
             m_connectivity.connected = false;
@@ -393,6 +471,10 @@ private Q_SLOTS:
             m_settings.port = u"vingt-cinq"_s;
         if (failure == u"password")
             m_settings.motDePasse = u"faux"_s;
+        if (failure == u"plain")
+            useServer(m_plainServer);
+        if (failure == u"empty")
+            memo("Memo1")->clear();
         const QString text = memo("Memo1")->toPlainText();
         QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
         QCOMPARE(m_prompter.notices().size(), 1);
@@ -405,60 +487,67 @@ private Q_SLOTS:
         QVERIFY(button("bbtnOk")->isEnabled() && button("BitBtn1")->isEnabled());
         QCOMPARE(sentFiles(), QStringList{});
         QTest::qWait(200);
-        QCOMPARE(m_clearServer.received().size(), before);
+        QCOMPARE(m_server.received().size(), before);
+        QCOMPARE(m_plainServer.authAttempts(), QList<QJsonObject>{});
+        QVERIFY(m_plainServer.received().isEmpty());
+        if (failure == u"empty")
+            return;
 
         // The doctor mends the cause and sends again.
         m_connectivity.connected = true;
-        useServer(m_clearServer);
+        useServer(m_server);
         m_settings.motDePasse = QString::fromUtf8(test::SmtpTestServer::password);
         QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
-        QVERIFY(m_clearServer.waitForMessages(before + 1));
+        QVERIFY(m_server.waitForMessages(before + 1));
         QCOMPARE(sentFiles().size(), 1);
     }
 
     void encryptedSendingWithoutCollectionAddress_sendsNothingAndSaysSo()
     {
-        makeEditor(QString());
+        m_settings.adresseCollecte.clear();
         m_settings.cryptage = u"oui"_s;
-        const int before = m_clearServer.received().size();
+        const int before = m_server.received().size();
         prepareMessage();
-        memo("Memo2")->setPlainText(u"-----BEGIN PGP MESSAGE-----"_s);
+        m_prompter.clear();
         QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
         QCOMPARE(m_prompter.notices().size(), 1);
         QVERIFY(m_prompter.notices().first().startsWith(u"L'adresse de collecte"_s));
         QVERIFY(m_editor->isVisible());
         QVERIFY(button("bbtnOk")->isEnabled());
         QTest::qWait(200);
-        QCOMPARE(m_clearServer.received().size(), before);
+        QCOMPARE(m_server.received().size(), before);
     }
 
     void sentFolderMissing_isSaidAfterSendingAndTextsStay()
     {
         QVERIFY(QDir(sentFolder()).removeRecursively());
-        const int before = m_clearServer.received().size();
+        const int before = m_server.received().size();
         prepareMessage();
         const QString text = memo("Memo1")->toPlainText();
         QTest::mouseClick(button("bbtnOk"), Qt::LeftButton);
-        QVERIFY(m_clearServer.waitForMessages(before + 1));
+        QVERIFY(m_server.waitForMessages(before + 1));
         QCOMPARE(m_prompter.notices().size(), 1);
         QVERIFY(m_prompter.notices().first().contains(u"n'a pas pu être classé"_s));
         QCOMPARE(memo("Memo1")->toPlainText(), text);
         QVERIFY(!button("bbtnOk")->isEnabled());
     }
 
-    void cancel_emptiesAndHides_butARunningEncryptionStillArrives()
+    void cancel_emptiesHidesAndEndsTheEncryption()
     {
         installApicrypt();
         m_settings.cryptage = u"oui"_s;
         prepareMessage();
+        QCOMPARE(cryptageFiles(), QStringList{u"cryptage.txt"_s});
         QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
         QVERIFY(!m_editor->isVisible());
         QVERIFY(!button("bbtnOk")->isEnabled() && !button("BitBtn1")->isEnabled());
         for (const char *name : {"edtTo", "dest1", "exp1"})
             QCOMPARE(edit(name)->text(), QString());
         QVERIFY(memo("Memo1")->toPlainText().isEmpty());
+        QVERIFY(memo("Memo2")->toPlainText().isEmpty());
         QVERIFY(list()->selectedItems().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!memo("Memo2")->toPlainText().isEmpty(), 60000);
+        QVERIFY(!m_editor->apicrypt().isRunning());
+        QCOMPARE(cryptageFiles(), QStringList{});
     }
 
     void ajouter_addsInNameOrderAndRewritesTheFile_cancelChangesNothing()

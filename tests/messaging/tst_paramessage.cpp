@@ -65,7 +65,8 @@ private Q_SLOTS:
         auto d = dialog();
         d->fill();
         QCOMPARE(d->windowTitle(), u"Paramètres de messagerie"_s);
-        for (const char *name : {"idmessagerie", "passe", "serveur", "email", "cle"})
+        for (const char *name :
+             {"idmessagerie", "passe", "serveur", "email", "cle", "collecte", "certificat"})
             QCOMPARE(edit(d.get(), name)->text(), QString());
         QCOMPARE(edit(d.get(), "port")->text(), u"25"_s);
         QVERIFY(!cryptage(d.get())->isChecked());
@@ -83,6 +84,15 @@ private Q_SLOTS:
         QTest::newRow("serveur") << u"serveur"_s << u"Serveur"_s << u"Serveur de messagerie SMTP"_s;
         QTest::newRow("port") << u"port"_s << u"Port"_s << u"Port SMTP (par défaut 25)"_s;
         QTest::newRow("email") << u"email"_s << u"adresse email"_s << u"Votre adresse email Réelle"_s;
+        QTest::newRow("collecte")
+            << u"collecte"_s << u"Adresse de collecte"_s
+            << u"Adresse de collecte de la messagerie sécurisée, fournie par le service : "
+               u"tous les messages cryptés y sont envoyés"_s;
+        QTest::newRow("certificat")
+            << u"certificat"_s << u"Certificat de l'autorité"_s
+            << u"Chemin du fichier du certificat de l'autorité de certification du cabinet, "
+               u"pour un serveur SMTP qui a son propre certificat (vide : autorités du "
+               u"système)"_s;
     }
     void controls_carryTheirLabelsAndHints()
     {
@@ -158,6 +168,8 @@ private Q_SLOTS:
         edit(d.get(), "serveur")->setText(u"smtp.example.org"_s);
         edit(d.get(), "port")->setText(u"pas un port"_s); // stored as typed
         edit(d.get(), "email")->setText(u"dupont@example.org"_s);
+        edit(d.get(), "collecte")->setText(u" collecte@service.test "_s);
+        edit(d.get(), "certificat")->setText(u"/etc/cabinet/ca.pem"_s);
         cryptage(d.get())->setChecked(true);
         if (how == u"ok")
             QTest::mouseClick(d->findChild<QPushButton *>(u"OK"_s), Qt::LeftButton);
@@ -178,6 +190,9 @@ private Q_SLOTS:
         QCOMPARE(stored(u"Cryptage"_s), u"oui"_s);
         QCOMPARE(stored(u"Apicrypt"_s), u"jean.dupont"_s);
         QCOMPARE(stored(u"Email"_s), u"dupont@example.org"_s);
+        QCOMPARE(m_settings.adresseCollecte, u"collecte@service.test"_s);
+        QCOMPARE(stored(u"Adresse de collecte"_s), u"collecte@service.test"_s);
+        QCOMPARE(stored(u"Certificat de l'autorité"_s), u"/etc/cabinet/ca.pem"_s);
         QVERIFY(platform::SecretBox::isProtected(stored(u"Mot de Passe"_s)));
         QFile ini(iniPath());
         QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -259,10 +274,12 @@ private Q_SLOTS:
     void showSettings_isModalAndRefillsEachTime()
     {
         m_settings.serveur = u"smtp.un.fr"_s;
+        m_settings.adresseCollecte = u"collecte@un.test"_s;
         auto d = dialog();
         QTimer::singleShot(0, d.get(), [&d] {
             QVERIFY(d->isModal());
             QCOMPARE(edit(d.get(), "serveur")->text(), u"smtp.un.fr"_s);
+            QCOMPARE(edit(d.get(), "collecte")->text(), u"collecte@un.test"_s);
             d->accept();
         });
         d->showSettings();

@@ -156,6 +156,40 @@ private Q_SLOTS:
         QVERIFY(empty.lettersToStore().isEmpty());
     }
 
+    void firstStart_refusesWhatCouldNeverOpenAgain_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("said"); // empty: accepted
+        QTest::newRow("accents, euro and œ fit the code page") << u"éàç€œ ß"_qs << QString();
+        QTest::newRow("longest the cipher takes") << QString(16500, u'a') << QString();
+        QTest::newRow("Polish letter") << u"hasło"_qs << u"enregistrés : ł"_qs;
+        QTest::newRow("Cyrillic, each letter named once") << u"папа"_qs << u"enregistrés : па"_qs;
+        QTest::newRow("emoji") << u"mot😀"_qs << u"enregistrés : 😀"_qs;
+        QTest::newRow("one character too many") << QString(16501, u'a') << u"trop long"_qs;
+    }
+    void firstStart_refusesWhatCouldNeverOpenAgain()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, said);
+        const QString key = QStringLiteral("5813470962");
+        AccessPassword p(QString(), key);
+        if (said.isEmpty()) {
+            QCOMPARE(p.submit(password, password), AccessPassword::Outcome::Accepted);
+            // What is stored opens again with the same password, and with nothing else.
+            AccessPassword next(p.lettersToStore(), key);
+            QCOMPARE(next.submit({}, u"?"_qs), AccessPassword::Outcome::Wrong);
+            QCOMPARE(next.submit({}, password), AccessPassword::Outcome::Accepted);
+            return;
+        }
+        QCOMPARE(p.submit(password, password), AccessPassword::Outcome::Refused);
+        QVERIFY2(p.refusal().contains(said), qPrintable(p.refusal()));
+        QVERIFY(!p.accepted());
+        QCOMPARE(p.wrongEntries(), 0);
+        QVERIFY(p.lettersToStore().isEmpty());
+        // The doctor chooses another one.
+        QCOMPARE(p.submit(u"autre"_qs, u"autre"_qs), AccessPassword::Outcome::Accepted);
+    }
+
     void normalFlow_fourthWrongEntryEnds()
     {
         const QString stored = pc1Encipher(u"5813470962"_qs, u"secret"_qs);

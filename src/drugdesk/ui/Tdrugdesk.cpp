@@ -4,6 +4,7 @@
 #include "drugdesk/DrugLibrary.h"
 #include "platform/Launcher.h"
 #include "platform/Prompter.h"
+#include "platform/SecretClipboard.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -693,7 +694,8 @@ void Tdrugdesk::insertSeparator()
 
 void Tdrugdesk::transfer()
 {
-    m_services.clipboard.setText(answerBlock(m_prescription->toPlainText(), m_answerMarker->isChecked()));
+    platform::setSecretText(m_services.clipboard,
+                            answerBlock(m_prescription->toPlainText(), m_answerMarker->isChecked()));
     m_transferred = true;
     Q_EMIT answerOnClipboard();
     close();

@@ -9,6 +9,7 @@
 #include "messaging/SmtpSender.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
+#include "platform/SecretClipboard.h"
 #include "platform/TextLines.h"
 
 #include <QCheckBox>
@@ -67,7 +68,7 @@ TfrmMessageEditor::TfrmMessageEditor(const shell::MessagingSettings &settings, p
     : QWidget(parent, Qt::Window), m_settings(settings), m_prompter(prompter), m_clock(clock),
       m_connectivity(connectivity), m_config(std::move(config)),
       m_book(m_config.practiceFolder + QStringLiteral("/hprim.ini")),
-      m_apicrypt(new ApicryptBridge(m_config.practiceFolder, m_config.apicryptUser, prompter, this)),
+      m_apicrypt(new ApicryptBridge(m_config.practiceFolder, m_config.apicryptUser, prompter, clock, this)),
       m_ajout(new Tajout(this))
 {
     setObjectName(QStringLiteral("frmMessageEditor"));
@@ -155,7 +156,10 @@ TfrmMessageEditor::TfrmMessageEditor(const shell::MessagingSettings &settings, p
     connect(m_hprim, &QPushButton::clicked, this, &TfrmMessageEditor::BitBtn1Click);
     connect(m_send, &QPushButton::clicked, this, &TfrmMessageEditor::bbtnOkClick);
     connect(cancel, &QPushButton::clicked, this, &TfrmMessageEditor::cancelClick);
-    connect(m_apicrypt, &ApicryptBridge::encryptedTextArrived, m_memo2, &QPlainTextEdit::setPlainText);
+    connect(m_apicrypt, &ApicryptBridge::encryptedTextArrived, this,
+            &TfrmMessageEditor::encryptedTextArrived);
+    connect(m_apicrypt, &ApicryptBridge::encryptionFailed, this, &TfrmMessageEditor::updateSendButton);
+    connect(m_crypt, &QCheckBox::toggled, this, &TfrmMessageEditor::updateSendButton);
 
     const QString problem = m_book.load();
     refreshList();
@@ -173,9 +177,11 @@ void TfrmMessageEditor::showEvent(QShowEvent *event)
 
 void TfrmMessageEditor::hprimClick(const HprimHandOver &handOver)
 {
+    // An encrypted text belongs to the hand-over it was made for.
+    dropEncryption();
     m_handOver = handOver;
     m_exp1->setText(handOver.expediteur);
-    QGuiApplication::clipboard()->setText(handOver.prescription);
+    platform::setSecretText(*QGuiApplication::clipboard(), handOver.prescription);
     show();
     raise();
     activateWindow();
@@ -240,10 +246,51 @@ void TfrmMessageEditor::BitBtn1Click()
     input.recipientAddress = m_edtTo->text();
     input.expediteur = m_exp1->text();
     input.pasted = QGuiApplication::clipboard()->text();
+    dropEncryption();
     m_memo1->setPlainText(appendedMemoText(m_memo1->toPlainText(), hprimLines(input)));
-    m_send->setEnabled(true);
-    if (m_crypt->isChecked())
-        m_apicrypt->start(platform::textLines(m_memo1->toPlainText()));
+    m_textBuilt = true;
+    if (m_crypt->isChecked()) {
+        m_encryptedClear = platform::textLines(m_memo1->toPlainText());
+        m_generation = m_apicrypt->start(m_encryptedClear);
+    }
+    updateSendButton();
+}
+
+void TfrmMessageEditor::encryptedTextArrived(quint64 generation, const QString &text)
+{
+    if (generation == 0 || generation != m_generation)
+        return;
+    m_memo2->setPlainText(text);
+    m_encryptedGeneration = generation;
+    updateSendButton();
+}
+
+void TfrmMessageEditor::dropEncryption()
+{
+    m_apicrypt->cancel();
+    m_generation = 0;
+    m_encryptedGeneration = 0;
+    m_encryptedClear.clear();
+    m_memo2->clear();
+    updateSendButton();
+}
+
+void TfrmMessageEditor::updateSendButton()
+{
+    const bool waiting = m_crypt->isChecked() && m_generation != 0 && m_apicrypt->isRunning();
+    m_send->setEnabled(m_textBuilt && !waiting);
+}
+
+QString TfrmMessageEditor::encryptedNotReady() const
+{
+    if (m_generation != 0 && m_encryptedGeneration == m_generation)
+        return {};
+    if (m_generation != 0 && m_apicrypt->isRunning())
+        return QStringLiteral(
+            "Le message est en cours de chiffrement : rien n'a été envoyé. Envoyez-le quand "
+            "le message crypté sera affiché.");
+    return QStringLiteral("Le message n'a pas été chiffré : rien n'a été envoyé. Pour le chiffrer, annulez "
+                          "puis reconstruisez-le avec « Cryptage » coché.");
 }
 
 void TfrmMessageEditor::bbtnOkClick()
@@ -255,10 +302,28 @@ void TfrmMessageEditor::bbtnOkClick()
             platform::Icon::Warning);
         return;
     }
+    // Nothing is sent but the current letter, and the doctor is told when nothing was.
     const bool encrypted = m_crypt->isChecked();
+    const QString collectionAddress = m_settings.adresseCollecte.trimmed();
+    if (encrypted && collectionAddress.isEmpty()) {
+        m_prompter.notify(
+            kCaption,
+            QStringLiteral("L'adresse de collecte de la messagerie sécurisée n'est pas définie: le "
+                           "message chiffré ne peut pas être envoyé. Indiquez-la dans « Paramètres » › "
+                           "« Messagerie »."),
+            platform::Icon::Critical);
+        return;
+    }
+    if (encrypted) {
+        if (const QString why = encryptedNotReady(); !why.isEmpty()) {
+            m_prompter.notify(kCaption, why, platform::Icon::Warning);
+            return;
+        }
+    }
     const QStringList body = platform::textLines((encrypted ? m_memo2 : m_memo1)->toPlainText());
     if (body.isEmpty()) {
-        hide();
+        m_prompter.notify(kCaption, QStringLiteral("Le message est vide : rien n'a été envoyé."),
+                          platform::Icon::Warning);
         return;
     }
     QString error;
@@ -267,25 +332,17 @@ void TfrmMessageEditor::bbtnOkClick()
         m_prompter.notify(kCaption, error, platform::Icon::Critical);
         return;
     }
-    if (encrypted && m_config.collectionAddress.trimmed().isEmpty()) {
-        m_prompter.notify(
-            kCaption,
-            QStringLiteral("L'adresse de collecte de la messagerie sécurisée n'est pas définie: le "
-                           "message chiffré ne peut pas être envoyé."),
-            platform::Icon::Critical);
-        return;
-    }
 
     MailMessage message;
     message.from = m_settings.email;
     message.replyTo = m_settings.email;
-    message.to = encrypted ? QStringList{m_config.collectionAddress} : splitAddresses(m_edtTo->text());
+    message.to = encrypted ? QStringList{collectionAddress} : splitAddresses(m_edtTo->text());
     message.subject = m_edtSubject->text();
     message.bodyLines = body;
     if (m_chkReturnReciept->isChecked())
         message.receiptTo = m_settings.email;
     const SmtpAccount account{m_settings.serveur, *port, m_settings.idMessagerie, m_settings.motDePasse,
-                              m_config.caFile};
+                              m_settings.certificatAutorite};
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     error = sendMail(account, message.from, message.to, composeMessage(message, m_clock.now()));
@@ -295,6 +352,9 @@ void TfrmMessageEditor::bbtnOkClick()
         return;
     }
 
+    // What is filed is the clear text of what went: for an encrypted sending, the text encrypted.
+    const QStringList sentClear = encrypted ? m_encryptedClear : platform::textLines(m_memo1->toPlainText());
+    m_textBuilt = false;
     m_send->setEnabled(false);
     m_hprim->setEnabled(false);
     m_edtTo->clear();
@@ -305,22 +365,24 @@ void TfrmMessageEditor::bbtnOkClick()
     const FiledLetter filed = fileSentLetter(
         m_handOver.courrierEnvoyePath,
         sentLetterName(encrypted ? Sending::Encrypted : Sending::Clear, m_handOver.patient, m_clock.today()),
-        platform::textLines(m_memo1->toPlainText()));
+        sentClear);
     if (!filed.error.isEmpty()) {
         m_prompter.notify(kCaption, filed.error, platform::Icon::Critical);
         return;
     }
     m_memo1->clear();
-    m_memo2->clear();
+    dropEncryption();
     hide();
 }
 
 void TfrmMessageEditor::cancelClick()
 {
+    // The running encryption ends here: its text, were it to come, belongs to a cancelled letter.
+    dropEncryption();
+    m_textBuilt = false;
     m_send->setEnabled(false);
     m_hprim->setEnabled(false);
     m_memo1->clear();
-    m_memo2->clear();
     m_edtTo->clear();
     m_dest1->clear();
     m_exp1->clear();

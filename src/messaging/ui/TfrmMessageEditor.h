@@ -40,12 +40,8 @@ struct MessageEditorConfig
 {
     // Where "hprim.ini", "dllapi.so", "cryptage.txt" and "clefs" are.
     QString practiceFolder;
-    // The secure-messaging service's collection address: every encrypted message goes there.
-    QString collectionAddress;
     // Reads the Apicrypt user ("Apicrypt" of "Ocula 20xx") each time an encryption starts.
     std::function<QString()> apicryptUser;
-    // Certificates trusted for the SMTP server besides the system's; empty for the system's alone.
-    QString caFile;
 };
 
 class TfrmMessageEditor : public QWidget
@@ -53,7 +49,8 @@ class TfrmMessageEditor : public QWidget
     Q_OBJECT
 
 public:
-    // Loads the correspondents at once; `settings` are the in-memory messaging settings, read live.
+    // Loads the correspondents at once; `settings` are the in-memory messaging settings, read live (the
+    // collection address and the certificate authority file among them).
     TfrmMessageEditor(const shell::MessagingSettings &settings, platform::Prompter &prompter,
                       const platform::Clock &clock, Connectivity &connectivity, MessageEditorConfig config,
                       QWidget *parent = nullptr);
@@ -79,6 +76,13 @@ protected:
 private:
     void refreshList();
     void saveCorrespondents();
+    void encryptedTextArrived(quint64 generation, const QString &text);
+    // Forgets the encrypted text and any encryption still running.
+    void dropEncryption();
+    // "&Envoyer" once a text is built, except while the encryption it waits for is running.
+    void updateSendButton();
+    // Why an encrypted sending cannot go now; empty when the current text's encryption is there.
+    QString encryptedNotReady() const;
 
     const shell::MessagingSettings &m_settings;
     platform::Prompter &m_prompter;
@@ -87,6 +91,12 @@ private:
     MessageEditorConfig m_config;
     CorrespondentBook m_book;
     HprimHandOver m_handOver;
+    bool m_textBuilt = false;
+    // The encryption whose text `Memo2` may receive, and the one it holds (0: none).
+    quint64 m_generation = 0;
+    quint64 m_encryptedGeneration = 0;
+    // The clear lines of that encryption: what is filed once its encrypted text has gone.
+    QStringList m_encryptedClear;
     ApicryptBridge *m_apicrypt;
     Tajout *m_ajout;
 

@@ -42,10 +42,21 @@ Tparamessage::Tparamessage(shell::MessagingSettings &settings, GroupWriter write
     m_serveur =
         field(form, QStringLiteral("Serveur"), "serveur", QStringLiteral("Serveur de messagerie SMTP"));
     m_port = field(form, QStringLiteral("Port"), "port", QStringLiteral("Port SMTP (par défaut 25)"));
+    m_certificat = field(form, QStringLiteral("Certificat de l'autorité"), "certificat",
+                         QStringLiteral("Chemin du fichier du certificat de l'autorité de certification du "
+                                        "cabinet, pour un serveur SMTP qui a son propre certificat (vide : "
+                                        "autorités du système)"));
     m_email =
         field(form, QStringLiteral("adresse email"), "email", QStringLiteral("Votre adresse email Réelle"));
     m_cle = field(form, QStringLiteral("Clé Apicrypt"), "cle",
                   QStringLiteral("Votre identifiant de messagerie Apicrypt, sans l'arobase ni le domaine"));
+    m_collecte = field(form, QStringLiteral("Adresse de collecte"), "collecte",
+                       QStringLiteral("Adresse de collecte de la messagerie sécurisée, fournie par le "
+                                      "service : tous les messages cryptés y sont envoyés"));
+
+    // A file path and an address are read whole.
+    for (QLineEdit *e : {m_certificat, m_collecte})
+        e->setMinimumWidth(280);
 
     // Every character shows as "*", whatever the style's own mask; nothing can be copied out.
     m_passe->setEchoMode(QLineEdit::Password);
@@ -76,6 +87,8 @@ void Tparamessage::fill()
     m_port->setText(m_settings.port.isEmpty() ? QStringLiteral("25") : m_settings.port);
     m_idmessagerie->setText(m_settings.idMessagerie);
     m_cle->setText(m_settings.apicrypt);
+    m_collecte->setText(m_settings.adresseCollecte);
+    m_certificat->setText(m_settings.certificatAutorite);
     m_cryptage->setChecked(m_settings.encrypt());
     m_cryptage->setEnabled(!m_settings.apicrypt.isEmpty());
 }
@@ -101,6 +114,8 @@ void Tparamessage::takeBack()
     m_settings.port = m_port->text();
     m_settings.cryptage = m_cryptage->isChecked() ? QStringLiteral("oui") : QStringLiteral("non");
     m_settings.apicrypt = m_cle->text();
+    m_settings.adresseCollecte = m_collecte->text().trimmed();
+    m_settings.certificatAutorite = m_certificat->text().trimmed();
 }
 
 void Tparamessage::done(int result)

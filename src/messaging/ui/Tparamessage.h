@@ -53,6 +53,8 @@ private:
     QLineEdit *m_port;
     QLineEdit *m_email;
     QLineEdit *m_cle;
+    QLineEdit *m_collecte;
+    QLineEdit *m_certificat;
     QCheckBox *m_cryptage;
     QPushButton *m_ok;
 };

@@ -11,6 +11,7 @@
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
+#include "platform/SecretClipboard.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -73,7 +74,8 @@ void CompanionPoller::sendRequest()
         report(QString::fromUtf8(e.what()));
         return;
     }
-    m_services.clipboard.setText(requestBlock(request));
+    m_request = requestBlock(request);
+    platform::setSecretText(m_services.clipboard, m_request);
     m_services.launcher.launchProgram(m_services.program);
     m_timer->start();
     m_services.page.companionStarted();
@@ -108,6 +110,10 @@ void CompanionPoller::emptyClipboard(const QString &taken)
 void CompanionPoller::stop()
 {
     m_timer->stop();
+    // The exchange is over: a request nobody read does not stay on the clipboard.
+    if (!m_request.isEmpty() && m_services.clipboard.text() == m_request)
+        m_services.clipboard.clear();
+    m_request.clear();
 }
 
 void CompanionPoller::record(const QStringList &texts)

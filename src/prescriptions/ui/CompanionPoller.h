@@ -73,6 +73,7 @@ private:
     QTimer *m_emptyAgain = nullptr;
     QString m_taken;
     int m_emptyTries = 0;
+    QString m_request; // the last request put on the clipboard
 };
 
 // The path of the companion beside the running program.

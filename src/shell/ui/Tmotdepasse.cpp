@@ -2,6 +2,7 @@
 #include "Tmotdepasse.h"
 
 #include "gui/TEnterEdit.h"
+#include "platform/Prompter.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,7 +28,8 @@ public:
 
 } // namespace
 
-Tmotdepasse::Tmotdepasse(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+Tmotdepasse::Tmotdepasse(platform::Prompter &prompter, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("motdepasse"));
     setWindowTitle(QStringLiteral("Praxo 2006"));
@@ -107,6 +109,12 @@ void Tmotdepasse::onOk()
     case AccessPassword::Outcome::Wrong:
         m_edit2->clear();
         m_edit2->setFocus();
+        return;
+    case AccessPassword::Outcome::Refused:
+        m_prompter.notify(windowTitle(), m_password->refusal(), platform::Icon::Warning);
+        m_edit1->clear();
+        m_edit2->clear();
+        m_edit1->setFocus();
         return;
     case AccessPassword::Outcome::EndProgram:
         m_ended = true;

@@ -10,6 +10,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace praxo::platform {
+class Prompter;
+}
+
 namespace praxo::shell::ui {
 
 class Tmotdepasse : public QDialog
@@ -17,7 +21,7 @@ class Tmotdepasse : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tmotdepasse(QWidget *parent = nullptr);
+    explicit Tmotdepasse(platform::Prompter &prompter, QWidget *parent = nullptr);
 
     // Shows the window for `password`'s flow; returns once accepted. `endProgram` runs on the fourth wrong
     // entry or when the window is closed without an accepted entry, and the step returns false.
@@ -43,6 +47,7 @@ private:
     QLineEdit *m_edit1;
     QLineEdit *m_edit2;
     QPushButton *m_ok;
+    platform::Prompter &m_prompter;
     AccessPassword *m_password = nullptr;
     std::function<void()> m_endProgram;
     bool m_ended = false;
