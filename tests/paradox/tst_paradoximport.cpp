@@ -258,7 +258,7 @@ private Q_SLOTS:
         QTest::newRow("header cut") << QStringLiteral("header") << QStringLiteral("en-tête incomplet");
         QTest::newRow("chain loops") << QStringLiteral("loop") << QStringLiteral("chaîne des blocs");
         QTest::newRow("password") << QStringLiteral("encrypted") << QStringLiteral("mot de passe");
-        QTest::newRow("other code page") << QStringLiteral("cp437") << QStringLiteral("page de codes 437");
+        QTest::newRow("unknown code page") << QStringLiteral("cp4660") << QStringLiteral("page de codes 4660 inconnue");
         QTest::newRow("field sizes") << QStringLiteral("fields") << QStringLiteral("pas une table Paradox");
     }
     void damagedFiles_areReportedByName()
@@ -286,9 +286,9 @@ private Q_SLOTS:
         } else if (damage == u"encrypted") {
             f.seek(0x5C);
             f.write("\x12\x34\x56\x78");
-        } else if (damage == u"cp437") {
+        } else if (damage == u"cp4660") {
             f.seek(0x6A);
-            f.write(QByteArray("\xB5\x01", 2));
+            f.write(QByteArray("\x34\x12", 2));
         } else if (damage == u"fields") {
             f.seek(0x79);
             f.write("\x07");
@@ -386,7 +386,10 @@ private Q_SLOTS:
         const ImportReport report = import();
         const auto &t = tableReport(report, patients::tables::Am);
         QCOMPARE(t.written, 1);
-        QVERIFY(t.notes.contains(u"champ « Remarque » inconnu de Praxo : ignoré"_qs));
+        QCOMPARE(t.importedFields, QStringList({u"N°Dossier"_qs, u"Type d'AM"_qs}));
+        QCOMPARE(t.skippedFields.size(), 1);
+        QCOMPARE(t.skippedFields[0].name, u"Remarque"_qs);
+        QVERIFY(report.toText().contains(u"champ « Remarque » non repris : alphanumérique, inconnu de Praxo"_qs));
         Table am(*m_db, def(patients::tables::Am));
         show(am, 7);
         QCOMPARE(am.text(QStringLiteral("Type d'AM")), u"CMU"_qs);
@@ -472,17 +475,17 @@ private Q_SLOTS:
         QString text;
         QTextStream out(&text);
         m_db.reset();
-        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, out), 0);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, {}, out), 0);
         QVERIFY2(text.contains(u"Donnees.DB : 4 lus, 4 repris, 0 écartés"_qs), qPrintable(text));
         QVERIFY(text.contains(u"le prochain dossier portera le numéro 41"_qs));
         text.clear();
-        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, out), 1);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, {}, out), 1);
         QVERIFY2(text.contains(u"--replace"_qs), qPrintable(text));
         text.clear();
-        QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, out), 0);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, {}, out), 0);
         QVERIFY(text.contains(u"Données déjà présentes, remplacées : 4 dossiers de patients."_qs));
         text.clear();
-        QCOMPARE(paradox::runImportCommand(m_folder + u"/absent"_qs, m_url, false, out), 1);
+        QCOMPARE(paradox::runImportCommand(m_folder + u"/absent"_qs, m_url, false, {}, out), 1);
         QVERIFY(text.contains(u"n'a pas été modifiée"_qs));
         m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
     }
