@@ -194,6 +194,7 @@ void PxTableWriter::add(const QVariantList &values)
                 PX_put_data_alpha(m_doc, at, f.length, bytes.data());
             break;
         case pxfNumber:
+        case pxfCurrency:
             PX_put_data_double(m_doc, at, f.length, v.toDouble());
             break;
         case pxfShort:
@@ -251,6 +252,47 @@ void makeVersion4(const QString &path)
     f.seek(0);
     if (f.write(header) != header.size())
         throw std::runtime_error("table not written");
+}
+
+QString paradoxSamplesDir()
+{
+    QString dir = qEnvironmentVariable("PRAXO_PARADOX_SAMPLES");
+#ifdef PRAXO_PARADOX_SAMPLES
+    if (dir.isEmpty())
+        dir = QStringLiteral(PRAXO_PARADOX_SAMPLES);
+#endif
+    return !dir.isEmpty() && QFileInfo(dir + QStringLiteral("/TypSammlung.DB")).isFile() ? dir : QString();
+}
+
+// The field names follow the field types and sizes, the table-name pointer, one pointer per field and the
+// table name; what follows them moves with their length, inside the header.
+QByteArray renameFields(QByteArray table, const QList<QPair<QByteArray, QByteArray>> &renames)
+{
+    auto u16 = [&](int at) { return int(quint8(table[at]) | quint8(table[at + 1]) << 8); };
+    const int headerSize = u16(2);
+    const int fields = u16(0x21);
+    const int version = quint8(table[0x39]);
+    const int names = (version >= 5 ? 0x78 : 0x58) + fields * 6 + 4 + (version == 12 ? 261 : 79);
+    for (const auto &[from, to] : renames) {
+        qsizetype at = names;
+        bool found = false;
+        for (int i = 0; i < fields && !found; ++i) {
+            const qsizetype end = table.indexOf('\0', at);
+            if (end < 0 || end >= headerSize)
+                break;
+            if (table.mid(at, end - at) == from) {
+                QByteArray header = table.left(headerSize);
+                header.replace(at, end - at, to);
+                header.resize(headerSize, '\0');
+                table.replace(0, headerSize, header);
+                found = true;
+            }
+            at = end + 1;
+        }
+        if (!found)
+            throw std::runtime_error("field to rename not found");
+    }
+    return table;
 }
 
 QList<PxFieldSpec> practiceLayout(const data::TableDef &def)

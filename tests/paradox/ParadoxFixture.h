@@ -67,6 +67,13 @@ private:
 // block that holds the code page, the records and memo file unchanged.
 void makeVersion4(const QString &path);
 
+// The folder of the real Paradox tables made outside this project ($PRAXO_PARADOX_SAMPLES, else the one the
+// build names); empty when it is not there.
+QString paradoxSamplesDir();
+// A sample table with fields renamed, as a practice would have named them; names in the table's code page.
+// Throws when a name is not found.
+QByteArray renameFields(QByteArray table, const QList<QPair<QByteArray, QByteArray>> &renames);
+
 // The fields of one of the twelve tables as the old program laid them out (a memo keeps its leader + 10
 // bytes).
 QList<PxFieldSpec> practiceLayout(const data::TableDef &def);
