@@ -13,8 +13,8 @@ constexpr int DefaultCodePage = 437;
 
 // Whether iconv converts from and to this code page (437, 850, 866, 1252...).
 bool isKnownCodePage(int codePage);
-// Bytes of a table in its code page as Unicode; a byte the code page leaves undefined becomes U+FFFD. The code
-// page must be known.
+// Bytes of a table in its code page as Unicode; a byte the code page leaves undefined becomes U+FFFD. The
+// code page must be known.
 QString decode(QByteArrayView bytes, int codePage);
 // Characters without a byte in the code page become '?'.
 QByteArray encode(const QString &text, int codePage);

@@ -294,8 +294,8 @@ void TableImport::mapColumns()
             reason = twin ? QStringLiteral("un autre champ de ce nom est repris")
                           : QStringLiteral("inconnu de Praxo");
         }
-        m_report.skippedFields << SkippedField{fields[i].name,
-                                               QStringLiteral("%1, %2").arg(fieldKindName(fields[i].kind), reason)};
+        m_report.skippedFields << SkippedField{
+            fields[i].name, QStringLiteral("%1, %2").arg(fieldKindName(fields[i].kind), reason)};
     }
 }
 
@@ -307,21 +307,24 @@ QString TableImport::refusal() const
     bool any = false;
     for (const Column &c : m_columns) {
         any = any || c.source >= 0;
-        const bool key = c.fileNumber && (!m_def.linkField.isEmpty() || m_def.name == patients::tables::Donnees);
+        const bool key =
+            c.fileNumber && (!m_def.linkField.isEmpty() || m_def.name == patients::tables::Donnees);
         const bool name = m_def.name == patients::tables::Donnees && c.def.name == u"Nom";
         if ((key || name) && c.source < 0)
             lacking << c.def.name;
     }
     const auto notExpected = QStringLiteral("ce n'est pas la table attendue");
     if (lacking.size() == 1)
-        return QStringLiteral("%1 : champ %2 absent ou d'un autre type").arg(notExpected, quoted(lacking[0]));
+        return QStringLiteral("%1 (champ %2 absent ou d'un autre type)").arg(notExpected, quoted(lacking[0]));
     if (!lacking.isEmpty())
-        return QStringLiteral("%1 : champs %2 absents ou d'un autre type").arg(notExpected, quotedList(lacking));
+        return QStringLiteral("%1 (champs %2 absents ou d'un autre type)")
+            .arg(notExpected, quotedList(lacking));
     if (!any) {
         QStringList ours;
         for (const Column &c : m_columns)
             ours << c.def.name;
-        return QStringLiteral("%1 : aucun de ses champs n'est celui de Praxo (%2)").arg(notExpected, quotedList(ours));
+        return QStringLiteral("%1 (aucun de ses champs n'est celui de Praxo : %2)")
+            .arg(notExpected, quotedList(ours));
     }
     return {};
 }
@@ -738,8 +741,9 @@ QString ImportReport::toText(int maxSkipLines) const
         for (const QString &f : t.absentFields)
             s << QStringLiteral("    champ %1 absent de la table : laissé vide\n").arg(quoted(f));
         for (const MergedRecords &m : t.merged)
-            s << QStringLiteral("    dossier %1 : enregistrements %2 réunis en un seul, textes mis bout à bout "
-                                "dans cet ordre\n")
+            s << QStringLiteral(
+                     "    dossier %1 : enregistrements %2 réunis en un seul, textes mis bout à bout "
+                     "dans cet ordre\n")
                      .arg(m.fileNumber)
                      .arg(listNumbers(m.records));
         int lines = 0;
@@ -837,8 +841,9 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     if (report.replaced)
         for (int i = 0; i < defs.size(); ++i)
             if (mustBeRefilled(defs[i]) && found[i].isEmpty())
-                throw replaceRefused(defs[i].fileName,
-                                     QStringLiteral("table absente du dossier %1").arg(quoted(report.folder)));
+                throw replaceRefused(
+                    defs[i].fileName,
+                    QStringLiteral("table absente du dossier %1").arg(quoted(report.folder)));
     for (const TableDef &t : defs)
         if (isPatientTable(t))
             m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(t.name)));
@@ -860,11 +865,24 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
             if (import.run(dir, entries, found[i], def.name == patients::tables::Numero, m_codePage))
                 largest = qMax(largest, import.largestFileNumber());
             else if (report.replaced && mustBeRefilled(def))
-                throw replaceRefused(table.fileName,
-                                     table.refused ? table.error
-                                                   : QStringLiteral("fichier illisible (%1)").arg(table.error));
+                throw replaceRefused(
+                    table.fileName,
+                    table.refused ? table.error : QStringLiteral("fichier illisible (%1)").arg(table.error));
         }
         report.tables << table;
+    }
+
+    // A folder none of whose tables could be read is no practice to import: say so rather than import
+    // nothing.
+    if (std::none_of(report.tables.cbegin(), report.tables.cend(),
+                     [](const TableReport &t) { return t.imported(); })) {
+        QStringList problems;
+        for (const TableReport &t : std::as_const(report.tables))
+            if (!t.missing)
+                problems << QStringLiteral("%1 : %2").arg(
+                    t.fileName, t.refused ? t.error : QStringLiteral("fichier illisible (%1)").arg(t.error));
+        throw ImportError(QStringLiteral("Aucune table du dossier %1 n'a pu être importée :\n%2")
+                              .arg(quoted(report.folder), problems.join(u'\n')));
     }
 
     // Never a new file under a number already given: the counter reaches at least every imported number.
@@ -897,8 +915,9 @@ int runImportCommand(const QString &folder, const QString &databaseUrl, bool rep
         bool ok = false;
         chosen = codePage.trimmed().toInt(&ok);
         if (!ok || !isKnownCodePage(chosen)) {
-            out << QStringLiteral("Page de codes %1 inconnue : donnez son numéro, par exemple 437, 850, 866 ou "
-                                  "1252.\nLa base de données n'a pas été modifiée.\n")
+            out << QStringLiteral(
+                       "Page de codes %1 inconnue : donnez son numéro, par exemple 437, 850, 866 ou "
+                       "1252.\nLa base de données n'a pas été modifiée.\n")
                        .arg(quoted(codePage));
             out.flush();
             return 1;

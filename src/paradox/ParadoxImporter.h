@@ -48,10 +48,10 @@ struct TableReport
     int fileVersion = 0;  // 3 to 12, once the header was read
     int codePage = 0;
     bool codePageFromHeader = false;
-    QStringList fieldsFound;        // every field of the file, with its type
-    QStringList importedFields;     // Praxo's fields filled from the file
+    QStringList fieldsFound;    // every field of the file, with its type
+    QStringList importedFields; // Praxo's fields filled from the file
     QList<SkippedField> skippedFields;
-    QStringList absentFields;       // Praxo's fields the file lacks: left empty
+    QStringList absentFields; // Praxo's fields the file lacks: left empty
     int read = 0;
     int written = 0;
     int skipped = 0;

@@ -231,7 +231,9 @@ bool ParadoxTable::openBytes(QByteArray bytes, QString *error, int codePage)
     m_codePageFromHeader = named != 0;
     m_codePage = named != 0 ? named : codePage;
     if (!isKnownCodePage(m_codePage))
-        return fail(error, QStringLiteral("page de codes %1 inconnue du système : textes illisibles").arg(m_codePage));
+        return fail(
+            error,
+            QStringLiteral("page de codes %1 inconnue du système : textes illisibles").arg(m_codePage));
 
     int sum = 0;
     QList<int> stored(fieldCount);

@@ -61,14 +61,31 @@ private Q_SLOTS:
         QTest::addColumn<int>("codePage");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("437") << 437 << QByteArray("Fi\x8A" "vre \x82t\x82 \x87" "a \xF8") << u"Fièvre été ça °"_qs;
+        QTest::newRow("437") << 437
+                             << QByteArray("Fi\x8A"
+                                           "vre \x82t\x82 \x87"
+                                           "a \xF8")
+                             << u"Fièvre été ça °"_qs;
         QTest::newRow("850") << 850 << QByteArray("\x90MILE \xD4 N\xF8") << u"ÉMILE È N°"_qs;
-        QTest::newRow("852") << 852 << QByteArray("\x88\xA5" "d\xA2") << u"łądó"_qs;
+        QTest::newRow("852") << 852
+                             << QByteArray("\x88\xA5"
+                                           "d\xA2")
+                             << u"łądó"_qs;
         QTest::newRow("860") << 860 << QByteArray("S\x84o Jo\x84o") << u"São João"_qs;
-        QTest::newRow("863") << 863 << QByteArray("\x90" "cole, \x85 Qu\x82" "bec") << u"École, à Québec"_qs;
-        QTest::newRow("865") << 865 << QByteArray("K\x9B" "benhavn") << u"København"_qs;
+        QTest::newRow("863") << 863
+                             << QByteArray("\x90"
+                                           "cole, \x85 Qu\x82"
+                                           "bec")
+                             << u"École, à Québec"_qs;
+        QTest::newRow("865") << 865
+                             << QByteArray("K\x9B"
+                                           "benhavn")
+                             << u"København"_qs;
         QTest::newRow("866") << 866 << QByteArray("\x84\xA0\xE2\xA0") << u"Дата"_qs;
-        QTest::newRow("1250") << 1250 << QByteArray("\xB3\xB9" "d") << u"łąd"_qs;
+        QTest::newRow("1250") << 1250
+                              << QByteArray("\xB3\xB9"
+                                            "d")
+                              << u"łąd"_qs;
         QTest::newRow("1251") << 1251 << QByteArray("\xC4\xE0\xF2\xE0") << u"Дата"_qs;
         QTest::newRow("1252") << 1252 << QByteArray("C\x8Cur \x80 \xE9") << u"CŒur € é"_qs;
     }
@@ -87,7 +104,10 @@ private Q_SLOTS:
         for (int unknown : {0, -1, 4660, 70000})
             QVERIFY2(!paradox::isKnownCodePage(unknown), qPrintable(QString::number(unknown)));
         // A byte Windows-1252 leaves undefined is shown as such, not as a guessed letter.
-        QCOMPARE(paradox::decode(QByteArray("a\x81" "b"), 1252), u"a\uFFFDb"_qs);
+        QCOMPARE(paradox::decode(QByteArray("a\x81"
+                                            "b"),
+                                 1252),
+                 u"a\uFFFDb"_qs);
         QCOMPARE(paradox::encode(u"Œ € Д"_qs, 850), QByteArray("? ? ?"));
         QCOMPARE(paradox::encode(u"a\U0001F600b"_qs, 1252), QByteArray("a?b"));
         QCOMPARE(paradox::decode(QByteArray(), 437), QString());

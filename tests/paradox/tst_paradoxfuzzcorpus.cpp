@@ -55,7 +55,8 @@ int writeSeeds(const QString &out)
                  readAll(dir + QLatin1Char('/') + QLatin1String(name)));
         // The older header, without a code page.
         test::makeVersion4(dir + QStringLiteral("/Donnees.DB"));
-        save(QStringLiteral("%1/corpus-db/%2-v4-Donnees.DB").arg(out).arg(cp), readAll(dir + QStringLiteral("/Donnees.DB")));
+        save(QStringLiteral("%1/corpus-db/%2-v4-Donnees.DB").arg(out).arg(cp),
+             readAll(dir + QStringLiteral("/Donnees.DB")));
         // Memo file seeds: each memo pointer of ante.db and Arch.DB before its memo file.
         for (const char *name : {"ante", "Arch"}) {
             const QByteArray mb = readAll(QStringLiteral("%1/%2.MB").arg(dir, QLatin1String(name)));
@@ -107,10 +108,18 @@ int writeSeeds(const QString &out)
                                {QStringLiteral("Rang"), pxfAutoInc, 4},
                                {QStringLiteral("Nomprénom"), pxfAlpha, 20}},
                               437, test::PxTableWriter::MemoWriter::Packed);
-        w.add({1, QStringLiteral("Fièvre à 39°, toux"), QByteArray(11, '\x01'), {}, {}, QByteArray(16, '\xAB'),
-               QByteArray(1, '\x81'), QByteArray("\x80\x40\x45\x20", 4),
-               QByteArray("\xC2\xCC\xBC\x64\x5E\x5E\x4C\x00", 8), 12.5,
-               QByteArray("\xC0\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x00\x00\x00", 17), 1,
+        w.add({1,
+               QStringLiteral("Fièvre à 39°, toux"),
+               QByteArray(11, '\x01'),
+               {},
+               {},
+               QByteArray(16, '\xAB'),
+               QByteArray(1, '\x81'),
+               QByteArray("\x80\x40\x45\x20", 4),
+               QByteArray("\xC2\xCC\xBC\x64\x5E\x5E\x4C\x00", 8),
+               12.5,
+               QByteArray("\xC0\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x00\x00\x00", 17),
+               1,
                QStringLiteral("DURAND Émile")});
         w.add({2, QString(300, QLatin1Char('x')), {}, {}, {}, {}, {}, {}, {}, {}, {}, 2, {}});
     }
@@ -164,7 +173,10 @@ private:
     }
 
 private Q_SLOTS:
-    void memoFile_corpus() { runOver(QStringLiteral(PARADOX_FUZZ_DIR "/corpus-mb"), &paradox::fuzz::memoFile, 300); }
+    void memoFile_corpus()
+    {
+        runOver(QStringLiteral(PARADOX_FUZZ_DIR "/corpus-mb"), &paradox::fuzz::memoFile, 300);
+    }
     void paradoxTable_corpus()
     {
         runOver(QStringLiteral(PARADOX_FUZZ_DIR "/corpus-db"), &paradox::fuzz::paradoxTable, 300);
@@ -177,7 +189,8 @@ private Q_SLOTS:
         if (samples.isEmpty())
             QSKIP("the sample Paradox tables are not there (PRAXO_PARADOX_SAMPLES)");
         QTemporaryDir dbs, mbs;
-        for (const QString &name : QDir(samples).entryList({QStringLiteral("*.db"), QStringLiteral("*.DB")}, QDir::Files)) {
+        for (const QString &name :
+             QDir(samples).entryList({QStringLiteral("*.db"), QStringLiteral("*.DB")}, QDir::Files)) {
             const QByteArray db = readAll(QDir(samples).filePath(name));
             save(dbs.filePath(name), db);
             // Each blob pointer of the table before its memo file.

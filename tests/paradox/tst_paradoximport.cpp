@@ -294,7 +294,8 @@ private Q_SLOTS:
         QTest::newRow("header cut") << QStringLiteral("header") << QStringLiteral("en-tête incomplet");
         QTest::newRow("chain loops") << QStringLiteral("loop") << QStringLiteral("chaîne des blocs");
         QTest::newRow("password") << QStringLiteral("encrypted") << QStringLiteral("mot de passe");
-        QTest::newRow("unknown code page") << QStringLiteral("cp4660") << QStringLiteral("page de codes 4660 inconnue");
+        QTest::newRow("unknown code page")
+            << QStringLiteral("cp4660") << QStringLiteral("page de codes 4660 inconnue");
         QTest::newRow("field sizes") << QStringLiteral("fields") << QStringLiteral("pas une table Paradox");
     }
     void damagedFiles_areReportedByName()
@@ -425,7 +426,8 @@ private Q_SLOTS:
         QCOMPARE(t.importedFields, QStringList({u"N°Dossier"_qs, u"Type d'AM"_qs}));
         QCOMPARE(t.skippedFields.size(), 1);
         QCOMPARE(t.skippedFields[0].name, u"Remarque"_qs);
-        QVERIFY(report.toText().contains(u"champ « Remarque » non repris : alphanumérique, inconnu de Praxo"_qs));
+        QVERIFY(
+            report.toText().contains(u"champ « Remarque » non repris : alphanumérique, inconnu de Praxo"_qs));
         Table am(*m_db, def(patients::tables::Am));
         show(am, 7);
         QCOMPARE(am.text(QStringLiteral("Type d'AM")), u"CMU"_qs);
@@ -439,23 +441,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("codePage");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("field");
-        const QString notExpected = u"ce n'est pas la table attendue : "_qs;
+        const QString notExpected = u"ce n'est pas la table attendue ("_qs;
         QTest::newRow("country.db as CONSULT.DB")
             << u"country.db"_qs << u"CONSULT.DB"_qs << patients::tables::Consult << 437
-            << notExpected + u"champ « N°Dossier » absent ou d'un autre type"_qs << u"« Capital » (alphanumérique)"_qs;
-        QTest::newRow("mushrooms.db as stat.DB") << u"mushrooms.db"_qs << u"stat.DB"_qs << patients::tables::Stat
-                                                 << 437 << notExpected + u"champ « N°Dossier »"_qs
-                                                 << u"« Picture » (graphique)"_qs;
-        QTest::newRow("TypSammlung.DB as am.db") << u"TypSammlung.DB"_qs << u"am.db"_qs << patients::tables::Am
-                                                 << 437 << notExpected + u"champ « N°Dossier »"_qs
-                                                 << u"« BCD » (BCD)"_qs;
+            << notExpected + u"champ « N°Dossier » absent ou d'un autre type)"_qs
+            << u"« Capital » (alphanumérique)"_qs;
+        QTest::newRow("mushrooms.db as stat.DB")
+            << u"mushrooms.db"_qs << u"stat.DB"_qs << patients::tables::Stat << 437
+            << notExpected + u"champ « N°Dossier »"_qs << u"« Picture » (graphique)"_qs;
+        QTest::newRow("TypSammlung.DB as am.db")
+            << u"TypSammlung.DB"_qs << u"am.db"_qs << patients::tables::Am << 437
+            << notExpected + u"champ « N°Dossier »"_qs << u"« BCD » (BCD)"_qs;
         QTest::newRow("of.db as Donnees.DB, read as 866")
             << u"of.db"_qs << u"Donnees.DB"_qs << patients::tables::Donnees << 866
-            << notExpected + u"champs « Nom », « N°Dossier » absents ou d'un autre type"_qs
+            << notExpected + u"champs « Nom », « N°Dossier » absents ou d'un autre type)"_qs
             << u"« Инвентарный номер » (alphanumérique)"_qs;
         QTest::newRow("country.db as MOTIF.DB")
             << u"country.db"_qs << u"MOTIF.DB"_qs << patients::tables::Motif << 437
-            << notExpected + u"aucun de ses champs n'est celui de Praxo (« Motif »)"_qs << u"« Name »"_qs;
+            << notExpected + u"aucun de ses champs n'est celui de Praxo : « Motif »)"_qs << u"« Name »"_qs;
     }
     void samples_inPlaceOfPracticeTables_areRefused()
     {
@@ -477,7 +480,8 @@ private Q_SLOTS:
         QVERIFY2(t.error.startsWith(reason), qPrintable(t.error));
         QVERIFY2(t.fieldsFound.join(u", "_qs).contains(field), qPrintable(t.fieldsFound.join(u", "_qs)));
         const QString text = report.toText();
-        QVERIFY2(text.contains(as + u" : "_qs + reason) && text.contains(u"    champs trouvés : "_qs + t.fieldsFound[0]),
+        QVERIFY2(text.contains(as + u" : "_qs + reason) &&
+                     text.contains(u"    champs trouvés : "_qs + t.fieldsFound[0]),
                  qPrintable(text));
         QCOMPARE(t.written, 0);
         QCOMPARE(count(table), 0);
@@ -491,19 +495,23 @@ private Q_SLOTS:
         if (test::paradoxSamplesDir().isEmpty())
             QSKIP("the sample Paradox tables are not there (PRAXO_PARADOX_SAMPLES)");
         SamplePractice::write(m_folder, 1252);
-        placeSample(u"mushrooms.db"_qs, u"stat.DB"_qs, {{"ID", "N\xB0" "Dossier"}, {"Notes", "Poids"}});
+        placeSample(u"mushrooms.db"_qs, u"stat.DB"_qs,
+                    {{"ID", "N\xB0"
+                            "Dossier"},
+                     {"Notes", "Poids"}});
         const ImportReport report = import();
         const auto &t = tableReport(report, patients::tables::Stat);
         QVERIFY2(t.imported(), qPrintable(report.toText()));
         QCOMPARE(t.written, 5);
         QCOMPARE(t.importedFields, QStringList({u"N°Dossier"_qs, u"Poids"_qs}));
         const QString text = report.toText();
-        for (const QString &line : {u"stat.DB : 5 lus, 5 repris, 0 écartés"_qs,
-                                    u"    fichier Paradox 7.x (version 12), page de codes 1252, celle de la table"_qs,
-                                    u"    champs repris : « N°Dossier », « Poids »"_qs,
-                                    u"    champ « Picture » non repris : graphique, inconnu de Praxo"_qs,
-                                    u"    champ « ScientificName » non repris : alphanumérique, inconnu de Praxo"_qs,
-                                    u"    champ « Glycémies » absent de la table : laissé vide"_qs})
+        for (const QString &line :
+             {u"stat.DB : 5 lus, 5 repris, 0 écartés"_qs,
+              u"    fichier Paradox 7.x (version 12), page de codes 1252, celle de la table"_qs,
+              u"    champs repris : « N°Dossier », « Poids »"_qs,
+              u"    champ « Picture » non repris : graphique, inconnu de Praxo"_qs,
+              u"    champ « ScientificName » non repris : alphanumérique, inconnu de Praxo"_qs,
+              u"    champ « Glycémies » absent de la table : laissé vide"_qs})
             QVERIFY2(text.contains(line + u'\n'), qPrintable(line + u"\n---\n"_qs + text));
         Table stat(*m_db, def(patients::tables::Stat));
         const QList<int> lengths = {208, 353, 244, 407, 328};
@@ -521,7 +529,9 @@ private Q_SLOTS:
         if (test::paradoxSamplesDir().isEmpty())
             QSKIP("the sample Paradox tables are not there (PRAXO_PARADOX_SAMPLES)");
         SamplePractice::write(m_folder, 1252);
-        placeSample(u"TypSammlung.DB"_qs, u"am.db"_qs, {{"Numerisch", "N\xB0" "Dossier"}});
+        placeSample(u"TypSammlung.DB"_qs, u"am.db"_qs,
+                    {{"Numerisch", "N\xB0"
+                                   "Dossier"}});
         const ImportReport report = import();
         const auto &t = tableReport(report, patients::tables::Am);
         QCOMPARE(t.read, 5);
@@ -553,21 +563,23 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, used);
         SamplePractice::write(m_folder, 1252);
-        test::writePracticeTable(m_folder, u"Donnees.DB"_qs, patients::tables::Donnees, 850,
-                                 {{u"LEFÈVRE Jérôme"_qs, u"LEFÈVRE"_qs, u"Jérôme"_qs, 1.0, {}, u"Lyon"_qs, {}, {},
-                                   {}, 1960.0}});
+        test::writePracticeTable(
+            m_folder, u"Donnees.DB"_qs, patients::tables::Donnees, 850,
+            {{u"LEFÈVRE Jérôme"_qs, u"LEFÈVRE"_qs, u"Jérôme"_qs, 1.0, {}, u"Lyon"_qs, {}, {}, {}, 1960.0}});
         test::makeVersion4(QDir(m_folder).filePath(u"Donnees.DB"_qs));
         m_db.reset();
         QString text;
         QTextStream out(&text);
         QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, codePage, out), 0);
         m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
-        QVERIFY2(text.contains(u"Donnees.DB : 1 lus, 1 repris, 0 écartés\n    fichier Paradox 3.5 (version 4), "
-                               "page de codes %1, choisie pour l'import (la table n'en indique aucune)\n"_qs.arg(used)),
+        QVERIFY2(text.contains(
+                     u"Donnees.DB : 1 lus, 1 repris, 0 écartés\n    fichier Paradox 3.5 (version 4), "
+                     "page de codes %1, choisie pour l'import (la table n'en indique aucune)\n"_qs.arg(used)),
                  qPrintable(text));
         // The other tables keep the code page their header names.
-        QVERIFY(text.contains(u"CONSULT.DB : 2 lus, 2 repris, 0 écartés\n    fichier Paradox 7.x (version 12), page de "
-                              "codes 1252, celle de la table\n"_qs));
+        QVERIFY(text.contains(
+            u"CONSULT.DB : 2 lus, 2 repris, 0 écartés\n    fichier Paradox 7.x (version 12), page de "
+            "codes 1252, celle de la table\n"_qs));
         QCOMPARE(names(), QStringList{name});
         Table consult(*m_db, def(patients::tables::Consult));
         show(consult, 1);
@@ -593,16 +605,18 @@ private Q_SLOTS:
     {
         SamplePractice::write(m_folder, 1252);
         const QVariant none;
-        for (const QString &f : {u"CONSULT.DB"_qs, u"CONSULT.MB"_qs, u"stat.DB"_qs, u"stat.MB"_qs, u"am.db"_qs})
+        for (const QString &f :
+             {u"CONSULT.DB"_qs, u"CONSULT.MB"_qs, u"stat.DB"_qs, u"stat.MB"_qs, u"am.db"_qs})
             QFile::remove(QDir(m_folder).filePath(f));
         test::writePracticeTable(m_folder, u"CONSULT.DB"_qs, patients::tables::Consult, 1252,
                                  {{1.0, u"DURAND Émile"_qs, u"12/03/2001\r\nToux sèche"_qs},
                                   {2.0, none, u"Varicelle"_qs},
                                   {1.0, none, u"15/04/2001\r\nContrôle, guéri"_qs},
                                   {1.0, u"AUTRE NOM"_qs, none}});
-        QList<QVariantList> stat = {{1.0, none, none, none, none, none, none, none, none, none, u"12/03/2001\r72\r"_qs},
-                                    {1.0, none, none, none, none, none, none, none, none, u"175"_qs,
-                                     u"13/04/2001\r71,5\r"_qs, none, none, QDate(2003, 5, 6), u"85"_qs}};
+        QList<QVariantList> stat = {
+            {1.0, none, none, none, none, none, none, none, none, none, u"12/03/2001\r72\r"_qs},
+            {1.0, none, none, none, none, none, none, none, none, u"175"_qs, u"13/04/2001\r71,5\r"_qs, none,
+             none, QDate(2003, 5, 6), u"85"_qs}};
         test::writePracticeTable(m_folder, u"stat.DB"_qs, patients::tables::Stat, 1252, stat);
         test::writePracticeTable(m_folder, u"am.db"_qs, patients::tables::Am, 1252,
                                  {{1.0, u"ALD"_qs}, {2.0, u"R G"_qs}, {1.0, u"CMU"_qs}});
@@ -614,8 +628,9 @@ private Q_SLOTS:
         QCOMPARE(c.merged.size(), 1);
         QCOMPARE(c.merged[0].fileNumber, 1);
         QCOMPARE(c.merged[0].records, QList<int>({1, 3, 4}));
-        QVERIFY2(report.toText().contains(u"    dossier 1 : enregistrements 1, 3 et 4 réunis en un seul, textes mis "
-                                          "bout à bout dans cet ordre\n"_qs),
+        QVERIFY2(report.toText().contains(
+                     u"    dossier 1 : enregistrements 1, 3 et 4 réunis en un seul, textes mis "
+                     "bout à bout dans cet ordre\n"_qs),
                  qPrintable(report.toText()));
         QCOMPARE(count(patients::tables::Consult), 2);
         QCOMPARE(count(patients::tables::Stat), 1);
@@ -623,7 +638,8 @@ private Q_SLOTS:
 
         Table consult(*m_db, def(patients::tables::Consult));
         show(consult, 1);
-        QCOMPARE(consult.text(u"Consultation"_qs), u"12/03/2001\r\nToux sèche\r\n15/04/2001\r\nContrôle, guéri"_qs);
+        QCOMPARE(consult.text(u"Consultation"_qs),
+                 u"12/03/2001\r\nToux sèche\r\n15/04/2001\r\nContrôle, guéri"_qs);
         QCOMPARE(consult.text(u"Nomprénom"_qs), u"DURAND Émile"_qs);
         // A series ends with its line break: the next one follows without an empty line.
         Table st(*m_db, def(patients::tables::Stat));
@@ -644,7 +660,8 @@ private Q_SLOTS:
         QTest::newRow("CONSULT.DB unreadable") << u"garbage"_qs << u"CONSULT.DB : fichier illisible"_qs;
         QTest::newRow("CONSULT.DB of another program")
             << u"foreign"_qs << u"CONSULT.DB : ce n'est pas la table attendue"_qs;
-        QTest::newRow("identity table missing") << u"identity"_qs << u"donnees.db : table absente du dossier"_qs;
+        QTest::newRow("identity table missing")
+            << u"identity"_qs << u"donnees.db : table absente du dossier"_qs;
     }
     void replace_withAPatientTableMissingOrUnreadable_changesNothing()
     {
@@ -667,10 +684,12 @@ private Q_SLOTS:
             f.write(QByteArray(5000, 'x'));
         } else if (damage == u"foreign") {
             test::PxTableWriter w(dir.filePath(u"CONSULT.DB"_qs),
-                                  {{u"Nomprénom"_qs, pxfAlpha, 100}, {u"Consultation"_qs, pxfMemoBLOb, 250}}, 1252);
+                                  {{u"Nomprénom"_qs, pxfAlpha, 100}, {u"Consultation"_qs, pxfMemoBLOb, 250}},
+                                  1252);
             w.add({u"DURAND Émile"_qs, u"Toux"_qs});
         } else if (damage == u"identity") {
-            test::writePracticeTable(m_folder, u"CONSULT.DB"_qs, patients::tables::Consult, 1252, {{1.0, {}, u"Toux"_qs}});
+            test::writePracticeTable(m_folder, u"CONSULT.DB"_qs, patients::tables::Consult, 1252,
+                                     {{1.0, {}, u"Toux"_qs}});
             dir.remove(u"Donnees.DB"_qs);
         }
 
@@ -725,11 +744,16 @@ private Q_SLOTS:
         };
         constexpr int Records = 90;
         {
-            test::PxTableWriter w(dir.filePath(u"ANTE.DB"_qs), test::practiceLayout(def(patients::tables::Ante)), 1252,
+            test::PxTableWriter w(dir.filePath(u"ANTE.DB"_qs),
+                                  test::practiceLayout(def(patients::tables::Ante)), 1252,
                                   test::PxTableWriter::MemoWriter::Packed);
             w.setBlockSize(kilobytes);
             for (int i = 1; i <= Records; ++i)
-                w.add({double(i), textOf(i), i % 3 == 0 ? QVariant() : QVariant(textOf(i + 7)), u"Hernie"_qs, {}});
+                w.add({double(i),
+                       textOf(i),
+                       i % 3 == 0 ? QVariant() : QVariant(textOf(i + 7)),
+                       u"Hernie"_qs,
+                       {}});
         }
         const ImportReport report = import();
         const auto &t = tableReport(report, patients::tables::Ante);
@@ -860,6 +884,25 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(paradox::ImportError, import());
         QVERIFY_THROWS_EXCEPTION(paradox::ImportError,
                                  ParadoxImporter(*m_db).run(m_folder + u"/absent"_qs, false));
+        // Tables under the practice's names, none of them the practice's.
+        {
+            test::PxTableWriter w(QDir(m_folder).filePath(u"CONSULT.DB"_qs), {{u"Pays"_qs, pxfAlpha, 20}},
+                                  1252);
+            w.add({u"Argentine"_qs});
+        }
+        QFile garbage(QDir(m_folder).filePath(u"donnees.db"_qs));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("NomPrénom;Nom\r\n");
+        garbage.close();
+        try {
+            import();
+            QFAIL("a folder without any table of the practice was imported");
+        } catch (const paradox::ImportError &e) {
+            QVERIFY2(e.message().contains(u"n'a pu être importée :\ndonnees.db : fichier illisible ("_qs) &&
+                         e.message().contains(
+                             u"\nCONSULT.DB : ce n'est pas la table attendue (champ « N°Dossier »"_qs),
+                     qPrintable(e.message()));
+        }
         QVERIFY(!m_db->hasTable(patients::tables::Donnees));
     }
 

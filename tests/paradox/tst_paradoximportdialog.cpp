@@ -152,8 +152,9 @@ private Q_SLOTS:
     {
         // An old identity table, without code page in its header, written in 850.
         QFile::remove(m_folder + u"/Donnees.DB"_qs);
-        test::writePracticeTable(m_folder, u"Donnees.DB"_qs, patients::tables::Donnees, 850,
-                                 {{u"LEFÈVRE Jérôme"_qs, u"LEFÈVRE"_qs, u"Jérôme"_qs, 1.0, {}, {}, {}, {}, {}, 1960.0}});
+        test::writePracticeTable(
+            m_folder, u"Donnees.DB"_qs, patients::tables::Donnees, 850,
+            {{u"LEFÈVRE Jérôme"_qs, u"LEFÈVRE"_qs, u"Jérôme"_qs, 1.0, {}, {}, {}, {}, {}, 1960.0}});
         test::makeVersion4(m_folder + u"/Donnees.DB"_qs);
         ParadoxImportDialog dialog(*m_db, m_prompter);
         auto *choice = child<QComboBox>(dialog, "pageDeCodes");
@@ -166,10 +167,11 @@ private Q_SLOTS:
         QCOMPARE(dialog.codePage(), 850);
         dialog.setFolder(m_folder);
         QVERIFY(dialog.startImport());
-        QVERIFY2(dialog.report().toText().contains(
-                     u"Donnees.DB : 1 lus, 1 repris, 0 écartés\n    fichier Paradox 3.5 (version 4), page de codes 850, "
-                     "choisie pour l'import (la table n'en indique aucune)\n"_qs),
-                 qPrintable(dialog.report().toText()));
+        QVERIFY2(
+            dialog.report().toText().contains(u"Donnees.DB : 1 lus, 1 repris, 0 écartés\n    fichier Paradox "
+                                              u"3.5 (version 4), page de codes 850, "
+                                              "choisie pour l'import (la table n'en indique aucune)\n"_qs),
+            qPrintable(dialog.report().toText()));
         QSqlQuery q = m_db->query();
         q.exec(QStringLiteral("SELECT %1 FROM %2")
                    .arg(data::Database::quote(u"Nom"_qs), data::Database::quote(patients::tables::Donnees)));

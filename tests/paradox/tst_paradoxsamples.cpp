@@ -64,8 +64,9 @@ struct RawTable
             for (int f = 0; f < fields; ++f) {
                 const pxfield_t *field = PX_get_field(doc, f);
                 const char *at = record.constData() + offset;
-                row << (field->px_ftype == pxfAlpha ? QByteArray(at, qsizetype(strnlen(at, size_t(field->px_flen))))
-                                                    : QByteArray());
+                row << (field->px_ftype == pxfAlpha
+                            ? QByteArray(at, qsizetype(strnlen(at, size_t(field->px_flen))))
+                            : QByteArray());
                 offset += field->px_flen;
             }
             raw.alphas << row;
@@ -205,7 +206,8 @@ private Q_SLOTS:
         const int number = field(t, u"Numerisch"_qs), money = field(t, u"Währung"_qs),
                   shortInt = field(t, u"Integer kurz"_qs), longInt = field(t, u"Integer lang"_qs),
                   bcd = field(t, u"BCD"_qs), date = field(t, u"Datum"_qs), stamp = field(t, u"Datum/Zeit"_qs),
-                  counter = field(t, u"Zähler"_qs), binary = field(t, u"Binär"_qs), memo = field(t, u"Memo"_qs);
+                  counter = field(t, u"Zähler"_qs), binary = field(t, u"Binär"_qs),
+                  memo = field(t, u"Memo"_qs);
         QCOMPARE(t.fields()[bcd].kind, FieldKind::Bcd);
         QCOMPARE(t.fields()[bcd].length, 17);
         QCOMPARE(t.fields()[bcd].decimals, 6);

@@ -68,7 +68,8 @@ int paradoxTable(const uint8_t *data, size_t size)
     // Tables without a code page are read in the one the practice chose.
     static constexpr int chosen[] = {437, 850, 866, 1252};
     const int codePage = chosen[size > 0 ? data[size - 1] % 4 : 0];
-    if (!table.openBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), &error, codePage)) {
+    if (!table.openBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), &error,
+                         codePage)) {
         if (error.isEmpty())
             std::abort();
         return 0;
