@@ -193,7 +193,7 @@ private:
     void merge(QVariantList &into, const QVariantList &values) const;
     void skip(int record, qint64 fileNumber, const QString &reason);
     qint64 peekFileNumber() const;
-    QHash<qint64, int> countFileNumbers();
+    void unwrite(qint64 fileNumber);
     QString insertStatement(int rows) const;
     void write(const QVariantList &values);
     void flush(const QString &statement, QVariantList &values);
@@ -471,21 +471,6 @@ qint64 TableImport::peekFileNumber() const
     return -1;
 }
 
-// How many records hold each file number.
-QHash<qint64, int> TableImport::countFileNumbers()
-{
-    QHash<qint64, int> counts;
-    QString ignored;
-    for (int i = 0; i < m_table.recordCount(); ++i) {
-        if (!m_table.readRecord(i, &ignored))
-            continue;
-        const qint64 n = peekFileNumber();
-        if (n >= 0)
-            ++counts[n];
-    }
-    return counts;
-}
-
 void TableImport::skip(int record, qint64 fileNumber, const QString &reason)
 {
     ++m_report.skipped;
@@ -553,6 +538,17 @@ void TableImport::finishWriting()
     m_pending = 0;
 }
 
+// Takes back the row written for this patient, to be written again merged with the patient's other records.
+void TableImport::unwrite(qint64 fileNumber)
+{
+    finishWriting();
+    QSqlQuery &q = m_db.prepared(
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+            .arg(data::Database::quote(m_def.name), data::Database::quote(patients::FileNumber)));
+    q.bindValue(0, double(fileNumber));
+    m_db.exec(q);
+}
+
 bool TableImport::run(const QDir &dir, const QStringList &entries, const QString &fileName, bool counterOnly,
                       int codePage)
 {
@@ -595,9 +591,10 @@ bool TableImport::run(const QDir &dir, const QStringList &entries, const QString
     if (!counterOnly)
         m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(m_def.name)));
     const bool identity = m_def.name == patients::tables::Donnees;
-    // The per-patient tables hold one record per patient: several records of one patient become one.
+    // The per-patient tables hold one record per patient: several records of one patient become one. The
+    // first is written as any other; a second one takes it back, and the merged record is written at the end.
     const bool onePerPatient = !m_def.linkField.isEmpty();
-    const QHash<qint64, int> occurrences = onePerPatient ? countFileNumbers() : QHash<qint64, int>();
+    QHash<qint64, int> firstRecord; // file number -> index of its first record
     struct Merging
     {
         QVariantList values;
@@ -643,21 +640,38 @@ bool TableImport::run(const QDir &dir, const QStringList &entries, const QString
         ++m_report.written;
         if (counterOnly)
             continue;
-        if (onePerPatient && occurrences.value(fileNumber) > 1) {
-            Merging &m = merging[fileNumber];
-            if (m.records.isEmpty())
-                m.values = values;
-            else
-                merge(m.values, values);
-            m.records << i + 1;
+        if (onePerPatient && fileNumber >= 0) {
+            const auto merged = merging.find(fileNumber);
+            if (merged != merging.end()) {
+                merge(merged->values, values);
+                merged->records << i + 1;
+                continue;
+            }
+            const auto first = firstRecord.constFind(fileNumber);
+            if (first == firstRecord.constEnd()) {
+                firstRecord.insert(fileNumber, i);
+                write(values);
+                continue;
+            }
+            // The first record read again: it was converted once, it converts the same way.
+            Merging m;
+            qint64 same = -1;
+            if (!m_table.readRecord(*first, &reason) || !convert(m.values, same, reason)) {
+                --m_report.written;
+                skip(i + 1, fileNumber, reason);
+                continue;
+            }
+            merge(m.values, values);
+            m.records << *first + 1 << i + 1;
+            unwrite(fileNumber);
+            merging.insert(fileNumber, m);
             continue;
         }
         write(values);
     }
     for (auto it = merging.cbegin(); it != merging.cend(); ++it) {
         write(it->values);
-        if (it->records.size() > 1)
-            m_report.merged << MergedRecords{it.key(), it->records};
+        m_report.merged << MergedRecords{it.key(), it->records};
     }
     finishWriting();
     if (total > readable) {

@@ -618,8 +618,12 @@ private Q_SLOTS:
             {1.0, none, none, none, none, none, none, none, none, u"175"_qs, u"13/04/2001\r71,5\r"_qs, none,
              none, QDate(2003, 5, 6), u"85"_qs}};
         test::writePracticeTable(m_folder, u"stat.DB"_qs, patients::tables::Stat, 1252, stat);
-        test::writePracticeTable(m_folder, u"am.db"_qs, patients::tables::Am, 1252,
-                                 {{1.0, u"ALD"_qs}, {2.0, u"R G"_qs}, {1.0, u"CMU"_qs}});
+        // Enough patients between the two records of file 1 that the first is already written.
+        QList<QVariantList> schemes = {{1.0, u"ALD"_qs}};
+        for (int n = 2; n < 600; ++n)
+            schemes << QVariantList{double(n), u"R G"_qs};
+        schemes << QVariantList{1.0, u"CMU"_qs};
+        test::writePracticeTable(m_folder, u"am.db"_qs, patients::tables::Am, 1252, schemes);
 
         const ImportReport report = import();
         const auto &c = tableReport(report, patients::tables::Consult);
@@ -634,7 +638,8 @@ private Q_SLOTS:
                  qPrintable(report.toText()));
         QCOMPARE(count(patients::tables::Consult), 2);
         QCOMPARE(count(patients::tables::Stat), 1);
-        QCOMPARE(count(patients::tables::Am), 2);
+        QCOMPARE(count(patients::tables::Am), 599);
+        QCOMPARE(tableReport(report, patients::tables::Am).merged[0].records, QList<int>({1, 600}));
 
         Table consult(*m_db, def(patients::tables::Consult));
         show(consult, 1);
