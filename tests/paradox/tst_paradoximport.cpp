@@ -624,6 +624,13 @@ private Q_SLOTS:
             schemes << QVariantList{double(n), u"R G"_qs};
         schemes << QVariantList{1.0, u"CMU"_qs};
         test::writePracticeTable(m_folder, u"am.db"_qs, patients::tables::Am, 1252, schemes);
+        // The link is unique in these tables: the import never writes a patient's record twice.
+        m_db->createSchema(patients::practiceTables());
+        for (const data::TableDef &t : patients::practiceTables())
+            if (!t.linkField.isEmpty())
+                m_db->exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                               .arg(data::Database::quote(u"un_"_qs + t.name), data::Database::quote(t.name),
+                                    data::Database::quote(t.linkField)));
 
         const ImportReport report = import();
         const auto &c = tableReport(report, patients::tables::Consult);
