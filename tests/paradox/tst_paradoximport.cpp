@@ -470,7 +470,12 @@ private Q_SLOTS:
         QFETCH(QString, field);
         if (test::paradoxSamplesDir().isEmpty())
             QSKIP("the sample Paradox tables are not there (PRAXO_PARADOX_SAMPLES)");
-        SamplePractice::write(m_folder, 1252);
+        // One table of the practice beside the sample.
+        if (table == patients::tables::Donnees)
+            test::writePracticeTable(m_folder, u"CONSULT.DB"_qs, patients::tables::Consult, 1252,
+                                     {{1.0, {}, u"Toux"_qs}});
+        else
+            writeNumberedPatients(3);
         placeSample(sample, as);
         ParadoxImporter importer(*m_db);
         importer.setCodePage(codePage);
@@ -486,15 +491,15 @@ private Q_SLOTS:
         QCOMPARE(t.written, 0);
         QCOMPARE(count(table), 0);
         QCOMPARE(orphans(), 0);
-        // The practice's other tables are imported all the same.
-        QVERIFY(report.totalWritten() >= 8);
+        // The practice's other table is imported all the same.
+        QVERIFY(report.totalWritten() >= 1);
     }
 
     void sampleWithThePracticeFieldNames_isImported()
     {
         if (test::paradoxSamplesDir().isEmpty())
             QSKIP("the sample Paradox tables are not there (PRAXO_PARADOX_SAMPLES)");
-        SamplePractice::write(m_folder, 1252);
+        writeNumberedPatients(3);
         placeSample(u"mushrooms.db"_qs, u"stat.DB"_qs,
                     {{"ID", "N\xB0"
                             "Dossier"},
@@ -528,7 +533,7 @@ private Q_SLOTS:
     {
         if (test::paradoxSamplesDir().isEmpty())
             QSKIP("the sample Paradox tables are not there (PRAXO_PARADOX_SAMPLES)");
-        SamplePractice::write(m_folder, 1252);
+        writeNumberedPatients(3);
         placeSample(u"TypSammlung.DB"_qs, u"am.db"_qs,
                     {{"Numerisch", "N\xB0"
                                    "Dossier"}});
@@ -588,7 +593,7 @@ private Q_SLOTS:
 
     void unknownCodePage_isRefusedBeforeAnything()
     {
-        SamplePractice::write(m_folder, 1252);
+        writeNumberedPatients(3);
         m_db.reset();
         for (const QString &given : {u"abc"_qs, u"4660"_qs}) {
             QString text;
@@ -743,10 +748,7 @@ private Q_SLOTS:
     void everyBlockSize_keepsEveryMemo()
     {
         QFETCH(int, kilobytes);
-        SamplePractice::write(m_folder, 1252);
-        QDir dir(m_folder);
-        dir.remove(u"ante.db"_qs);
-        dir.remove(u"ante.MB"_qs);
+        const QDir dir(m_folder);
         auto textOf = [](int i) {
             const int length = (i * 977) % 12000;
             QString t;
@@ -782,10 +784,7 @@ private Q_SLOTS:
     // a file number kept as a long integer are read.
     void fieldsOfEveryType_onlyThoseImportedDecide()
     {
-        SamplePractice::write(m_folder, 1252);
-        QDir dir(m_folder);
-        dir.remove(u"CONSULT.DB"_qs);
-        dir.remove(u"CONSULT.MB"_qs);
+        const QDir dir(m_folder);
         const QString longText = u"Consultation du 12/03/2001 : fièvre à 39°, toux. "_qs.repeated(20);
         {
             test::PxTableWriter w(dir.filePath(u"CONSULT.DB"_qs),
