@@ -38,12 +38,16 @@ int runCommand(int argc, char **argv)
     const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("Remplace les données de la destination"));
     const QCommandLineOption paradox(QStringLiteral("import-paradox"),
                                      QStringLiteral("Importe les tables Paradox d'un ancien cabinet"), QStringLiteral("dossier"));
-    parser.addOptions({database, demo, copy, replace, paradox});
+    const QCommandLineOption codePage(QStringLiteral("code-page"),
+                                      QStringLiteral("Page de codes des tables Paradox qui n'en indiquent pas (437 par défaut)"),
+                                      QStringLiteral("numéro"));
+    parser.addOptions({database, demo, copy, replace, paradox, codePage});
     parser.process(app);
     const QString url = parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
     QTextStream out(stdout);
     if (parser.isSet(demo)) return app::createDemoPractice(parser.value(demo), url, out);
-    if (parser.isSet(paradox)) return paradox::runImportCommand(parser.value(paradox), url, parser.isSet(replace), out);
+    if (parser.isSet(paradox))
+        return paradox::runImportCommand(parser.value(paradox), url, parser.isSet(replace), parser.value(codePage), out);
     if (parser.isSet(copy)) {
         try {
             data::Database from(data::DatabaseUrl::parse(url), app::MainProgram::passwordFor(url));

@@ -1,89 +1,193 @@
-// Byte-to-character tables for 1252 (from the platform layer) and 850 (below: Qt has no codec for it).
+// One pair of iconv converters per code page and thread, opened at first use: an import decodes millions of
+// short texts and opening a converter costs far more than a conversion.
 #include "CodePages.h"
 
-#include "platform/Win1252.h"
-
-#include <array>
+#include <cerrno>
+#include <iconv.h>
+#include <unordered_map>
 
 namespace praxo::paradox {
 namespace {
 
-using Table = std::array<char16_t, 256>;
+const iconv_t None = reinterpret_cast<iconv_t>(-1);
 
-// Code page 850, bytes 0x80 to 0xFF.
-constexpr char16_t cp850High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514,
-    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-    0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C,
-    0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580, 0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
-    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6,
-    0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr const char *Utf16 = "UTF-16LE";
+#else
+constexpr const char *Utf16 = "UTF-16BE";
+#endif
+
+struct Converter
+{
+    iconv_t toUnicode = None;
+    iconv_t fromUnicode = None;
+    bool keepsAscii = false; // bytes below 0x80 are the ASCII characters
 };
 
-Table makeCp850()
+QString convert(iconv_t cd, QByteArrayView bytes)
 {
-    Table t{};
-    for (int b = 0; b < 0x80; ++b)
-        t[b] = char16_t(b);
-    for (int b = 0x80; b < 0x100; ++b)
-        t[b] = cp850High[b - 0x80];
-    return t;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    QString out(bytes.size(), Qt::Uninitialized);
+    char *in = const_cast<char *>(bytes.data());
+    size_t inLeft = size_t(bytes.size());
+    qsizetype written = 0;
+    while (inLeft > 0) {
+        char *start = reinterpret_cast<char *>(out.data());
+        char *at = start + written * 2;
+        size_t outLeft = size_t(out.size() - written) * 2;
+        const size_t done = iconv(cd, &in, &inLeft, &at, &outLeft);
+        written = (at - start) / 2;
+        if (done != size_t(-1))
+            break;
+        const int error = errno;
+        if (error == E2BIG) {
+            out.resize(out.size() + qMax<qsizetype>(16, qsizetype(inLeft)));
+            continue;
+        }
+        if (written == out.size())
+            out.resize(out.size() + 16);
+        out[written++] = QChar(QChar::ReplacementCharacter);
+        // EILSEQ: a byte the code page leaves undefined; EINVAL: a sequence cut short by the end.
+        if (error != EILSEQ)
+            break;
+        ++in;
+        --inLeft;
+    }
+    out.truncate(written);
+    return out;
 }
 
-Table makeCp1252()
+class Converters
 {
-    QByteArray all(256, '\0');
-    for (int b = 0; b < 256; ++b)
-        all[b] = char(b);
-    const QString chars = platform::fromWin1252(all);
-    Table t{};
-    for (int b = 0; b < 256; ++b)
-        t[b] = chars.at(b).unicode();
-    return t;
+public:
+    Converters() = default;
+    Converters(const Converters &) = delete;
+    Converters &operator=(const Converters &) = delete;
+    ~Converters()
+    {
+        for (const auto &[codePage, c] : m_open) {
+            if (c.toUnicode != None)
+                iconv_close(c.toUnicode);
+            if (c.fromUnicode != None)
+                iconv_close(c.fromUnicode);
+        }
+    }
+
+    // nullptr when iconv knows no such code page.
+    const Converter *get(int codePage)
+    {
+        if (codePage <= 0 || codePage > 65535)
+            return nullptr;
+        auto it = m_open.find(codePage);
+        if (it == m_open.end())
+            it = m_open.emplace(codePage, open(codePage)).first;
+        return it->second.toUnicode == None ? nullptr : &it->second;
+    }
+
+private:
+    static Converter open(int codePage)
+    {
+        Converter c;
+        // The C library spells most as CP437 or CP1252, a few only as IBM or WINDOWS.
+        for (const char *prefix : {"CP", "IBM", "WINDOWS-"}) {
+            const QByteArray name = QByteArray(prefix) + QByteArray::number(codePage);
+            c.toUnicode = iconv_open(Utf16, name.constData());
+            if (c.toUnicode == None)
+                continue;
+            c.fromUnicode = iconv_open(name.constData(), Utf16);
+            char ascii[0x80];
+            for (int b = 0; b < 0x80; ++b)
+                ascii[b] = char(b);
+            c.keepsAscii = convert(c.toUnicode, QByteArrayView(ascii, 0x80)) == QLatin1String(ascii, 0x80);
+            break;
+        }
+        return c;
+    }
+
+    std::unordered_map<int, Converter> m_open; // its elements never move
+};
+
+thread_local Converters converters;
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
-const Table &tableFor(int codePage)
+const Converter *converter(int codePage)
 {
-    static const Table cp850 = makeCp850();
-    static const Table cp1252 = makeCp1252();
-    return codePage == 850 ? cp850 : cp1252;
+    return converters.get(codePage);
 }
 
 } // namespace
 
-bool isSupportedCodePage(int codePage)
+bool isKnownCodePage(int codePage)
 {
-    return codePage == 1252 || codePage == 850;
+    return converter(codePage) != nullptr;
 }
 
-QString decode(const char *bytes, qsizetype size, int codePage)
+QString decode(QByteArrayView bytes, int codePage)
 {
-    const Table &t = tableFor(codePage);
-    QString out(size, Qt::Uninitialized);
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-    for (qsizetype i = 0; i < size; ++i)
-        dst[i] = t[static_cast<unsigned char>(bytes[i])];
+    if (bytes.isEmpty())
+        return {};
+    const Converter *c = converter(codePage);
+    if (c && c->keepsAscii && isAscii(bytes))
+        return QString::fromLatin1(bytes.data(), bytes.size());
+    if (c)
+        return convert(c->toUnicode, bytes);
+    // Not reached by callers, which check the code page first; still, never guess a letter.
+    QString out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = b < 0x80 ? QChar(char16_t(b)) : QChar(QChar::ReplacementCharacter);
+    }
     return out;
 }
 
 QByteArray encode(const QString &text, int codePage)
 {
-    const Table &t = tableFor(codePage);
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        char byte = '?';
-        for (int b = 0; b < 256; ++b)
-            if (t[b] == c.unicode() && c.unicode() != 0xFFFD) {
-                byte = char(b);
-                break;
-            }
-        out.append(byte);
+    const Converter *c = converter(codePage);
+    if (!c || c->fromUnicode == None) {
+        QByteArray out = text.toLatin1();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text[i].unicode() >= 0x80)
+                out[i] = '?';
+        return out;
     }
+    iconv_t cd = c->fromUnicode;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    QByteArray out(text.size() * 2 + 8, Qt::Uninitialized);
+    char *in = reinterpret_cast<char *>(const_cast<ushort *>(text.utf16()));
+    size_t inLeft = size_t(text.size()) * 2;
+    qsizetype written = 0;
+    while (inLeft > 0) {
+        char *start = out.data();
+        char *at = start + written;
+        size_t outLeft = size_t(out.size() - written);
+        const size_t done = iconv(cd, &in, &inLeft, &at, &outLeft);
+        written = at - start;
+        if (done != size_t(-1))
+            break;
+        const int error = errno;
+        if (error == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (written == out.size())
+            out.resize(out.size() + 16);
+        out[written++] = '?';
+        if (error != EILSEQ)
+            break;
+        // A pair of surrogates is one character.
+        const ushort unit = *reinterpret_cast<const ushort *>(in);
+        const size_t skip = QChar::isHighSurrogate(unit) && inLeft >= 4 ? 4 : 2;
+        in += skip;
+        inLeft -= qMin(skip, inLeft);
+    }
+    out.truncate(written);
     return out;
 }
 

@@ -34,7 +34,7 @@ std::optional<QByteArrayView> fail(QString *reason, const QString &why)
 BlobPointer BlobPointer::fromField(const char *field, int fieldLength)
 {
     BlobPointer p;
-    if (fieldLength <= size)
+    if (fieldLength < size)
         return p;
     const char *tail = field + fieldLength - size;
     p.leader = QByteArrayView(field, fieldLength - size);

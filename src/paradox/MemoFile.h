@@ -18,7 +18,7 @@ struct BlobPointer
     quint16 modification = 0;
 
     static constexpr int size = 10;
-    // `field` holds `fieldLength` (> 10) bytes.
+    // `field` holds `fieldLength` (>= 10) bytes.
     static BlobPointer fromField(const char *field, int fieldLength);
     // The text is wholly in the record and needs no .MB.
     bool inRecord() const { return length == 0 || (offset == 0 && length <= quint32(leader.size())); }

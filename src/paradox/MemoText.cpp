@@ -10,7 +10,7 @@ namespace praxo::paradox {
 QString plainMemoText(QByteArrayView bytes, int codePage)
 {
     if (!bytes.contains('\0'))
-        return decode(bytes.data(), bytes.size(), codePage);
+        return decode(bytes, codePage);
     QByteArray kept;
     kept.reserve(bytes.size());
     for (char c : bytes)
@@ -26,7 +26,7 @@ QString formattedMemoText(QByteArrayView bytes, int codePage)
     const qsizetype end = bytes.indexOf('\0');
     if (end >= 0)
         bytes = bytes.first(end);
-    return decode(bytes.data(), bytes.size(), codePage);
+    return decode(bytes, codePage);
 }
 
 namespace {
@@ -173,7 +173,7 @@ QString rtfToPlainText(QByteArrayView rtf, int codePage)
             emitText(QStringLiteral("\r\n"));
         } else if (word == "tab") {
             emitText(QStringLiteral("\t"));
-        } else if (word == "ansicpg" && hasParam && isSupportedCodePage(int(param))) {
+        } else if (word == "ansicpg" && hasParam && isKnownCodePage(int(param))) {
             flush();
             bytesCodePage = int(param);
         } else if (word == "uc" && hasParam) {

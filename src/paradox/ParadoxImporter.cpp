@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace praxo::paradox {
 
@@ -51,10 +53,13 @@ bool isTextKind(FieldKind k)
 {
     return k == FieldKind::Alpha || k == FieldKind::Memo || k == FieldKind::FormattedMemo;
 }
+bool isDecimalKind(FieldKind k)
+{
+    return k == FieldKind::Number || k == FieldKind::Currency || k == FieldKind::Bcd;
+}
 bool isNumberKind(FieldKind k)
 {
-    return k == FieldKind::Number || k == FieldKind::Currency || k == FieldKind::Short ||
-           k == FieldKind::Long || k == FieldKind::AutoIncrement;
+    return isDecimalKind(k) || k == FieldKind::Short || k == FieldKind::Long || k == FieldKind::AutoIncrement;
 }
 
 bool compatible(FieldType ours, FieldKind theirs)
@@ -68,9 +73,59 @@ bool compatible(FieldType ours, FieldKind theirs)
     case FieldType::Short:
         return isNumberKind(theirs);
     case FieldType::Date:
-        return theirs == FieldKind::Date;
+        return theirs == FieldKind::Date || theirs == FieldKind::Timestamp;
     }
     return false;
+}
+
+QString expectedKind(FieldType ours)
+{
+    switch (ours) {
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::FormattedMemo:
+        return QStringLiteral("un texte");
+    case FieldType::Number:
+    case FieldType::Short:
+        return QStringLiteral("un nombre");
+    case FieldType::Date:
+        return QStringLiteral("une date");
+    }
+    return {};
+}
+
+// A file number is a whole number; float noise is forgiven, a real fraction is a damaged key.
+std::optional<qint64> wholeFileNumber(double n)
+{
+    if (!std::isfinite(n))
+        return std::nullopt;
+    const double whole = std::round(n);
+    if (std::fabs(n - whole) > 1e-6 || std::fabs(whole) > 9.0e15)
+        return std::nullopt;
+    return qint64(whole);
+}
+
+bool isEmptyValue(const QVariant &v)
+{
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+// "3", "3 et 8", "3, 8 et 9"
+QString listNumbers(const QList<int> &numbers)
+{
+    QStringList parts;
+    for (int n : numbers)
+        parts << QString::number(n);
+    const QString last = parts.takeLast();
+    return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last;
+}
+
+QString quotedList(const QStringList &names)
+{
+    QStringList out;
+    for (const QString &n : names)
+        out << quoted(n);
+    return out.join(QStringLiteral(", "));
 }
 
 // A file of the folder by name, letter case ignored, the exact spelling preferred.
@@ -107,6 +162,12 @@ bool isPatientTable(const TableDef &t)
            !t.linkField.isEmpty();
 }
 
+// The tables a replacing import must be able to refill: the identity table and the per-patient tables.
+bool mustBeRefilled(const TableDef &t)
+{
+    return t.name == patients::tables::Donnees || !t.linkField.isEmpty();
+}
+
 class TableImport
 {
 public:
@@ -116,19 +177,27 @@ public:
     {
     }
 
-    // Reads `path` (its memo file beside it) and writes the records; false when the file cannot be read.
-    bool run(const QDir &dir, const QStringList &entries, const QString &fileName, bool counterOnly);
+    // Reads `fileName` (its memo file beside it) and writes the records; false when the file cannot be read
+    // or is not the table expected, and then nothing of it is written.
+    bool run(const QDir &dir, const QStringList &entries, const QString &fileName, bool counterOnly,
+             int codePage);
     qint64 largestFileNumber() const { return m_largest; }
 
 private:
     bool openMemoFile(const QDir &dir, const QStringList &entries, const QString &fileName);
     void mapColumns();
-    bool convert(QVariantList &row, qint64 &fileNumber, QString &reason);
+    QString refusal() const;
+    std::optional<double> numberAt(int source) const;
+    bool convert(QVariantList &values, qint64 &fileNumber, QString &reason);
     bool memoBytes(const Column &c, QByteArrayView &bytes, QString &reason);
+    void merge(QVariantList &into, const QVariantList &values) const;
     void skip(int record, qint64 fileNumber, const QString &reason);
     qint64 peekFileNumber() const;
+    void unwrite(qint64 fileNumber);
     QString insertStatement(int rows) const;
+    void write(const QVariantList &values);
     void flush(const QString &statement, QVariantList &values);
+    void finishWriting();
     void tick(int record);
 
     data::Database &m_db;
@@ -145,6 +214,11 @@ private:
     bool m_memoPresent = false;
     qint64 m_largest = 0;
     QHash<qint64, int> m_numbers; // file number -> first record holding it (identity table)
+    // Batched writing.
+    int m_batchRows = 1;
+    QString m_batchInsert;
+    QVariantList m_batch;
+    int m_pending = 0;
 };
 
 void TableImport::tick(int record)
@@ -185,7 +259,11 @@ bool TableImport::openMemoFile(const QDir &dir, const QStringList &entries, cons
 
 void TableImport::mapColumns()
 {
-    QList<bool> used(m_table.fields().size(), false);
+    const QList<ParadoxField> &fields = m_table.fields();
+    QList<bool> taken(fields.size(), false);
+    QList<QString> wrongType(fields.size());
+    for (const ParadoxField &f : fields)
+        m_report.fieldsFound << QStringLiteral("%1 (%2)").arg(quoted(f.name), fieldKindName(f.kind));
     for (const FieldDef &f : m_def.fields) {
         Column c;
         c.def = f;
@@ -193,22 +271,62 @@ void TableImport::mapColumns()
         c.fileNumber = f.name == patients::FileNumber;
         const int i = m_table.fieldIndex(f.name);
         if (i < 0) {
-            m_report.notes << QStringLiteral("champ %1 absent de la table : laissé vide").arg(quoted(f.name));
-        } else if (!compatible(f.type, m_table.fields()[i].kind)) {
-            used[i] = true;
-            m_report.notes
-                << QStringLiteral("champ %1 d'un type inattendu : laissé vide").arg(quoted(f.name));
+            m_report.absentFields << f.name;
+        } else if (!compatible(f.type, fields[i].kind)) {
+            wrongType[i] = QStringLiteral("Praxo y attend %1").arg(expectedKind(f.type));
         } else {
-            used[i] = true;
             c.source = i;
+            taken[i] = true;
+            m_report.importedFields << f.name;
         }
         m_columns << c;
         m_width += c.sorted ? 2 : 1;
     }
-    for (int i = 0; i < used.size(); ++i)
-        if (!used[i])
-            m_report.notes
-                << QStringLiteral("champ %1 inconnu de Praxo : ignoré").arg(quoted(m_table.fields()[i].name));
+    for (int i = 0; i < fields.size(); ++i) {
+        if (taken[i])
+            continue;
+        QString reason = wrongType[i];
+        if (reason.isEmpty()) {
+            // A second field named like a Praxo field but for the letter case.
+            const bool twin = std::any_of(m_columns.cbegin(), m_columns.cend(), [&](const Column &c) {
+                return c.source >= 0 && c.def.name.compare(fields[i].name, Qt::CaseInsensitive) == 0;
+            });
+            reason = twin ? QStringLiteral("un autre champ de ce nom est repris")
+                          : QStringLiteral("inconnu de Praxo");
+        }
+        m_report.skippedFields << SkippedField{
+            fields[i].name, QStringLiteral("%1, %2").arg(fieldKindName(fields[i].kind), reason)};
+    }
+}
+
+// Why the file is not the table the old program wrote under this name; empty when it is. Importing another
+// table's records would leave them without a patient.
+QString TableImport::refusal() const
+{
+    QStringList lacking;
+    bool any = false;
+    for (const Column &c : m_columns) {
+        any = any || c.source >= 0;
+        const bool key =
+            c.fileNumber && (!m_def.linkField.isEmpty() || m_def.name == patients::tables::Donnees);
+        const bool name = m_def.name == patients::tables::Donnees && c.def.name == u"Nom";
+        if ((key || name) && c.source < 0)
+            lacking << c.def.name;
+    }
+    const auto notExpected = QStringLiteral("ce n'est pas la table attendue");
+    if (lacking.size() == 1)
+        return QStringLiteral("%1 (champ %2 absent ou d'un autre type)").arg(notExpected, quoted(lacking[0]));
+    if (!lacking.isEmpty())
+        return QStringLiteral("%1 (champs %2 absents ou d'un autre type)")
+            .arg(notExpected, quotedList(lacking));
+    if (!any) {
+        QStringList ours;
+        for (const Column &c : m_columns)
+            ours << c.def.name;
+        return QStringLiteral("%1 (aucun de ses champs n'est celui de Praxo : %2)")
+            .arg(notExpected, quotedList(ours));
+    }
+    return {};
 }
 
 bool TableImport::memoBytes(const Column &c, QByteArrayView &bytes, QString &reason)
@@ -230,10 +348,20 @@ bool TableImport::memoBytes(const Column &c, QByteArrayView &bytes, QString &rea
     return true;
 }
 
-bool TableImport::convert(QVariantList &row, qint64 &fileNumber, QString &reason)
+std::optional<double> TableImport::numberAt(int source) const
+{
+    if (isDecimalKind(m_table.fields()[source].kind))
+        return m_table.number(source);
+    if (const auto i = m_table.integer(source))
+        return double(*i);
+    return std::nullopt;
+}
+
+// One value per column (no sort keys); the record's file number when it has one.
+bool TableImport::convert(QVariantList &values, qint64 &fileNumber, QString &reason)
 {
     const int codePage = m_table.codePage();
-    for (const Column &c : m_columns) {
+    for (const Column &c : std::as_const(m_columns)) {
         QVariant v = typedNull(c.def.type);
         if (c.source >= 0) {
             const ParadoxField &src = m_table.fields()[c.source];
@@ -265,12 +393,7 @@ bool TableImport::convert(QVariantList &row, qint64 &fileNumber, QString &reason
             }
             case FieldType::Number:
             case FieldType::Short: {
-                std::optional<double> n;
-                if (src.kind == FieldKind::Number || src.kind == FieldKind::Currency) {
-                    n = m_table.number(c.source);
-                } else if (const auto i = m_table.integer(c.source)) {
-                    n = double(*i);
-                }
+                std::optional<double> n = numberAt(c.source);
                 if (n && !std::isfinite(*n)) {
                     reason = QStringLiteral("nombre illisible dans le champ %1").arg(quoted(c.def.name));
                     return false;
@@ -282,14 +405,13 @@ bool TableImport::convert(QVariantList &row, qint64 &fileNumber, QString &reason
                         reason = QStringLiteral("numéro de dossier absent");
                         return false;
                     }
-                    // Float noise is forgiven; a real fraction is a damaged key.
-                    const double whole = std::round(*n);
-                    if (std::fabs(*n - whole) > 1e-6 || std::fabs(whole) > 9.0e15) {
+                    const auto whole = wholeFileNumber(*n);
+                    if (!whole) {
                         reason = QStringLiteral("numéro de dossier %1 non entier").arg(formatNumber(*n));
                         return false;
                     }
-                    n = whole;
-                    fileNumber = qint64(whole);
+                    n = double(*whole);
+                    fileNumber = *whole;
                 }
                 if (n && c.def.type == FieldType::Short) {
                     if (*n != std::round(*n) || *n < -32768 || *n > 32767) {
@@ -314,27 +436,37 @@ bool TableImport::convert(QVariantList &row, qint64 &fileNumber, QString &reason
                 break;
             }
         }
-        row << v;
-        if (c.sorted)
-            row << data::sortKey(v.toString());
+        values << v;
     }
     return true;
 }
 
-// The file number of a record skipped for another field, so the report names the patient.
+// Texts follow one another, each on its own line; any other field keeps the first value it was given.
+void TableImport::merge(QVariantList &into, const QVariantList &values) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (isEmptyValue(values[i]))
+            continue;
+        if (isEmptyValue(into[i])) {
+            into[i] = values[i];
+        } else if (m_columns[i].def.isMemo()) {
+            QString text = into[i].toString();
+            if (!text.endsWith(QLatin1Char('\r')) && !text.endsWith(QLatin1Char('\n')))
+                text += QStringLiteral("\r\n");
+            into[i] = text + values[i].toString();
+        }
+    }
+}
+
+// The file number of the current record, or -1, read the way convert() reads it.
 qint64 TableImport::peekFileNumber() const
 {
     for (const Column &c : m_columns) {
         if (!c.fileNumber || c.source < 0)
             continue;
-        const FieldKind kind = m_table.fields()[c.source].kind;
-        std::optional<double> n;
-        if (kind == FieldKind::Number || kind == FieldKind::Currency)
-            n = m_table.number(c.source);
-        else if (const auto i = m_table.integer(c.source))
-            n = double(*i);
-        if (n && std::isfinite(*n) && *n == std::round(*n) && std::fabs(*n) < 9.0e15)
-            return qint64(*n);
+        if (const auto n = numberAt(c.source))
+            if (const auto whole = wholeFileNumber(*n))
+                return *whole;
     }
     return -1;
 }
@@ -381,16 +513,62 @@ void TableImport::flush(const QString &statement, QVariantList &values)
     values.clear();
 }
 
-bool TableImport::run(const QDir &dir, const QStringList &entries, const QString &fileName, bool counterOnly)
+void TableImport::write(const QVariantList &values)
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        m_batch << values[i];
+        if (m_columns[i].sorted)
+            m_batch << data::sortKey(values[i].toString());
+    }
+    if (++m_pending == m_batchRows) {
+        flush(m_batchInsert, m_batch);
+        m_pending = 0;
+    }
+}
+
+// The remainder one row at a time: one more statement to prepare, whatever the count left.
+void TableImport::finishWriting()
+{
+    const QString oneInsert = insertStatement(1);
+    for (int r = 0; r < m_pending; ++r) {
+        QVariantList one = m_batch.mid(r * m_width, m_width);
+        flush(oneInsert, one);
+    }
+    m_batch.clear();
+    m_pending = 0;
+}
+
+// Takes back the row written for this patient, to be written again merged with the patient's other records.
+void TableImport::unwrite(qint64 fileNumber)
+{
+    finishWriting();
+    QSqlQuery &q = m_db.prepared(
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+            .arg(data::Database::quote(m_def.name), data::Database::quote(patients::FileNumber)));
+    q.bindValue(0, double(fileNumber));
+    m_db.exec(q);
+}
+
+bool TableImport::run(const QDir &dir, const QStringList &entries, const QString &fileName, bool counterOnly,
+                      int codePage)
 {
     QString error;
-    if (!m_table.open(dir.filePath(fileName), &error)) {
+    if (!m_table.open(dir.filePath(fileName), &error, codePage)) {
         m_report.error = error;
         return false;
     }
+    m_report.fileVersion = m_table.fileVersion();
+    m_report.codePage = m_table.codePage();
+    m_report.codePageFromHeader = m_table.codePageFromHeader();
     mapColumns();
+    const QString refused = refusal();
+    if (!refused.isEmpty()) {
+        m_report.refused = true;
+        m_report.error = refused;
+        return false;
+    }
     bool needsMemo = false;
-    for (const Column &c : m_columns)
+    for (const Column &c : std::as_const(m_columns))
         if (c.source >= 0 && m_table.fields()[c.source].kind != FieldKind::Alpha &&
             isTextKind(m_table.fields()[c.source].kind))
             needsMemo = true;
@@ -413,25 +591,34 @@ bool TableImport::run(const QDir &dir, const QStringList &entries, const QString
     if (!counterOnly)
         m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(m_def.name)));
     const bool identity = m_def.name == patients::tables::Donnees;
-    const int batchRows = qMax(1, MaxParameters / qMax(1, m_width));
-    const QString batchInsert = insertStatement(batchRows), oneInsert = insertStatement(1);
-    QVariantList batch;
-    batch.reserve(batchRows * m_width);
-    int pending = 0;
-    QVariantList row;
-    row.reserve(m_width);
+    // The per-patient tables hold one record per patient: several records of one patient become one. The
+    // first is written as any other; a second one takes it back, and the merged record is written at the end.
+    const bool onePerPatient = !m_def.linkField.isEmpty();
+    QHash<qint64, int> firstRecord; // file number -> index of its first record
+    struct Merging
+    {
+        QVariantList values;
+        QList<int> records;
+    };
+    QMap<qint64, Merging> merging;
+
+    m_batchRows = qMax(1, MaxParameters / qMax(1, m_width));
+    m_batchInsert = insertStatement(m_batchRows);
+    m_batch.reserve(m_batchRows * m_width);
+    QVariantList values;
+    values.reserve(m_columns.size());
     for (int i = 0; i < readable; ++i) {
         if ((i & 63) == 0 && i > 0)
             tick(i);
         ++m_report.read;
         QString reason;
         qint64 fileNumber = -1;
-        row.clear();
+        values.clear();
         if (!m_table.readRecord(i, &reason)) {
             skip(i + 1, -1, reason);
             continue;
         }
-        if (!convert(row, fileNumber, reason)) {
+        if (!convert(values, fileNumber, reason)) {
             skip(i + 1, fileNumber >= 0 ? fileNumber : peekFileNumber(), reason);
             continue;
         }
@@ -453,17 +640,40 @@ bool TableImport::run(const QDir &dir, const QStringList &entries, const QString
         ++m_report.written;
         if (counterOnly)
             continue;
-        batch << row;
-        if (++pending == batchRows) {
-            flush(batchInsert, batch);
-            pending = 0;
+        if (onePerPatient && fileNumber >= 0) {
+            const auto merged = merging.find(fileNumber);
+            if (merged != merging.end()) {
+                merge(merged->values, values);
+                merged->records << i + 1;
+                continue;
+            }
+            const auto first = firstRecord.constFind(fileNumber);
+            if (first == firstRecord.constEnd()) {
+                firstRecord.insert(fileNumber, i);
+                write(values);
+                continue;
+            }
+            // The first record read again: it was converted once, it converts the same way.
+            Merging m;
+            qint64 same = -1;
+            if (!m_table.readRecord(*first, &reason) || !convert(m.values, same, reason)) {
+                --m_report.written;
+                skip(i + 1, fileNumber, reason);
+                continue;
+            }
+            merge(m.values, values);
+            m.records << *first + 1 << i + 1;
+            unwrite(fileNumber);
+            merging.insert(fileNumber, m);
+            continue;
         }
+        write(values);
     }
-    // The remainder one row at a time: one more statement to prepare, whatever the count left.
-    for (int r = 0; r < pending; ++r) {
-        QVariantList one = batch.mid(r * m_width, m_width);
-        flush(oneInsert, one);
+    for (auto it = merging.cbegin(); it != merging.cend(); ++it) {
+        write(it->values);
+        m_report.merged << MergedRecords{it.key(), it->records};
     }
+    finishWriting();
     if (total > readable) {
         m_report.read += total - readable;
         m_report.skipped += total - readable;
@@ -513,15 +723,43 @@ QString ImportReport::toText(int maxSkipLines) const
             s << QStringLiteral("%1 : table absente du dossier, non importée\n").arg(t.fileName);
             continue;
         }
-        if (!t.error.isEmpty()) {
+        if (!t.refused && !t.error.isEmpty()) {
             s << QStringLiteral("%1 : fichier illisible (%2), non importé\n").arg(t.fileName, t.error);
             continue;
         }
-        s << QStringLiteral("%1 : %2 lus, %3 repris, %4 écartés\n")
-                 .arg(t.fileName)
-                 .arg(t.read)
-                 .arg(t.written)
-                 .arg(t.skipped);
+        if (t.refused)
+            s << QStringLiteral("%1 : %2, non importée\n").arg(t.fileName, t.error);
+        else
+            s << QStringLiteral("%1 : %2 lus, %3 repris, %4 écartés\n")
+                     .arg(t.fileName)
+                     .arg(t.read)
+                     .arg(t.written)
+                     .arg(t.skipped);
+        const QString codePage =
+            t.codePageFromHeader
+                ? QStringLiteral("page de codes %1, celle de la table").arg(t.codePage)
+                : QStringLiteral("page de codes %1, choisie pour l'import (la table n'en indique aucune)")
+                      .arg(t.codePage);
+        s << QStringLiteral("    fichier %1 (version %2), %3\n")
+                 .arg(ParadoxTable::versionName(t.fileVersion))
+                 .arg(t.fileVersion)
+                 .arg(codePage);
+        if (t.refused) {
+            s << QStringLiteral("    champs trouvés : %1\n").arg(t.fieldsFound.join(QStringLiteral(", ")));
+            continue;
+        }
+        if (!t.importedFields.isEmpty())
+            s << QStringLiteral("    champs repris : %1\n").arg(quotedList(t.importedFields));
+        for (const SkippedField &f : t.skippedFields)
+            s << QStringLiteral("    champ %1 non repris : %2\n").arg(quoted(f.name), f.reason);
+        for (const QString &f : t.absentFields)
+            s << QStringLiteral("    champ %1 absent de la table : laissé vide\n").arg(quoted(f));
+        for (const MergedRecords &m : t.merged)
+            s << QStringLiteral(
+                     "    dossier %1 : enregistrements %2 réunis en un seul, textes mis bout à bout "
+                     "dans cet ordre\n")
+                     .arg(m.fileNumber)
+                     .arg(listNumbers(m.records));
         int lines = 0;
         for (const SkippedRecords &k : t.skips) {
             if (lines++ == maxSkipLines) {
@@ -580,7 +818,10 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         throw ImportError(QStringLiteral("Le dossier %1 n'existe pas.").arg(quoted(folder)));
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Readable | QDir::Hidden);
+    if (!isKnownCodePage(m_codePage))
+        throw ImportError(QStringLiteral("La page de codes %1 est inconnue du système.").arg(m_codePage));
+    // Unreadable files are listed too, so the report names them.
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
     const QList<TableDef> &defs = patients::practiceTables();
 
     ImportReport report;
@@ -605,6 +846,18 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
         report.replaced = true;
         report.replacedPatients = patients;
     }
+    // Replacing empties every patient table: each must come back from the folder, or nothing is done.
+    const auto replaceRefused = [&](const QString &fileName, const QString &why) {
+        return ImportError(QStringLiteral("%1 : %2. Le remplacement viderait cette table de la base sans "
+                                          "pouvoir la remplir : rien n'a été importé.")
+                               .arg(fileName, why));
+    };
+    if (report.replaced)
+        for (int i = 0; i < defs.size(); ++i)
+            if (mustBeRefilled(defs[i]) && found[i].isEmpty())
+                throw replaceRefused(
+                    defs[i].fileName,
+                    QStringLiteral("table absente du dossier %1").arg(quoted(report.folder)));
     for (const TableDef &t : defs)
         if (isPatientTable(t))
             m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(t.name)));
@@ -623,10 +876,27 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
             table.missing = true;
         } else {
             TableImport import(m_db, def, table, progress, m_progress);
-            if (import.run(dir, entries, found[i], def.name == patients::tables::Numero))
+            if (import.run(dir, entries, found[i], def.name == patients::tables::Numero, m_codePage))
                 largest = qMax(largest, import.largestFileNumber());
+            else if (report.replaced && mustBeRefilled(def))
+                throw replaceRefused(
+                    table.fileName,
+                    table.refused ? table.error : QStringLiteral("fichier illisible (%1)").arg(table.error));
         }
         report.tables << table;
+    }
+
+    // A folder none of whose tables could be read is no practice to import: say so rather than import
+    // nothing.
+    if (std::none_of(report.tables.cbegin(), report.tables.cend(),
+                     [](const TableReport &t) { return t.imported(); })) {
+        QStringList problems;
+        for (const TableReport &t : std::as_const(report.tables))
+            if (!t.missing)
+                problems << QStringLiteral("%1 : %2").arg(
+                    t.fileName, t.refused ? t.error : QStringLiteral("fichier illisible (%1)").arg(t.error));
+        throw ImportError(QStringLiteral("Aucune table du dossier %1 n'a pu être importée :\n%2")
+                              .arg(quoted(report.folder), problems.join(u'\n')));
     }
 
     // Never a new file under a number already given: the counter reaches at least every imported number.
@@ -651,14 +921,29 @@ QString describePatientData(qint64 patients)
     return QStringLiteral("%1 dossiers de patients").arg(patients);
 }
 
-int runImportCommand(const QString &folder, const QString &databaseUrl, bool replace, QTextStream &out)
+int runImportCommand(const QString &folder, const QString &databaseUrl, bool replace, const QString &codePage,
+                     QTextStream &out)
 {
+    int chosen = DefaultCodePage;
+    if (!codePage.isEmpty()) {
+        bool ok = false;
+        chosen = codePage.trimmed().toInt(&ok);
+        if (!ok || !isKnownCodePage(chosen)) {
+            out << QStringLiteral(
+                       "Page de codes %1 inconnue : donnez son numéro, par exemple 437, 850, 866 ou "
+                       "1252.\nLa base de données n'a pas été modifiée.\n")
+                       .arg(quoted(codePage));
+            out.flush();
+            return 1;
+        }
+    }
     try {
         data::Database db(data::DatabaseUrl::parse(databaseUrl));
         out << QStringLiteral("Import des tables Paradox de %1 dans %2\n")
                    .arg(quoted(folder), db.url().describe());
         out.flush();
         ParadoxImporter importer(db);
+        importer.setCodePage(chosen);
         int lastTable = -1;
         importer.setProgress([&](const ImportProgress &p) {
             if (p.table != lastTable) {

@@ -1,6 +1,7 @@
 // Bringing a practice's twelve Paradox tables into the practice database, in one transaction.
 #pragma once
 
+#include "CodePages.h"
 #include "data/DataError.h"
 
 #include <QList>
@@ -24,15 +25,38 @@ struct SkippedRecords
     QString reason;
 };
 
+// A field of the Paradox table that was not imported, and why.
+struct SkippedField
+{
+    QString name;
+    QString reason;
+};
+
+// Records of one patient in a table that holds one record per patient, imported as one.
+struct MergedRecords
+{
+    qint64 fileNumber = 0;
+    QList<int> records; // from 1
+};
+
 struct TableReport
 {
     QString fileName; // the file found, or the name the program knows when none was
     bool missing = false;
-    QString error; // the file could not be read at all
+    QString error;        // the file could not be read at all, or was refused
+    bool refused = false; // a readable table that is not the practice's: nothing of it was imported
+    int fileVersion = 0;  // 3 to 12, once the header was read
+    int codePage = 0;
+    bool codePageFromHeader = false;
+    QStringList fieldsFound;    // every field of the file, with its type
+    QStringList importedFields; // Praxo's fields filled from the file
+    QList<SkippedField> skippedFields;
+    QStringList absentFields; // Praxo's fields the file lacks: left empty
     int read = 0;
     int written = 0;
     int skipped = 0;
     QList<SkippedRecords> skips;
+    QList<MergedRecords> merged;
     QStringList notes;
 
     bool imported() const { return !missing && error.isEmpty(); }
@@ -96,13 +120,18 @@ public:
         m_progress = std::move(progress);
     }
 
+    // The code page of the tables whose header names none (file versions 3 and 4); DefaultCodePage unless
+    // set. An unknown one makes run() refuse.
+    void setCodePage(int codePage) { m_codePage = codePage; }
+
     // Identity records in the practice, and whether any patient data (identity or per-patient records) is
     // there.
     qint64 patientCount();
     bool holdsPatientData();
 
     // Reads the tables of `folder` and writes them into the practice database, replacing the patient tables
-    // (and every word list found in the folder). A practice holding patient data is refused unless `replace`.
+    // (and every word list found in the folder). A practice holding patient data is refused unless `replace`,
+    // and then replaced only when the identity table and every per-patient table are there and readable.
     // Throws ImportError (nothing written) when the folder holds no table, the practice is refused, the
     // database fails or the progress callback cancels.
     ImportReport run(const QString &folder, bool replace);
@@ -110,13 +139,16 @@ public:
 private:
     data::Database &m_db;
     std::function<bool(const ImportProgress &)> m_progress;
+    int m_codePage = DefaultCodePage;
 };
 
 // "4 dossiers de patients", "1 dossier de patient", or the per-patient records left without identity.
 QString describePatientData(qint64 patients);
 
-// `praxo32 --import-paradox FOLDER [--replace]`: imports into the database `databaseUrl` names and prints the
-// report on `out`. Returns 0 when the import was made, 1 when nothing was changed.
-int runImportCommand(const QString &folder, const QString &databaseUrl, bool replace, QTextStream &out);
+// `praxo32 --import-paradox FOLDER [--replace] [--code-page N]`: imports into the database `databaseUrl`
+// names and prints the report on `out`. `codePage` is the option's text, empty when not given. Returns 0 when
+// the import was made, 1 when nothing was changed.
+int runImportCommand(const QString &folder, const QString &databaseUrl, bool replace, const QString &codePage,
+                     QTextStream &out);
 
 } // namespace praxo::paradox

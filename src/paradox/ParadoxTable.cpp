@@ -4,6 +4,8 @@
 #include "CodePages.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -46,36 +48,39 @@ constexpr qsizetype RecordSize = 0x00, HeaderSize = 0x02, FileType = 0x04, MaxTa
 constexpr qsizetype BaseHeader = 0x58, ExtendedHeader = 0x78, BlockHead = 6;
 constexpr quint32 NotEncrypted = 0xFF00FF00u;
 
-// The size a field of each type must have (0: any from 1 to 255; -1: a memo, 11 to 250).
-int expectedLength(int type)
+// The bytes a field of each type takes in the record, from the size the header gives it; -1 when that size
+// is impossible for the type or the type unknown.
+int storedLength(int type, int size)
 {
     switch (type) {
     case pxfAlpha:
     case pxfBytes:
-        return 0;
+        return size >= 1 ? size : -1;
     case pxfDate:
     case pxfLong:
     case pxfTime:
     case pxfAutoInc:
-        return 4;
+        return size == 4 ? 4 : -1;
     case pxfShort:
-        return 2;
+        return size == 2 ? 2 : -1;
     case pxfCurrency:
     case pxfNumber:
     case pxfTimestamp:
-        return 8;
+        return size == 8 ? 8 : -1;
     case pxfLogical:
-        return 1;
+        return size == 1 ? 1 : -1;
     case pxfBCD:
-        return 17;
+        // The header gives the digits after the point; the value always takes 17 bytes.
+        return size <= 32 ? 17 : -1;
     case pxfMemoBLOb:
     case pxfBLOb:
     case pxfFmtMemoBLOb:
     case pxfOLE:
     case pxfGraphic:
-        return -1;
+        // A leader of 0 to 240 bytes, then the 10-byte pointer into the memo file.
+        return size >= BlobPointer::size && size <= 250 ? size : -1;
     default:
-        return -2;
+        return -1;
     }
 }
 
@@ -115,7 +120,63 @@ bool ParadoxTable::fail(QString *error, const QString &why)
     return false;
 }
 
-bool ParadoxTable::open(const QString &path, QString *error)
+QString fieldKindName(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Alpha:
+        return QStringLiteral("alphanumérique");
+    case FieldKind::Date:
+        return QStringLiteral("date");
+    case FieldKind::Short:
+        return QStringLiteral("entier court");
+    case FieldKind::Long:
+        return QStringLiteral("entier long");
+    case FieldKind::Currency:
+        return QStringLiteral("monétaire");
+    case FieldKind::Number:
+        return QStringLiteral("numérique");
+    case FieldKind::Logical:
+        return QStringLiteral("logique");
+    case FieldKind::Memo:
+        return QStringLiteral("mémo");
+    case FieldKind::Blob:
+        return QStringLiteral("binaire");
+    case FieldKind::FormattedMemo:
+        return QStringLiteral("mémo formaté");
+    case FieldKind::Ole:
+        return QStringLiteral("OLE");
+    case FieldKind::Graphic:
+        return QStringLiteral("graphique");
+    case FieldKind::Time:
+        return QStringLiteral("heure");
+    case FieldKind::Timestamp:
+        return QStringLiteral("date et heure");
+    case FieldKind::AutoIncrement:
+        return QStringLiteral("incrémentation automatique");
+    case FieldKind::Bcd:
+        return QStringLiteral("BCD");
+    case FieldKind::Bytes:
+        return QStringLiteral("octets");
+    }
+    return QStringLiteral("type %1").arg(int(kind));
+}
+
+QString ParadoxTable::versionName(int fileVersion)
+{
+    if (fileVersion == 3)
+        return QStringLiteral("Paradox 3.0");
+    if (fileVersion == 4)
+        return QStringLiteral("Paradox 3.5");
+    if (fileVersion >= 5 && fileVersion <= 9)
+        return QStringLiteral("Paradox 4.x");
+    if (fileVersion == 10 || fileVersion == 11)
+        return QStringLiteral("Paradox 5.x");
+    if (fileVersion == 12)
+        return QStringLiteral("Paradox 7.x");
+    return QStringLiteral("inconnue");
+}
+
+bool ParadoxTable::open(const QString &path, QString *error, int codePage)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -123,15 +184,18 @@ bool ParadoxTable::open(const QString &path, QString *error)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(error, QStringLiteral("lecture impossible (%1)").arg(file.errorString()));
-    return openBytes(std::move(bytes), error);
+    return openBytes(std::move(bytes), error, codePage);
 }
 
-bool ParadoxTable::openBytes(QByteArray bytes, QString *error)
+bool ParadoxTable::openBytes(QByteArray bytes, QString *error, int codePage)
 {
     close();
     m_fields.clear();
     m_records = m_declared = 0;
     m_truncated = false;
+    m_fileVersion = 0;
+    m_codePage = 0;
+    m_codePageFromHeader = false;
     m_bytes = std::move(bytes);
     QByteArray &b = m_bytes;
     const qsizetype size = b.size();
@@ -161,22 +225,25 @@ bool ParadoxTable::openBytes(QByteArray bytes, QString *error)
     const quint32 enc1 = le32(b, Encryption1);
     if ((enc1 != 0 && enc1 != NotEncrypted) || (extended && le32(b, Encryption2) != 0))
         return fail(error, QStringLiteral("table protégée par un mot de passe"));
-    m_codePage = extended ? le16(b, CodePage) : 0;
-    if (!isSupportedCodePage(m_codePage))
-        return fail(error, QStringLiteral("page de codes %1 non prise en charge (seules 1252 et 850 le sont)")
-                               .arg(m_codePage));
+    m_fileVersion = version;
+    // Older headers have no place for a code page; a newer one may leave it at 0.
+    const int named = extended ? le16(b, CodePage) : 0;
+    m_codePageFromHeader = named != 0;
+    m_codePage = named != 0 ? named : codePage;
+    if (!isKnownCodePage(m_codePage))
+        return fail(
+            error,
+            QStringLiteral("page de codes %1 inconnue du système : textes illisibles").arg(m_codePage));
 
     int sum = 0;
+    QList<int> stored(fieldCount);
     for (int i = 0; i < fieldCount; ++i) {
         const int type = static_cast<unsigned char>(b[fieldInfo + 2 * i]);
-        const int length = static_cast<unsigned char>(b[fieldInfo + 2 * i + 1]);
-        const int expected = expectedLength(type);
-        const bool ok = expected == 0    ? length >= 1
-                        : expected == -1 ? length > BlobPointer::size && length <= 250
-                                         : expected == length;
-        if (expected == -2 || !ok)
+        const int size = static_cast<unsigned char>(b[fieldInfo + 2 * i + 1]);
+        stored[i] = storedLength(type, size);
+        if (stored[i] < 0)
             return fail(error, notParadox);
-        sum += length;
+        sum += stored[i];
     }
     if (sum != recordSize)
         return fail(error, notParadox);
@@ -263,13 +330,14 @@ bool ParadoxTable::openBytes(QByteArray bytes, QString *error)
     int offset = 0;
     for (int i = 0; i < fieldCount; ++i) {
         const pxfield_t *f = PX_get_field(m_doc, i);
-        if (!f || !f->px_fname || f->px_flen != static_cast<unsigned char>(b[fieldInfo + 2 * i + 1]) ||
+        if (!f || !f->px_fname || f->px_flen != stored[i] ||
             static_cast<unsigned char>(f->px_ftype) != static_cast<unsigned char>(b[fieldInfo + 2 * i]))
             return fail(error, notParadox);
         ParadoxField field;
-        field.name = decode(f->px_fname, qsizetype(strnlen(f->px_fname, 256)), m_codePage);
+        field.name = decode(QByteArrayView(f->px_fname, qsizetype(strnlen(f->px_fname, 256))), m_codePage);
         field.kind = static_cast<FieldKind>(static_cast<unsigned char>(f->px_ftype));
         field.length = f->px_flen;
+        field.decimals = field.kind == FieldKind::Bcd ? f->px_fdc : 0;
         field.offset = offset;
         offset += f->px_flen;
         m_fields.append(field);
@@ -334,8 +402,30 @@ std::optional<double> ParadoxTable::number(int field) const
     const ParadoxField &f = m_fields[field];
     if (isBlank(field))
         return std::nullopt;
-    double value = 0;
     auto *data = const_cast<char *>(m_record.constData()) + f.offset;
+    if (f.kind == FieldKind::Bcd) {
+        // An empty value keeps only its count of decimals, without the sign bit.
+        const auto *u = reinterpret_cast<const unsigned char *>(data);
+        if (!(u[0] & 0x80) && std::all_of(u + 1, u + f.length, [](unsigned char c) { return c == 0; }))
+            return std::nullopt;
+        // pxlib would refuse a value of another count of decimals only after allocating its text, and leak it.
+        if ((u[0] & 0x3F) != f.decimals)
+            return std::nan("");
+        char *text = nullptr;
+        const int got = PX_get_data_bcd(m_doc, reinterpret_cast<unsigned char *>(data), f.decimals, &text);
+        if (got <= 0 || !text)
+            return got == 0 ? std::nullopt : std::optional<double>(std::nan(""));
+        // pxlib writes the decimal point of the C library's locale.
+        QByteArray digits(text);
+        m_doc->free(m_doc, text);
+        for (char &c : digits)
+            if (c != '-' && (c < '0' || c > '9'))
+                c = '.';
+        bool ok = false;
+        const double value = digits.toDouble(&ok);
+        return ok ? value : std::nan("");
+    }
+    double value = 0;
     if (PX_get_data_double(m_doc, data, f.length, &value) <= 0)
         return std::nullopt;
     return value;
@@ -364,8 +454,17 @@ std::optional<QDate> ParadoxTable::date(int field) const
     const ParadoxField &f = m_fields[field];
     if (isBlank(field))
         return std::nullopt;
-    long value = 0;
     auto *data = const_cast<char *>(m_record.constData()) + f.offset;
+    if (f.kind == FieldKind::Timestamp) {
+        // Milliseconds from the start of day 1.
+        double ms = 0;
+        if (PX_get_data_double(m_doc, data, f.length, &ms) <= 0)
+            return std::nullopt;
+        if (!std::isfinite(ms) || ms < 0 || ms > 4.0e14)
+            return QDate();
+        return dateFromDays(qint64(ms / 86400000.0));
+    }
+    long value = 0;
     if (PX_get_data_long(m_doc, data, f.length, &value) <= 0)
         return std::nullopt;
     return dateFromDays(value);

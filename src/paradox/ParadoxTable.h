@@ -2,6 +2,7 @@
 // of data blocks sound: pxlib trusts both and hangs or crashes on a damaged file.
 #pragma once
 
+#include "CodePages.h"
 #include "MemoFile.h"
 
 #include <QByteArray>
@@ -35,12 +36,16 @@ enum class FieldKind : int {
     Bytes = 0x18,
 };
 
+// The type as Paradox's own table editor names it, in French ("alphanumérique", "graphique"...).
+QString fieldKindName(FieldKind kind);
+
 struct ParadoxField
 {
     QString name;
     FieldKind kind = FieldKind::Alpha;
-    int length = 0; // bytes in the record
-    int offset = 0; // from the start of the record
+    int length = 0;   // bytes in the record
+    int offset = 0;   // from the start of the record
+    int decimals = 0; // BCD: digits after the point
 };
 
 class ParadoxTable
@@ -52,10 +57,16 @@ public:
     ParadoxTable &operator=(const ParadoxTable &) = delete;
 
     // Reads the file; false with a French reason when it is no Paradox table or is damaged beyond reading.
-    bool open(const QString &path, QString *error);
-    bool openBytes(QByteArray bytes, QString *error);
+    // `codePage` is used when the header names none (file versions 3 and 4).
+    bool open(const QString &path, QString *error, int codePage = DefaultCodePage);
+    bool openBytes(QByteArray bytes, QString *error, int codePage = DefaultCodePage);
 
+    // 3 to 12, as the header says; versionName() says which Paradox wrote it ("Paradox 7.x").
+    int fileVersion() const { return m_fileVersion; }
+    static QString versionName(int fileVersion);
+    // The code page the texts are read in, and whether the header named it.
     int codePage() const { return m_codePage; }
+    bool codePageFromHeader() const { return m_codePageFromHeader; }
     const QList<ParadoxField> &fields() const { return m_fields; }
     int fieldIndex(const QString &name) const; // exact name first, then letter case ignored; -1 when absent
     // Records that can be read, and the count the header announced (more when the file was cut short).
@@ -68,11 +79,12 @@ public:
 
     // Values of the current record; nullopt for an empty (NULL) field.
     std::optional<QByteArray> alpha(int field) const;
-    std::optional<double> number(int field) const;  // Number, Currency
+    // Number, Currency, BCD; NaN for a BCD value that is no number.
+    std::optional<double> number(int field) const;
     std::optional<qint64> integer(int field) const; // Short, Long, AutoIncrement
-    // nullopt: empty; an invalid QDate: a day number no calendar holds.
+    // Date, Timestamp (its day). nullopt: empty; an invalid QDate: a day number no calendar holds.
     std::optional<QDate> date(int field) const;
-    BlobPointer blob(int field) const; // Memo, FormattedMemo, Blob
+    BlobPointer blob(int field) const; // Memo, FormattedMemo, Blob, Ole, Graphic
 
     // Paradox counts days from 1 January of year 1 (day 1).
     static QDate dateFromDays(qint64 days);
@@ -89,6 +101,8 @@ private:
     QList<ParadoxField> m_fields;
     QByteArray m_record;
     int m_codePage = 0;
+    bool m_codePageFromHeader = false;
+    int m_fileVersion = 0;
     int m_records = 0;
     int m_declared = 0;
     bool m_truncated = false;

@@ -100,6 +100,8 @@ void PxTableWriter::layBlocks()
         throw std::runtime_error("table not reopened");
     QByteArray file = f.readAll();
     auto u16 = [&](int at) { return int(quint8(file[at]) | quint8(file[at + 1]) << 8); };
+    if (m_blockKilobytes > 0)
+        file[5] = char(m_blockKilobytes);
     const int headerSize = u16(2);
     const int blockSize = quint8(file[5]) * 1024;
     const int recordSize = int(m_record.size());
@@ -192,10 +194,15 @@ void PxTableWriter::add(const QVariantList &values)
                 PX_put_data_alpha(m_doc, at, f.length, bytes.data());
             break;
         case pxfNumber:
+        case pxfCurrency:
             PX_put_data_double(m_doc, at, f.length, v.toDouble());
             break;
         case pxfShort:
             PX_put_data_short(m_doc, at, f.length, short(v.toInt()));
+            break;
+        case pxfLong:
+        case pxfAutoInc:
+            PX_put_data_long(m_doc, at, f.length, v.toInt());
             break;
         case pxfDate:
             PX_put_data_long(m_doc, at, f.length, int(paradoxDays(v.toDate())));
@@ -210,7 +217,9 @@ void PxTableWriter::add(const QVariantList &values)
                 throw std::runtime_error("PX_put_data_blob failed");
             break;
         default:
-            throw std::runtime_error("field type not written by the fixture");
+            if (v.typeId() != QMetaType::QByteArray)
+                throw std::runtime_error("field type not written by the fixture");
+            std::memcpy(at, bytes.constData(), size_t(qMin<qsizetype>(f.length, bytes.size())));
         }
     }
     if (m_memoWriter == MemoWriter::Packed) {
@@ -220,6 +229,70 @@ void PxTableWriter::add(const QVariantList &values)
     }
     if (PX_put_record(m_doc, m_record.data()) < 0)
         throw std::runtime_error("PX_put_record failed");
+}
+
+void makeVersion4(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        throw std::runtime_error("table not reopened");
+    const QByteArray file = f.readAll();
+    auto u16 = [&](int at) { return int(quint8(file[at]) | quint8(file[at + 1]) << 8); };
+    const int headerSize = u16(2);
+    const int fields = u16(0x21);
+    const int nameLength = quint8(file[0x39]) == 12 ? 261 : 79;
+    const int pointers = 0x78 + fields * 2 + 4 + fields * 4; // field types and sizes, then name pointers
+    QByteArray header = file.left(0x58);
+    header[0x39] = 4;
+    put32(header.data() + 0x25, 0); // not encrypted, as the older format says it
+    header += file.mid(0x78, pointers - 0x78);
+    header += file.mid(pointers, 78) + '\0'; // the table name, in 79 bytes
+    header += file.mid(pointers + nameLength, headerSize - pointers - nameLength);
+    header.resize(headerSize, '\0');
+    f.seek(0);
+    if (f.write(header) != header.size())
+        throw std::runtime_error("table not written");
+}
+
+QString paradoxSamplesDir()
+{
+    QString dir = qEnvironmentVariable("PRAXO_PARADOX_SAMPLES");
+#ifdef PRAXO_PARADOX_SAMPLES
+    if (dir.isEmpty())
+        dir = QStringLiteral(PRAXO_PARADOX_SAMPLES);
+#endif
+    return !dir.isEmpty() && QFileInfo(dir + QStringLiteral("/TypSammlung.DB")).isFile() ? dir : QString();
+}
+
+// The field names follow the field types and sizes, the table-name pointer, one pointer per field and the
+// table name; what follows them moves with their length, inside the header.
+QByteArray renameFields(QByteArray table, const QList<QPair<QByteArray, QByteArray>> &renames)
+{
+    auto u16 = [&](int at) { return int(quint8(table[at]) | quint8(table[at + 1]) << 8); };
+    const int headerSize = u16(2);
+    const int fields = u16(0x21);
+    const int version = quint8(table[0x39]);
+    const int names = (version >= 5 ? 0x78 : 0x58) + fields * 6 + 4 + (version == 12 ? 261 : 79);
+    for (const auto &[from, to] : renames) {
+        qsizetype at = names;
+        bool found = false;
+        for (int i = 0; i < fields && !found; ++i) {
+            const qsizetype end = table.indexOf('\0', at);
+            if (end < 0 || end >= headerSize)
+                break;
+            if (table.mid(at, end - at) == from) {
+                QByteArray header = table.left(headerSize);
+                header.replace(at, end - at, to);
+                header.resize(headerSize, '\0');
+                table.replace(0, headerSize, header);
+                found = true;
+            }
+            at = end + 1;
+        }
+        if (!found)
+            throw std::runtime_error("field to rename not found");
+    }
+    return table;
 }
 
 QList<PxFieldSpec> practiceLayout(const data::TableDef &def)

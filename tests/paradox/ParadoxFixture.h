@@ -27,17 +27,19 @@ public:
     // fixture lays the records in data blocks and packs the memo file itself.
     enum class MemoWriter { Pxlib, Packed };
 
-    // Creates the table `path` in `codePage` (1252 or 850), and its memo file beside it when a field is a
-    // memo.
+    // Creates the table `path` in `codePage`, and its memo file beside it when a field is a memo.
     PxTableWriter(const QString &path, const QList<PxFieldSpec> &fields, int codePage,
                   MemoWriter memoWriter = MemoWriter::Pxlib);
     ~PxTableWriter();
     PxTableWriter(const PxTableWriter &) = delete;
     PxTableWriter &operator=(const PxTableWriter &) = delete;
 
-    // One value per field: a QByteArray is stored as it is (bytes of the code page), a QString is encoded in
-    // the code page, then double, int (a short) and QDate; an invalid QVariant leaves the field empty.
+    // One value per field: a QByteArray is stored as it is (bytes of the code page, or the raw field of a
+    // type the fixture does not encode), a QString is encoded in the code page, then double, int (a short or
+    // long) and QDate; an invalid QVariant leaves the field empty.
     void add(const QVariantList &values);
+    // Packed only: data blocks of this many kilobytes (1 to 32) instead of pxlib's choice.
+    void setBlockSize(int kilobytes) { m_blockKilobytes = kilobytes; }
     void close();
 
 private:
@@ -58,7 +60,19 @@ private:
     qsizetype m_shared = -1; // start of the block whose slots are being filled
     int m_sharedSlots = 0;
     int m_sharedUnits = 0; // 16-byte units used in that block
+    int m_blockKilobytes = 0;
 };
+
+// Rewrites a table pxlib wrote as Paradox 3.5 lays it out (file version 4): a shorter header without the
+// block that holds the code page, the records and memo file unchanged.
+void makeVersion4(const QString &path);
+
+// The folder of the real Paradox tables made outside this project ($PRAXO_PARADOX_SAMPLES, else the one the
+// build names); empty when it is not there.
+QString paradoxSamplesDir();
+// A sample table with fields renamed, as a practice would have named them; names in the table's code page.
+// Throws when a name is not found.
+QByteArray renameFields(QByteArray table, const QList<QPair<QByteArray, QByteArray>> &renames);
 
 // The fields of one of the twelve tables as the old program laid them out (a memo keeps its leader + 10
 // bytes).

@@ -7,7 +7,6 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
-#include <iconv.h>
 // pxlib's header declares C functions without saying so.
 extern "C" {
 #include <paradox.h>
@@ -55,46 +54,63 @@ private:
     }
 
 private Q_SLOTS:
-    void codePage850_matchesTheSystemTable()
+    // A letter each code page places at its own byte: a converter opened under the wrong name, or read in the
+    // wrong byte order, fails here.
+    void codePages_decodeTheirOwnLetters_data()
     {
-        iconv_t cd = iconv_open("UTF-16LE", "IBM850");
-        if (cd == iconv_t(-1))
-            QSKIP("the C library has no IBM850 converter");
-        for (int b = 0x80; b < 0x100; ++b) {
-            char in[1] = {char(b)};
-            char16_t out[2] = {};
-            char *pin = in, *pout = reinterpret_cast<char *>(out);
-            size_t inLeft = 1, outLeft = sizeof(out);
-            QVERIFY(iconv(cd, &pin, &inLeft, &pout, &outLeft) != size_t(-1));
-            QCOMPARE(paradox::decode(QByteArray(1, char(b)), 850), QString(QChar(out[0])));
-        }
-        iconv_close(cd);
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("437") << 437
+                             << QByteArray("Fi\x8A"
+                                           "vre \x82t\x82 \x87"
+                                           "a \xF8")
+                             << u"Fièvre été ça °"_qs;
+        QTest::newRow("850") << 850 << QByteArray("\x90MILE \xD4 N\xF8") << u"ÉMILE È N°"_qs;
+        QTest::newRow("852") << 852
+                             << QByteArray("\x88\xA5"
+                                           "d\xA2")
+                             << u"łądó"_qs;
+        QTest::newRow("860") << 860 << QByteArray("S\x84o Jo\x84o") << u"São João"_qs;
+        QTest::newRow("863") << 863
+                             << QByteArray("\x90"
+                                           "cole, \x85 Qu\x82"
+                                           "bec")
+                             << u"École, à Québec"_qs;
+        QTest::newRow("865") << 865
+                             << QByteArray("K\x9B"
+                                           "benhavn")
+                             << u"København"_qs;
+        QTest::newRow("866") << 866 << QByteArray("\x84\xA0\xE2\xA0") << u"Дата"_qs;
+        QTest::newRow("1250") << 1250
+                              << QByteArray("\xB3\xB9"
+                                            "d")
+                              << u"łąd"_qs;
+        QTest::newRow("1251") << 1251 << QByteArray("\xC4\xE0\xF2\xE0") << u"Дата"_qs;
+        QTest::newRow("1252") << 1252 << QByteArray("C\x8Cur \x80 \xE9") << u"CŒur € é"_qs;
+    }
+    void codePages_decodeTheirOwnLetters()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QVERIFY(paradox::isKnownCodePage(codePage));
+        QCOMPARE(paradox::decode(bytes, codePage), text);
+        QCOMPARE(paradox::encode(text, codePage), bytes);
     }
 
-    void frenchLetters_inBothCodePages_data()
+    void codePages_unknownAndUndefined()
     {
-        QTest::addColumn<QByteArray>("cp1252");
-        QTest::addColumn<QByteArray>("cp850");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("é è ê à ç") << QByteArray("\xE9\xE8\xEA\xE0\xE7") << QByteArray("\x82\x8A\x88\x85\x87")
-                                   << u"éèêàç"_qs;
-        QTest::newRow("É È Ç ô û ï") << QByteArray("\xC9\xC8\xC7\xF4\xFB\xEF")
-                                     << QByteArray("\x90\xD4\x80\x93\x96\x8B") << u"ÉÈÇôûï"_qs;
-        QTest::newRow("N°Dossier") << QByteArray("N\xB0"
-                                                 "Dossier")
-                                   << QByteArray("N\xF8"
-                                                 "Dossier")
-                                   << u"N°Dossier"_qs;
-    }
-    void frenchLetters_inBothCodePages()
-    {
-        QFETCH(QByteArray, cp1252);
-        QFETCH(QByteArray, cp850);
-        QFETCH(QString, text);
-        QCOMPARE(paradox::decode(cp1252, 1252), text);
-        QCOMPARE(paradox::decode(cp850, 850), text);
-        QCOMPARE(paradox::encode(text, 1252), cp1252);
-        QCOMPARE(paradox::encode(text, 850), cp850);
+        for (int unknown : {0, -1, 4660, 70000})
+            QVERIFY2(!paradox::isKnownCodePage(unknown), qPrintable(QString::number(unknown)));
+        // A byte Windows-1252 leaves undefined is shown as such, not as a guessed letter.
+        QCOMPARE(paradox::decode(QByteArray("a\x81"
+                                            "b"),
+                                 1252),
+                 u"a\uFFFDb"_qs);
+        QCOMPARE(paradox::encode(u"Œ € Д"_qs, 850), QByteArray("? ? ?"));
+        QCOMPARE(paradox::encode(u"a\U0001F600b"_qs, 1252), QByteArray("a?b"));
+        QCOMPARE(paradox::decode(QByteArray(), 437), QString());
     }
 
     void memoFile_readsWhatPxlibWrote_data()

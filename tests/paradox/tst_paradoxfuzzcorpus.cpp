@@ -3,10 +3,15 @@
 #include "ParadoxFixture.h"
 #include "fuzz/FuzzEntries.h"
 #include "paradox/ParadoxTable.h"
+
+extern "C" {
+#include <paradox.h>
+}
 #include "patients/PracticeSchema.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +53,10 @@ int writeSeeds(const QString &out)
         for (const char *name : {"Donnees.DB", "stat.DB", "Arch.DB", "NUMERO.DB"})
             save(QStringLiteral("%1/corpus-db/%2-%3").arg(out).arg(cp).arg(QLatin1String(name)),
                  readAll(dir + QLatin1Char('/') + QLatin1String(name)));
+        // The older header, without a code page.
+        test::makeVersion4(dir + QStringLiteral("/Donnees.DB"));
+        save(QStringLiteral("%1/corpus-db/%2-v4-Donnees.DB").arg(out).arg(cp),
+             readAll(dir + QStringLiteral("/Donnees.DB")));
         // Memo file seeds: each memo pointer of ante.db and Arch.DB before its memo file.
         for (const char *name : {"ante", "Arch"}) {
             const QByteArray mb = readAll(QStringLiteral("%1/%2.MB").arg(dir, QLatin1String(name)));
@@ -81,6 +90,49 @@ int writeSeeds(const QString &out)
             }
         }
     }
+    // Every field type, a memo and a blob without leader, in code page 437.
+    const QString types = tmp.filePath(QStringLiteral("TYPES.DB"));
+    {
+        test::PxTableWriter w(types,
+                              {{QStringLiteral("N°Dossier"), pxfLong, 4},
+                               {QStringLiteral("Consultation"), pxfMemoBLOb, 10},
+                               {QStringLiteral("Photo"), pxfGraphic, 11},
+                               {QStringLiteral("Pièce"), pxfBLOb, 10},
+                               {QStringLiteral("Objet"), pxfOLE, 12},
+                               {QStringLiteral("Octets"), pxfBytes, 16},
+                               {QStringLiteral("Vu"), pxfLogical, 1},
+                               {QStringLiteral("Heure"), pxfTime, 4},
+                               {QStringLiteral("Quand"), pxfTimestamp, 8},
+                               {QStringLiteral("Montant"), pxfCurrency, 8},
+                               {QStringLiteral("Compte"), pxfBCD, 17},
+                               {QStringLiteral("Rang"), pxfAutoInc, 4},
+                               {QStringLiteral("Nomprénom"), pxfAlpha, 20}},
+                              437, test::PxTableWriter::MemoWriter::Packed);
+        w.add({1,
+               QStringLiteral("Fièvre à 39°, toux"),
+               QByteArray(11, '\x01'),
+               {},
+               {},
+               QByteArray(16, '\xAB'),
+               QByteArray(1, '\x81'),
+               QByteArray("\x80\x40\x45\x20", 4),
+               QByteArray("\xC2\xCC\xBC\x64\x5E\x5E\x4C\x00", 8),
+               12.5,
+               QByteArray("\xC0\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x00\x00\x00", 17),
+               1,
+               QStringLiteral("DURAND Émile")});
+        w.add({2, QString(300, QLatin1Char('x')), {}, {}, {}, {}, {}, {}, {}, {}, {}, 2, {}});
+    }
+    save(QStringLiteral("%1/corpus-db/437-types.DB").arg(out), readAll(types));
+    paradox::ParadoxTable t;
+    QString error;
+    if (!t.open(types, &error))
+        qFatal("%s", qPrintable(error));
+    t.readRecord(1, &error);
+    const paradox::BlobPointer p = t.blob(1);
+    save(QStringLiteral("%1/corpus-mb/437-types-1").arg(out),
+         le32(p.offset) + le32(p.length) + char(8) + le32(p.offset) + le32(p.length) + QByteArray(2, '\0') +
+             readAll(tmp.filePath(QStringLiteral("TYPES.MB"))));
     return 0;
 }
 
@@ -95,7 +147,7 @@ private:
 
     static void runOver(const QString &corpus, Entry entry, int mutations)
     {
-        const QDir dir(QStringLiteral(PARADOX_FUZZ_DIR) + QLatin1Char('/') + corpus);
+        const QDir dir(corpus);
         const QStringList files = dir.entryList(QDir::Files, QDir::Name);
         QVERIFY2(!files.isEmpty(), qPrintable(dir.path()));
         QRandomGenerator random(20240110);
@@ -121,8 +173,51 @@ private:
     }
 
 private Q_SLOTS:
-    void memoFile_corpus() { runOver(QStringLiteral("corpus-mb"), &paradox::fuzz::memoFile, 300); }
-    void paradoxTable_corpus() { runOver(QStringLiteral("corpus-db"), &paradox::fuzz::paradoxTable, 300); }
+    void memoFile_corpus()
+    {
+        runOver(QStringLiteral(PARADOX_FUZZ_DIR "/corpus-mb"), &paradox::fuzz::memoFile, 300);
+    }
+    void paradoxTable_corpus()
+    {
+        runOver(QStringLiteral(PARADOX_FUZZ_DIR "/corpus-db"), &paradox::fuzz::paradoxTable, 300);
+    }
+
+    // The tables made outside the project, read where they lie.
+    void samples_throughTheEntries()
+    {
+        const QString samples = test::paradoxSamplesDir();
+        if (samples.isEmpty())
+            QSKIP("the sample Paradox tables are not there (PRAXO_PARADOX_SAMPLES)");
+        QTemporaryDir dbs, mbs;
+        for (const QString &name :
+             QDir(samples).entryList({QStringLiteral("*.db"), QStringLiteral("*.DB")}, QDir::Files)) {
+            const QByteArray db = readAll(QDir(samples).filePath(name));
+            save(dbs.filePath(name), db);
+            // Each blob pointer of the table before its memo file.
+            const QString mbName = QFileInfo(name).completeBaseName() + QStringLiteral(".mb");
+            const QStringList mb = QDir(samples).entryList({mbName}, QDir::Files);
+            if (mb.isEmpty())
+                continue;
+            const QByteArray memoFile = readAll(QDir(samples).filePath(mb[0]));
+            paradox::ParadoxTable t;
+            QString error;
+            QVERIFY2(t.openBytes(db, &error), qPrintable(error));
+            for (int r = 0; r < t.recordCount(); ++r) {
+                QVERIFY(t.readRecord(r, &error));
+                for (int f = 0; f < t.fields().size(); ++f) {
+                    const paradox::FieldKind k = t.fields()[f].kind;
+                    if (k != paradox::FieldKind::Memo && k != paradox::FieldKind::Graphic)
+                        continue;
+                    const paradox::BlobPointer p = t.blob(f);
+                    QByteArray seed = le32(p.offset) + le32(p.length) + char(8); // a field without leader
+                    seed += le32(p.offset) + le32(p.length) + QByteArray(2, '\0') + memoFile;
+                    save(mbs.filePath(QStringLiteral("%1-%2-%3").arg(name).arg(r).arg(f)), seed);
+                }
+            }
+        }
+        runOver(dbs.path(), &paradox::fuzz::paradoxTable, 100);
+        runOver(mbs.path(), &paradox::fuzz::memoFile, 20);
+    }
 };
 
 int main(int argc, char **argv)

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -109,6 +110,41 @@ private:
         test::writePracticeTable(m_folder, QStringLiteral("Donnees.DB"), patients::tables::Donnees, 1252,
                                  many);
         return path;
+    }
+
+    // A sample table made outside the project put in the folder under a practice file name, its memo file
+    // beside it, fields renamed as asked.
+    void placeSample(const QString &sample, const QString &as,
+                     const QList<QPair<QByteArray, QByteArray>> &renames = {})
+    {
+        const QDir samples(test::paradoxSamplesDir());
+        QDir folder(m_folder);
+        const QString base = QFileInfo(as).completeBaseName();
+        for (const QString &old : folder.entryList({base + u".*"_qs}, QDir::Files))
+            QVERIFY(folder.remove(old));
+        QFile in(samples.filePath(sample));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QFile out(folder.filePath(as));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(test::renameFields(in.readAll(), renames));
+        const QString sampleBase = QFileInfo(sample).completeBaseName();
+        for (const QString &memo : samples.entryList({sampleBase + u".mb"_qs}, QDir::Files))
+            QVERIFY(QFile::copy(samples.filePath(memo), folder.filePath(base + u".MB"_qs)));
+    }
+
+    // Per-patient records that name no patient.
+    qint64 orphans()
+    {
+        qint64 n = 0;
+        for (const data::TableDef &t : patients::practiceTables()) {
+            if (t.linkField.isEmpty())
+                continue;
+            QSqlQuery q = m_db->query();
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL")
+                       .arg(data::Database::quote(t.name), data::Database::quote(t.linkField)));
+            n += q.next() ? q.value(0).toLongLong() : 1;
+        }
+        return n;
     }
 
     // Overwrites bytes of a written table file.
@@ -258,7 +294,8 @@ private Q_SLOTS:
         QTest::newRow("header cut") << QStringLiteral("header") << QStringLiteral("en-tête incomplet");
         QTest::newRow("chain loops") << QStringLiteral("loop") << QStringLiteral("chaîne des blocs");
         QTest::newRow("password") << QStringLiteral("encrypted") << QStringLiteral("mot de passe");
-        QTest::newRow("other code page") << QStringLiteral("cp437") << QStringLiteral("page de codes 437");
+        QTest::newRow("unknown code page")
+            << QStringLiteral("cp4660") << QStringLiteral("page de codes 4660 inconnue");
         QTest::newRow("field sizes") << QStringLiteral("fields") << QStringLiteral("pas une table Paradox");
     }
     void damagedFiles_areReportedByName()
@@ -286,9 +323,9 @@ private Q_SLOTS:
         } else if (damage == u"encrypted") {
             f.seek(0x5C);
             f.write("\x12\x34\x56\x78");
-        } else if (damage == u"cp437") {
+        } else if (damage == u"cp4660") {
             f.seek(0x6A);
-            f.write(QByteArray("\xB5\x01", 2));
+            f.write(QByteArray("\x34\x12", 2));
         } else if (damage == u"fields") {
             f.seek(0x79);
             f.write("\x07");
@@ -386,10 +423,405 @@ private Q_SLOTS:
         const ImportReport report = import();
         const auto &t = tableReport(report, patients::tables::Am);
         QCOMPARE(t.written, 1);
-        QVERIFY(t.notes.contains(u"champ « Remarque » inconnu de Praxo : ignoré"_qs));
+        QCOMPARE(t.importedFields, QStringList({u"N°Dossier"_qs, u"Type d'AM"_qs}));
+        QCOMPARE(t.skippedFields.size(), 1);
+        QCOMPARE(t.skippedFields[0].name, u"Remarque"_qs);
+        QVERIFY(
+            report.toText().contains(u"champ « Remarque » non repris : alphanumérique, inconnu de Praxo"_qs));
         Table am(*m_db, def(patients::tables::Am));
         show(am, 7);
         QCOMPARE(am.text(QStringLiteral("Type d'AM")), u"CMU"_qs);
+    }
+
+    void samples_inPlaceOfPracticeTables_areRefused_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("as");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("field");
+        const QString notExpected = u"ce n'est pas la table attendue ("_qs;
+        QTest::newRow("country.db as CONSULT.DB")
+            << u"country.db"_qs << u"CONSULT.DB"_qs << patients::tables::Consult << 437
+            << notExpected + u"champ « N°Dossier » absent ou d'un autre type)"_qs
+            << u"« Capital » (alphanumérique)"_qs;
+        QTest::newRow("mushrooms.db as stat.DB")
+            << u"mushrooms.db"_qs << u"stat.DB"_qs << patients::tables::Stat << 437
+            << notExpected + u"champ « N°Dossier »"_qs << u"« Picture » (graphique)"_qs;
+        QTest::newRow("TypSammlung.DB as am.db")
+            << u"TypSammlung.DB"_qs << u"am.db"_qs << patients::tables::Am << 437
+            << notExpected + u"champ « N°Dossier »"_qs << u"« BCD » (BCD)"_qs;
+        QTest::newRow("of.db as Donnees.DB, read as 866")
+            << u"of.db"_qs << u"Donnees.DB"_qs << patients::tables::Donnees << 866
+            << notExpected + u"champs « Nom », « N°Dossier » absents ou d'un autre type)"_qs
+            << u"« Инвентарный номер » (alphanumérique)"_qs;
+        QTest::newRow("country.db as MOTIF.DB")
+            << u"country.db"_qs << u"MOTIF.DB"_qs << patients::tables::Motif << 437
+            << notExpected + u"aucun de ses champs n'est celui de Praxo : « Motif »)"_qs << u"« Name »"_qs;
+    }
+    void samples_inPlaceOfPracticeTables_areRefused()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QString, as);
+        QFETCH(QString, table);
+        QFETCH(int, codePage);
+        QFETCH(QString, reason);
+        QFETCH(QString, field);
+        if (test::paradoxSamplesDir().isEmpty())
+            QSKIP("the sample Paradox tables are not there (PRAXO_PARADOX_SAMPLES)");
+        // One table of the practice beside the sample.
+        if (table == patients::tables::Donnees)
+            test::writePracticeTable(m_folder, u"CONSULT.DB"_qs, patients::tables::Consult, 1252,
+                                     {{1.0, {}, u"Toux"_qs}});
+        else
+            writeNumberedPatients(3);
+        placeSample(sample, as);
+        ParadoxImporter importer(*m_db);
+        importer.setCodePage(codePage);
+        const ImportReport report = importer.run(m_folder, false);
+        const auto &t = tableReport(report, table);
+        QVERIFY(t.refused);
+        QVERIFY2(t.error.startsWith(reason), qPrintable(t.error));
+        QVERIFY2(t.fieldsFound.join(u", "_qs).contains(field), qPrintable(t.fieldsFound.join(u", "_qs)));
+        const QString text = report.toText();
+        QVERIFY2(text.contains(as + u" : "_qs + reason) &&
+                     text.contains(u"    champs trouvés : "_qs + t.fieldsFound[0]),
+                 qPrintable(text));
+        QCOMPARE(t.written, 0);
+        QCOMPARE(count(table), 0);
+        QCOMPARE(orphans(), 0);
+        // The practice's other table is imported all the same.
+        QVERIFY(report.totalWritten() >= 1);
+    }
+
+    void sampleWithThePracticeFieldNames_isImported()
+    {
+        if (test::paradoxSamplesDir().isEmpty())
+            QSKIP("the sample Paradox tables are not there (PRAXO_PARADOX_SAMPLES)");
+        writeNumberedPatients(3);
+        placeSample(u"mushrooms.db"_qs, u"stat.DB"_qs,
+                    {{"ID", "N\xB0"
+                            "Dossier"},
+                     {"Notes", "Poids"}});
+        const ImportReport report = import();
+        const auto &t = tableReport(report, patients::tables::Stat);
+        QVERIFY2(t.imported(), qPrintable(report.toText()));
+        QCOMPARE(t.written, 5);
+        QCOMPARE(t.importedFields, QStringList({u"N°Dossier"_qs, u"Poids"_qs}));
+        const QString text = report.toText();
+        for (const QString &line :
+             {u"stat.DB : 5 lus, 5 repris, 0 écartés"_qs,
+              u"    fichier Paradox 7.x (version 12), page de codes 1252, celle de la table"_qs,
+              u"    champs repris : « N°Dossier », « Poids »"_qs,
+              u"    champ « Picture » non repris : graphique, inconnu de Praxo"_qs,
+              u"    champ « ScientificName » non repris : alphanumérique, inconnu de Praxo"_qs,
+              u"    champ « Glycémies » absent de la table : laissé vide"_qs})
+            QVERIFY2(text.contains(line + u'\n'), qPrintable(line + u"\n---\n"_qs + text));
+        Table stat(*m_db, def(patients::tables::Stat));
+        const QList<int> lengths = {208, 353, 244, 407, 328};
+        for (int n = 1; n <= 5; ++n) {
+            show(stat, n);
+            QCOMPARE(stat.text(u"Poids"_qs).size(), lengths[n - 1]);
+        }
+        show(stat, 1);
+        QVERIFY(stat.text(u"Poids"_qs).startsWith(u"Conocybe filaris is a common lawn mushroom"_qs));
+    }
+
+    // Fourteen field types in one table: only the file number is Praxo's, and only it decides.
+    void typeCollection_onlyTheImportedFieldDecides()
+    {
+        if (test::paradoxSamplesDir().isEmpty())
+            QSKIP("the sample Paradox tables are not there (PRAXO_PARADOX_SAMPLES)");
+        writeNumberedPatients(3);
+        placeSample(u"TypSammlung.DB"_qs, u"am.db"_qs,
+                    {{"Numerisch", "N\xB0"
+                                   "Dossier"}});
+        const ImportReport report = import();
+        const auto &t = tableReport(report, patients::tables::Am);
+        QCOMPARE(t.read, 5);
+        QCOMPARE(t.written, 4);
+        QCOMPARE(t.skips.size(), 1);
+        QCOMPARE(t.skips[0].reason, u"numéro de dossier 1.34 non entier"_qs);
+        QCOMPARE(t.skippedFields.size(), 13);
+        const QString text = report.toText();
+        for (const QString &line : {u"champ « BCD » non repris : BCD, inconnu de Praxo"_qs,
+                                    u"champ « Binär » non repris : binaire, inconnu de Praxo"_qs,
+                                    u"champ « Datum/Zeit » non repris : date et heure, inconnu de Praxo"_qs,
+                                    u"champ « Type d'AM » absent de la table : laissé vide"_qs})
+            QVERIFY2(text.contains(line), qPrintable(text));
+        QCOMPARE(count(patients::tables::Am), 4);
+    }
+
+    void oldFormatTable_isReadInTheChosenCodePage_data()
+    {
+        QTest::addColumn<QString>("codePage"); // as given on the command line
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("used");
+        // The DOS code pages differ in the capital letters with accents.
+        QTest::newRow("none given: 437") << QString() << u"LEF╘VRE Jérôme/1"_qs << u"437"_qs;
+        QTest::newRow("850 given") << u"850"_qs << u"LEFÈVRE Jérôme/1"_qs << u"850"_qs;
+    }
+    void oldFormatTable_isReadInTheChosenCodePage()
+    {
+        QFETCH(QString, codePage);
+        QFETCH(QString, name);
+        QFETCH(QString, used);
+        SamplePractice::write(m_folder, 1252);
+        test::writePracticeTable(
+            m_folder, u"Donnees.DB"_qs, patients::tables::Donnees, 850,
+            {{u"LEFÈVRE Jérôme"_qs, u"LEFÈVRE"_qs, u"Jérôme"_qs, 1.0, {}, u"Lyon"_qs, {}, {}, {}, 1960.0}});
+        test::makeVersion4(QDir(m_folder).filePath(u"Donnees.DB"_qs));
+        m_db.reset();
+        QString text;
+        QTextStream out(&text);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, codePage, out), 0);
+        m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
+        QVERIFY2(text.contains(
+                     u"Donnees.DB : 1 lus, 1 repris, 0 écartés\n    fichier Paradox 3.5 (version 4), "
+                     "page de codes %1, choisie pour l'import (la table n'en indique aucune)\n"_qs.arg(used)),
+                 qPrintable(text));
+        // The other tables keep the code page their header names.
+        QVERIFY(text.contains(
+            u"CONSULT.DB : 2 lus, 2 repris, 0 écartés\n    fichier Paradox 7.x (version 12), page de "
+            "codes 1252, celle de la table\n"_qs));
+        QCOMPARE(names(), QStringList{name});
+        Table consult(*m_db, def(patients::tables::Consult));
+        show(consult, 1);
+        QCOMPARE(consult.text(u"Nomprénom"_qs), u"DURAND Émile"_qs);
+    }
+
+    void unknownCodePage_isRefusedBeforeAnything()
+    {
+        writeNumberedPatients(3);
+        m_db.reset();
+        for (const QString &given : {u"abc"_qs, u"4660"_qs}) {
+            QString text;
+            QTextStream out(&text);
+            QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, given, out), 1);
+            QVERIFY2(text.contains(u"Page de codes « %1 » inconnue"_qs.arg(given)), qPrintable(text));
+        }
+        m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
+        QVERIFY(!m_db->hasTable(patients::tables::Donnees));
+    }
+
+    // One record per patient in these tables: a second one found in the old tables joins the first.
+    void duplicates_inPerPatientTables_areMergedInOrder()
+    {
+        SamplePractice::write(m_folder, 1252);
+        const QVariant none;
+        for (const QString &f :
+             {u"CONSULT.DB"_qs, u"CONSULT.MB"_qs, u"stat.DB"_qs, u"stat.MB"_qs, u"am.db"_qs})
+            QFile::remove(QDir(m_folder).filePath(f));
+        test::writePracticeTable(m_folder, u"CONSULT.DB"_qs, patients::tables::Consult, 1252,
+                                 {{1.0, u"DURAND Émile"_qs, u"12/03/2001\r\nToux sèche"_qs},
+                                  {2.0, none, u"Varicelle"_qs},
+                                  {1.0, none, u"15/04/2001\r\nContrôle, guéri"_qs},
+                                  {1.0, u"AUTRE NOM"_qs, none}});
+        QList<QVariantList> stat = {
+            {1.0, none, none, none, none, none, none, none, none, none, u"12/03/2001\r72\r"_qs},
+            {1.0, none, none, none, none, none, none, none, none, u"175"_qs, u"13/04/2001\r71,5\r"_qs, none,
+             none, QDate(2003, 5, 6), u"85"_qs}};
+        test::writePracticeTable(m_folder, u"stat.DB"_qs, patients::tables::Stat, 1252, stat);
+        // Enough patients between the two records of file 1 that the first is already written.
+        QList<QVariantList> schemes = {{1.0, u"ALD"_qs}};
+        for (int n = 2; n < 600; ++n)
+            schemes << QVariantList{double(n), u"R G"_qs};
+        schemes << QVariantList{1.0, u"CMU"_qs};
+        test::writePracticeTable(m_folder, u"am.db"_qs, patients::tables::Am, 1252, schemes);
+        // The link is unique in these tables: the import never writes a patient's record twice.
+        m_db->createSchema(patients::practiceTables());
+        for (const data::TableDef &t : patients::practiceTables())
+            if (!t.linkField.isEmpty())
+                m_db->exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                               .arg(data::Database::quote(u"un_"_qs + t.name), data::Database::quote(t.name),
+                                    data::Database::quote(t.linkField)));
+
+        const ImportReport report = import();
+        const auto &c = tableReport(report, patients::tables::Consult);
+        QCOMPARE(c.read, 4);
+        QCOMPARE(c.written, 4);
+        QCOMPARE(c.merged.size(), 1);
+        QCOMPARE(c.merged[0].fileNumber, 1);
+        QCOMPARE(c.merged[0].records, QList<int>({1, 3, 4}));
+        QVERIFY2(report.toText().contains(
+                     u"    dossier 1 : enregistrements 1, 3 et 4 réunis en un seul, textes mis "
+                     "bout à bout dans cet ordre\n"_qs),
+                 qPrintable(report.toText()));
+        QCOMPARE(count(patients::tables::Consult), 2);
+        QCOMPARE(count(patients::tables::Stat), 1);
+        QCOMPARE(count(patients::tables::Am), 599);
+        QCOMPARE(tableReport(report, patients::tables::Am).merged[0].records, QList<int>({1, 600}));
+
+        Table consult(*m_db, def(patients::tables::Consult));
+        show(consult, 1);
+        QCOMPARE(consult.text(u"Consultation"_qs),
+                 u"12/03/2001\r\nToux sèche\r\n15/04/2001\r\nContrôle, guéri"_qs);
+        QCOMPARE(consult.text(u"Nomprénom"_qs), u"DURAND Émile"_qs);
+        // A series ends with its line break: the next one follows without an empty line.
+        Table st(*m_db, def(patients::tables::Stat));
+        show(st, 1);
+        QCOMPARE(st.text(u"Poids"_qs), u"12/03/2001\r72\r13/04/2001\r71,5\r"_qs);
+        QCOMPARE(st.text(u"Taille"_qs), u"175"_qs);
+        QCOMPARE(st.value(u"Début grossesse"_qs).toDate(), QDate(2003, 5, 6));
+        Table am(*m_db, def(patients::tables::Am));
+        show(am, 1);
+        QCOMPARE(am.text(u"Type d'AM"_qs), u"ALD"_qs);
+    }
+
+    void replace_withAPatientTableMissingOrUnreadable_changesNothing_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("CONSULT.DB missing") << u"missing"_qs << u"CONSULT.DB : table absente du dossier"_qs;
+        QTest::newRow("CONSULT.DB unreadable") << u"garbage"_qs << u"CONSULT.DB : fichier illisible"_qs;
+        QTest::newRow("CONSULT.DB of another program")
+            << u"foreign"_qs << u"CONSULT.DB : ce n'est pas la table attendue"_qs;
+        QTest::newRow("identity table missing")
+            << u"identity"_qs << u"donnees.db : table absente du dossier"_qs;
+    }
+    void replace_withAPatientTableMissingOrUnreadable_changesNothing()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        SamplePractice::write(m_folder, 1252);
+        import();
+        {
+            Table id(*m_db, def(patients::tables::Donnees));
+            show(id, 12);
+            id.setValue(u"Profession"_qs, u"Retraité"_qs);
+            id.post();
+        }
+        QDir dir(m_folder);
+        dir.remove(u"CONSULT.DB"_qs);
+        dir.remove(u"CONSULT.MB"_qs);
+        if (damage == u"garbage") {
+            QFile f(dir.filePath(u"CONSULT.DB"_qs));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(5000, 'x'));
+        } else if (damage == u"foreign") {
+            test::PxTableWriter w(dir.filePath(u"CONSULT.DB"_qs),
+                                  {{u"Nomprénom"_qs, pxfAlpha, 100}, {u"Consultation"_qs, pxfMemoBLOb, 250}},
+                                  1252);
+            w.add({u"DURAND Émile"_qs, u"Toux"_qs});
+        } else if (damage == u"identity") {
+            test::writePracticeTable(m_folder, u"CONSULT.DB"_qs, patients::tables::Consult, 1252,
+                                     {{1.0, {}, u"Toux"_qs}});
+            dir.remove(u"Donnees.DB"_qs);
+        }
+
+        try {
+            import(true);
+            QFAIL("the practice was replaced with a patient table it could not refill");
+        } catch (const paradox::ImportError &e) {
+            QVERIFY2(e.message().startsWith(reason), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"rien n'a été importé"_qs), qPrintable(e.message()));
+        }
+        QVERIFY(!m_db->inTransaction());
+        Table id(*m_db, def(patients::tables::Donnees));
+        show(id, 12);
+        QCOMPARE(id.text(u"Profession"_qs), u"Retraité"_qs);
+        QCOMPARE(count(patients::tables::Consult), 2);
+        QCOMPARE(count(patients::tables::Ante), 2);
+        QCOMPARE(count(patients::tables::Donnees), 5);
+
+        // The command says why, and that nothing changed.
+        m_db.reset();
+        QString text;
+        QTextStream out(&text);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, {}, out), 1);
+        QVERIFY2(text.contains(reason) && text.contains(u"La base de données n'a pas été modifiée."_qs),
+                 qPrintable(text));
+        m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
+        QCOMPARE(count(patients::tables::Consult), 2);
+        QCOMPARE(nextFileNumber(), qint64(SamplePractice::largestFileNumber + 1));
+    }
+
+    // Data blocks of every size the format allows, memos of every length: in the record, in a slot of a
+    // shared block, in a block of one or of several 4 KB chunks.
+    void everyBlockSize_keepsEveryMemo_data()
+    {
+        QTest::addColumn<int>("kilobytes");
+        for (int kb : {1, 2, 4, 8, 16, 32})
+            QTest::newRow(qPrintable(u"%1 KB"_qs.arg(kb))) << kb;
+    }
+    void everyBlockSize_keepsEveryMemo()
+    {
+        QFETCH(int, kilobytes);
+        const QDir dir(m_folder);
+        auto textOf = [](int i) {
+            const int length = (i * 977) % 12000;
+            QString t;
+            for (int k = 0; t.size() < length; ++k)
+                t += u"é%1 "_qs.arg(i * 31 + k);
+            return t.left(length);
+        };
+        constexpr int Records = 90;
+        {
+            test::PxTableWriter w(dir.filePath(u"ANTE.DB"_qs),
+                                  test::practiceLayout(def(patients::tables::Ante)), 1252,
+                                  test::PxTableWriter::MemoWriter::Packed);
+            w.setBlockSize(kilobytes);
+            for (int i = 1; i <= Records; ++i)
+                w.add({double(i),
+                       textOf(i),
+                       i % 3 == 0 ? QVariant() : QVariant(textOf(i + 7)),
+                       u"Hernie"_qs,
+                       {}});
+        }
+        const ImportReport report = import();
+        const auto &t = tableReport(report, patients::tables::Ante);
+        QVERIFY2(t.written == Records && t.skipped == 0, qPrintable(report.toText()));
+        Table ante(*m_db, def(patients::tables::Ante));
+        for (int i = 1; i <= Records; ++i) {
+            show(ante, i);
+            QCOMPARE(ante.text(u"Antécédents médicaux"_qs), textOf(i));
+            QCOMPARE(ante.text(u"Bilans"_qs), i % 3 == 0 ? QString() : textOf(i + 7));
+        }
+    }
+
+    // Fields of types Praxo has no use for, however damaged, never cost a record; a memo without leader and
+    // a file number kept as a long integer are read.
+    void fieldsOfEveryType_onlyThoseImportedDecide()
+    {
+        const QDir dir(m_folder);
+        const QString longText = u"Consultation du 12/03/2001 : fièvre à 39°, toux. "_qs.repeated(20);
+        {
+            test::PxTableWriter w(dir.filePath(u"CONSULT.DB"_qs),
+                                  {{u"N°Dossier"_qs, pxfLong, 4},
+                                   {u"Consultation"_qs, pxfMemoBLOb, 10},
+                                   {u"Photo"_qs, pxfGraphic, 11},
+                                   {u"Pièce jointe"_qs, pxfBLOb, 10},
+                                   {u"Empreinte"_qs, pxfBytes, 16},
+                                   {u"Vu"_qs, pxfLogical, 1},
+                                   {u"Heure"_qs, pxfTime, 4},
+                                   {u"Quand"_qs, pxfTimestamp, 8},
+                                   {u"Honoraires"_qs, pxfCurrency, 8},
+                                   {u"Nomprénom"_qs, pxfAlpha, 100}},
+                                  1252, test::PxTableWriter::MemoWriter::Packed);
+            const QByteArray nowhere(11, '\x7F'); // a pointer far beyond the memo file
+            w.add({1, longText, nowhere, nowhere.left(10), QByteArray(16, '\xAB'), QByteArray(1, '\x81'),
+                   QByteArray(4, '\x80'), QByteArray(8, '\xFF'), 12.5, u"DURAND Émile"_qs});
+            w.add({2, u"Varicelle"_qs, {}, {}, {}, {}, {}, {}, {}, {}});
+        }
+        const ImportReport report = import();
+        const auto &t = tableReport(report, patients::tables::Consult);
+        QVERIFY2(t.written == 2 && t.skipped == 0, qPrintable(report.toText()));
+        QCOMPARE(t.skippedFields.size(), 7);
+        const QString text = report.toText();
+        for (const QString &line : {u"champ « Photo » non repris : graphique, inconnu de Praxo"_qs,
+                                    u"champ « Pièce jointe » non repris : binaire, inconnu de Praxo"_qs,
+                                    u"champ « Empreinte » non repris : octets, inconnu de Praxo"_qs,
+                                    u"champ « Vu » non repris : logique, inconnu de Praxo"_qs,
+                                    u"champ « Heure » non repris : heure, inconnu de Praxo"_qs,
+                                    u"champ « Honoraires » non repris : monétaire, inconnu de Praxo"_qs})
+            QVERIFY2(text.contains(line), qPrintable(text));
+        Table consult(*m_db, def(patients::tables::Consult));
+        show(consult, 1);
+        QCOMPARE(consult.text(u"Consultation"_qs), longText);
+        QCOMPARE(consult.text(u"Nomprénom"_qs), u"DURAND Émile"_qs);
+        show(consult, 2);
+        QCOMPARE(consult.text(u"Consultation"_qs), u"Varicelle"_qs);
     }
 
     void practiceWithPatients_isReplacedOnlyWhenAsked()
@@ -463,6 +895,25 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(paradox::ImportError, import());
         QVERIFY_THROWS_EXCEPTION(paradox::ImportError,
                                  ParadoxImporter(*m_db).run(m_folder + u"/absent"_qs, false));
+        // Tables under the practice's names, none of them the practice's.
+        {
+            test::PxTableWriter w(QDir(m_folder).filePath(u"CONSULT.DB"_qs), {{u"Pays"_qs, pxfAlpha, 20}},
+                                  1252);
+            w.add({u"Argentine"_qs});
+        }
+        QFile garbage(QDir(m_folder).filePath(u"donnees.db"_qs));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("NomPrénom;Nom\r\n");
+        garbage.close();
+        try {
+            import();
+            QFAIL("a folder without any table of the practice was imported");
+        } catch (const paradox::ImportError &e) {
+            QVERIFY2(e.message().contains(u"n'a pu être importée :\ndonnees.db : fichier illisible ("_qs) &&
+                         e.message().contains(
+                             u"\nCONSULT.DB : ce n'est pas la table attendue (champ « N°Dossier »"_qs),
+                     qPrintable(e.message()));
+        }
         QVERIFY(!m_db->hasTable(patients::tables::Donnees));
     }
 
@@ -472,17 +923,17 @@ private Q_SLOTS:
         QString text;
         QTextStream out(&text);
         m_db.reset();
-        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, out), 0);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, {}, out), 0);
         QVERIFY2(text.contains(u"Donnees.DB : 4 lus, 4 repris, 0 écartés"_qs), qPrintable(text));
         QVERIFY(text.contains(u"le prochain dossier portera le numéro 41"_qs));
         text.clear();
-        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, out), 1);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, {}, out), 1);
         QVERIFY2(text.contains(u"--replace"_qs), qPrintable(text));
         text.clear();
-        QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, out), 0);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, {}, out), 0);
         QVERIFY(text.contains(u"Données déjà présentes, remplacées : 4 dossiers de patients."_qs));
         text.clear();
-        QCOMPARE(paradox::runImportCommand(m_folder + u"/absent"_qs, m_url, false, out), 1);
+        QCOMPARE(paradox::runImportCommand(m_folder + u"/absent"_qs, m_url, false, {}, out), 1);
         QVERIFY(text.contains(u"n'a pas été modifiée"_qs));
         m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
     }

@@ -7,6 +7,8 @@
 #include "platform/ScriptedPrompter.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -144,6 +146,37 @@ private Q_SLOTS:
         QVERIFY(!m_db->hasTable(patients::tables::Donnees) || patients() == 0);
         QVERIFY(m_prompter.asked().isEmpty());
         QVERIFY(child<QPushButton>(dialog, "importer")->isEnabled());
+    }
+
+    void codePageChoice_readsTheTablesWithoutOne()
+    {
+        // An old identity table, without code page in its header, written in 850.
+        QFile::remove(m_folder + u"/Donnees.DB"_qs);
+        test::writePracticeTable(
+            m_folder, u"Donnees.DB"_qs, patients::tables::Donnees, 850,
+            {{u"LEFÈVRE Jérôme"_qs, u"LEFÈVRE"_qs, u"Jérôme"_qs, 1.0, {}, {}, {}, {}, {}, 1960.0}});
+        test::makeVersion4(m_folder + u"/Donnees.DB"_qs);
+        ParadoxImportDialog dialog(*m_db, m_prompter);
+        auto *choice = child<QComboBox>(dialog, "pageDeCodes");
+        QCOMPARE(dialog.codePage(), 437);
+        bool labelled = false;
+        for (const QLabel *l : dialog.findChildren<QLabel *>())
+            labelled = labelled || (l->buddy() == choice && l->text().contains(u"&codes"_qs));
+        QVERIFY(labelled);
+        choice->setCurrentIndex(choice->findData(850));
+        QCOMPARE(dialog.codePage(), 850);
+        dialog.setFolder(m_folder);
+        QVERIFY(dialog.startImport());
+        QVERIFY2(
+            dialog.report().toText().contains(u"Donnees.DB : 1 lus, 1 repris, 0 écartés\n    fichier Paradox "
+                                              u"3.5 (version 4), page de codes 850, "
+                                              "choisie pour l'import (la table n'en indique aucune)\n"_qs),
+            qPrintable(dialog.report().toText()));
+        QSqlQuery q = m_db->query();
+        q.exec(QStringLiteral("SELECT %1 FROM %2")
+                   .arg(data::Database::quote(u"Nom"_qs), data::Database::quote(patients::tables::Donnees)));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), u"LEFÈVRE"_qs);
     }
 
     void folderProblems_areTold()

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "platform/Prompter.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -20,6 +21,25 @@ namespace praxo::paradox {
 namespace {
 
 const QString caption = QStringLiteral("Importer des tables Paradox");
+
+// The code pages French and European practices' old tables were written in.
+struct CodePageChoice
+{
+    int number;
+    const char16_t *text;
+};
+constexpr CodePageChoice codePageChoices[] = {
+    {437, u"437 - DOS, États-Unis (par défaut)"},
+    {850, u"850 - DOS, Europe de l'Ouest"},
+    {852, u"852 - DOS, Europe centrale"},
+    {860, u"860 - DOS, portugais"},
+    {863, u"863 - DOS, français canadien"},
+    {865, u"865 - DOS, nordique"},
+    {866, u"866 - DOS, cyrillique"},
+    {1250, u"1250 - Windows, Europe centrale"},
+    {1251, u"1251 - Windows, cyrillique"},
+    {1252, u"1252 - Windows, Europe de l'Ouest"},
+};
 
 QString defaultChooser(QWidget *parent, const QString &current)
 {
@@ -42,6 +62,17 @@ ParadoxImportDialog::ParadoxImportDialog(data::Database &db, platform::Prompter 
     m_browse = new QPushButton(QStringLiteral("&Parcourir..."), this);
     m_browse->setObjectName(QStringLiteral("parcourir"));
     m_browse->setToolTip(QStringLiteral("Choisir le dossier où se trouvent donnees.db et les autres tables"));
+
+    auto *codePageLabel = new QLabel(QStringLiteral("Page de &codes si la table n'en indique pas :"), this);
+    m_codePage = new QComboBox(this);
+    m_codePage->setObjectName(QStringLiteral("pageDeCodes"));
+    for (const CodePageChoice &c : codePageChoices)
+        if (isKnownCodePage(c.number))
+            m_codePage->addItem(QString::fromUtf16(c.text), c.number);
+    m_codePage->setCurrentIndex(m_codePage->findData(DefaultCodePage));
+    m_codePage->setToolTip(QStringLiteral("Les tables de Paradox 3.x n'indiquent pas leur page de codes : "
+                                          "leurs textes sont lus dans celle-ci"));
+    codePageLabel->setBuddy(m_codePage);
 
     m_state = new QLabel(QStringLiteral("Choisissez le dossier, puis « Importer »."), this);
     m_state->setObjectName(QStringLiteral("etat"));
@@ -81,10 +112,12 @@ ParadoxImportDialog::ParadoxImportDialog(data::Database &db, platform::Prompter 
     grid->addWidget(folderLabel, 0, 0);
     grid->addWidget(m_folder, 0, 1);
     grid->addWidget(m_browse, 0, 2);
-    grid->addWidget(tablesLabel, 1, 0);
-    grid->addWidget(m_tables, 1, 1, 1, 2);
-    grid->addWidget(recordsLabel, 2, 0);
-    grid->addWidget(m_records, 2, 1, 1, 2);
+    grid->addWidget(codePageLabel, 1, 0);
+    grid->addWidget(m_codePage, 1, 1, 1, 2);
+    grid->addWidget(tablesLabel, 2, 0);
+    grid->addWidget(m_tables, 2, 1, 1, 2);
+    grid->addWidget(recordsLabel, 3, 0);
+    grid->addWidget(m_records, 3, 1, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_import);
@@ -113,6 +146,18 @@ void ParadoxImportDialog::setFolder(const QString &folder)
     m_folder->setText(folder);
 }
 
+int ParadoxImportDialog::codePage() const
+{
+    return m_codePage->currentData().toInt();
+}
+
+void ParadoxImportDialog::setCodePage(int codePage)
+{
+    const int i = m_codePage->findData(codePage);
+    if (i >= 0)
+        m_codePage->setCurrentIndex(i);
+}
+
 void ParadoxImportDialog::chooseFolder()
 {
     const QString chosen = m_chooseFolder ? m_chooseFolder(this, folder()) : QString();
@@ -135,6 +180,7 @@ void ParadoxImportDialog::setImporting(bool importing)
     m_importing = importing;
     m_folder->setEnabled(!importing);
     m_browse->setEnabled(!importing);
+    m_codePage->setEnabled(!importing);
     m_import->setEnabled(!importing);
     m_close->setEnabled(!importing);
     m_cancel->setEnabled(importing);
@@ -196,6 +242,7 @@ bool ParadoxImportDialog::startImport()
     }
 
     ParadoxImporter importer(m_db);
+    importer.setCodePage(codePage());
     importer.setProgress([this](const ImportProgress &p) { return onProgress(p); });
     m_cancelRequested = false;
     m_lastTable = -1;

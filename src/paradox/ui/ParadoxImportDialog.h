@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -33,6 +34,9 @@ public:
 
     QString folder() const;
     void setFolder(const QString &folder);
+    // The code page of the tables whose header names none; DefaultCodePage at first.
+    int codePage() const;
+    void setCodePage(int codePage);
 
     // What "Importer" does; true when the tables were imported.
     bool startImport();
@@ -56,6 +60,7 @@ private:
     FolderChooser m_chooseFolder;
     QLineEdit *m_folder;
     QPushButton *m_browse;
+    QComboBox *m_codePage;
     QLabel *m_state;
     QProgressBar *m_tables;
     QProgressBar *m_records;

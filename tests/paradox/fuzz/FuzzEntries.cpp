@@ -41,7 +41,7 @@ int memoFile(const uint8_t *data, size_t size)
 {
     if (size < 9)
         return 0;
-    const int fieldLength = 11 + data[8] % 8;
+    const int fieldLength = 10 + (data[8] + 1) % 9;
     if (size < size_t(9 + fieldLength))
         return 0;
     const quint32 offset = le32(data), length = le32(data + 4);
@@ -56,6 +56,7 @@ int memoFile(const uint8_t *data, size_t size)
     if (read) {
         plainMemoText(*read, 850);
         formattedMemoText(*read, 1252);
+        plainMemoText(*read, 866);
     }
     return 0;
 }
@@ -64,13 +65,21 @@ int paradoxTable(const uint8_t *data, size_t size)
 {
     ParadoxTable table;
     QString error;
-    if (!table.openBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), &error)) {
+    // Tables without a code page are read in the one the practice chose.
+    static constexpr int chosen[] = {437, 850, 866, 1252};
+    const int codePage = chosen[size > 0 ? data[size - 1] % 4 : 0];
+    if (!table.openBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), &error,
+                         codePage)) {
         if (error.isEmpty())
             std::abort();
         return 0;
     }
-    if (table.recordCount() < 0 || qsizetype(table.recordCount()) > qsizetype(size))
+    if (table.recordCount() < 0 || qsizetype(table.recordCount()) > qsizetype(size) ||
+        !isKnownCodePage(table.codePage()))
         std::abort();
+    for (const ParadoxField &f : table.fields())
+        if (f.name.size() > 300)
+            std::abort();
     const MemoFile noMemo{QByteArrayView()};
     for (int r = 0; r < table.recordCount(); ++r) {
         if (!table.readRecord(r, &error))
@@ -83,6 +92,7 @@ int paradoxTable(const uint8_t *data, size_t size)
                 break;
             case FieldKind::Number:
             case FieldKind::Currency:
+            case FieldKind::Bcd:
                 table.number(f);
                 break;
             case FieldKind::Short:
@@ -91,11 +101,14 @@ int paradoxTable(const uint8_t *data, size_t size)
                 table.integer(f);
                 break;
             case FieldKind::Date:
+            case FieldKind::Timestamp:
                 table.date(f);
                 break;
             case FieldKind::Memo:
             case FieldKind::FormattedMemo:
-            case FieldKind::Blob: {
+            case FieldKind::Blob:
+            case FieldKind::Ole:
+            case FieldKind::Graphic: {
                 const BlobPointer p = table.blob(f);
                 checkInside(noMemo.read(p, &error), {}, p.leader, p.length);
                 break;
