@@ -597,9 +597,15 @@ private Q_SLOTS:
         case Command::SearchByNumber:
             goTo(u"MARTIN"_qs);
             break;
-        case Command::PrintNormal:
+        case Command::PrintNormal: {
+            // The practice's own header: printing goes straight to the sheet.
+            shell::HeaderSettings &header = m_program->settings().header;
+            for (QString *line : {&header.identifiant, &header.diplome, &header.securite, &header.ville,
+                                  &header.residence, &header.telephone})
+                line->prepend(u"Cabinet "_qs);
             prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
             break;
+        }
         default:
             break;
         }

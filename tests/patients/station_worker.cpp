@@ -79,7 +79,7 @@ int main(int argc, char **argv)
             const Qt::Key key = name == QLatin1String("F10")        ? Qt::Key_F10
                                 : name == QLatin1String("PageDown") ? Qt::Key_PageDown
                                                                     : Qt::Key_PageUp;
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, key);
+            QTest::keyClick(window.windowHandle(), key);
         } else if (command == QLatin1String("text")) {
             QWidget *box = window.findChild<QWidget *>(words.value(1));
             QString text;
