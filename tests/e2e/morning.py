@@ -201,8 +201,10 @@ class Morning:
 
 def make_practice(m):
     """A fresh demo practice; prints go to PDF files in a folder."""
+    # Private, as a practice folder made by the program itself is: the program warns about one others can read.
     for folder in (m.home, m.config, m.pdf):
-        os.makedirs(folder, exist_ok=True)
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        os.chmod(folder, 0o700)
     m.session.run_command([os.path.join(m.bin, "praxo32"), "--database", "sqlite:" + m.database,
                            "--create-demo", os.path.join(m.repo, "demo")], env=m.env())
     settings = os.path.join(m.config, "Praxo", "praxo32.ini")
@@ -514,12 +516,12 @@ COMPANION_PRODUCT = "PARADÉMO 1000 mg"
 
 
 def companion(m):
-    """"Vidal" starts drugdesk with the patient's profile; a product added there comes back into the
+    """The drug-database button starts drugdesk with the patient's profile; a product added there comes back into the
     prescription."""
     main = m.main_window()
     memo = m.find(main, "text", "Prescription")
     before = m.session.text(memo)
-    m.click(main, "push button", "Vidal")
+    m.click(main, "push button", "Drugdesk : base des médicaments")
     drugdesk = m.session.attach("drugdesk")
     window = m.session.window(drugdesk, role="frame", name="Drugdesk", timeout=30)
     _, title = m.session.wait_active("Drugdesk")
@@ -540,6 +542,11 @@ def companion(m):
     m.session.click(m.find(results, "list item", re.compile(re.escape(COMPANION_PRODUCT))))
     m.click(m.find(window, "panel", "Quantité"), "radio button", "qsp 8 jours")
     m.click(window, "push button", "Ajoute le produit dans le champ <Posologie>")
+    # The first product of a session says, once, that the checks cover only the sample's substances.
+    notice = m.session.window(drugdesk, containing="tables cliniques", timeout=10)
+    m.shoot_window(notice, "drugdesk-echantillon")
+    m.click(notice, "push button", "OK", settle=0.5)
+    m.session.window_gone(drugdesk, notice)
     dosage = m.find(window, "text", "Posologie")
     m.session.wait_until(lambda: COMPANION_PRODUCT in m.session.text(dosage), 10,
                          "the product in drugdesk's prescription (it shows %r)" % m.session.text(dosage))
