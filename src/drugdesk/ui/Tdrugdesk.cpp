@@ -441,6 +441,9 @@ QWidget *Tdrugdesk::buildSearchArea()
     m_results->setToolTip(QStringLiteral("Cliquuez sur le produit désiré pour le sélectionner"));
     m_results->setAccessibleName(QStringLiteral("Résultat"));
     m_results->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Two presentations of one product differ at the end of their names: cut in the middle, keep both ends.
+    m_results->setTextElideMode(Qt::ElideMiddle);
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_results->viewport()->installEventFilter(this);
     resultLayout->addWidget(m_results);
     layout->addWidget(resultBox, 3);
