@@ -20,9 +20,10 @@ dpkg-deb -x "$deb" "$tree"
 run() { env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY "$@"; }
 run "$tree/usr/bin/praxo32" --version
 run "$tree/usr/bin/drugdesk" --version
-run "$tree/usr/bin/vdl-import" --help | head -n 3
-run "$tree/usr/bin/praxo32" --help | grep -q -- '--create-demo'
-run "$tree/usr/bin/drugdesk" --help | grep -q -- '--import-bdpm'
+# Whole outputs taken first: a reader that stops early must not fail the program with a broken pipe.
+help=$(run "$tree/usr/bin/vdl-import" --help) && printf '%s\n' "$help" | sed -n 1,3p
+help=$(run "$tree/usr/bin/praxo32" --help) && grep -q -- '--create-demo' <<<"$help"
+help=$(run "$tree/usr/bin/drugdesk" --help) && grep -q -- '--import-bdpm' <<<"$help"
 test -f "$tree/usr/lib/praxo/dllapi.so"
 test -f "$tree/usr/share/praxo/demo/Help/Identité.html"
 test -f "$tree/usr/share/praxo/bdpm-sample/CIS_bdpm.txt"
