@@ -21,5 +21,7 @@ run_suite() {
 # No optimisation and no debug information: the suites check behaviour, the benchmarks are run by hand.
 # Warnings are errors in the first build; the second is there for what the sanitizers see at run time.
 run_suite build-test -DCMAKE_BUILD_TYPE= -DPRAXO_WERROR=ON
+# The Debian package of that build, unpacked into a temporary root and checked there.
+scripts/package-check.sh build-test
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS=-O1 -DPRAXO_SANITIZE=ON -DPRAXO_BENCH=OFF

@@ -16,3 +16,8 @@ mkdir -p "$to"
 rm -f "$to"/*.png
 cp "$from"/*.png "$to"/
 echo "$(ls "$to"/*.png | wc -l) pictures copied to docs/screenshots."
+# The user guide shows the same pictures: refresh the copies it ships with.
+for f in "$root"/demo/Help/images/*.png; do
+    name=$(basename "$f")
+    if [ -f "$to/$name" ]; then cp "$to/$name" "$f"; fi
+done

@@ -45,6 +45,10 @@ int createDemoPractice(const QString &source, const QString &databaseUrl, QTextS
         const QString practice = platform::practiceFolder();
         for (const char *folder : {"Help", "aide", "Bilan", "Certif"})
             copyTree(source + QLatin1Char('/') + QLatin1String(folder), practice + QLatin1Char('/') + QLatin1String(folder));
+        // The companion's help page, which the tabs' pages link to.
+        const QString companionHelp = practice + QStringLiteral("/drugdesk.htm");
+        if (!QFileInfo::exists(companionHelp) && QFile::copy(source + QStringLiteral("/drugdesk.htm"), companionHelp))
+            QFile::setPermissions(companionHelp, QFile::ReadOwner | QFile::WriteOwner);
         for (const char *folder : {"courrier", "examens", "courrier envoyé"})
             QDir().mkpath(practice + QLatin1Char('/') + QString::fromUtf8(folder));
 

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QTextStream>
 
+#include <cstdio>
+
 using namespace praxo;
 
 namespace {
@@ -65,6 +67,50 @@ int runCommand(int argc, char **argv)
     return 2;
 }
 
+// Answered before any window system is touched: "praxo32 --help" works on a console without a display.
+const char *const kHelp =
+    "Usage : praxo32 [--database URL]\n"
+    "        praxo32 [--database URL] --create-demo DOSSIER\n"
+    "        praxo32 [--database URL] --import-paradox DOSSIER [--replace] [--code-page N]\n"
+    "        praxo32 [--database URL] --copy-database URL [--replace]\n"
+    "Praxo : dossier médical du cabinet de médecine générale.\n"
+    "\n"
+    "Options :\n"
+    "  --database URL          base du cabinet : sqlite:CHEMIN ou\n"
+    "                          postgresql://utilisateur@hôte:port/base[?sslmode=...&sslrootcert=...]\n"
+    "                          (par défaut l'alias praxo des paramètres, sinon praxo.sqlite\n"
+    "                          dans le dossier du cabinet)\n"
+    "  --create-demo DOSSIER   remplit un cabinet vide avec les fichiers d'exemple du dossier\n"
+    "                          (ceux installés avec le programme : /usr/share/praxo/demo)\n"
+    "  --import-paradox DOSSIER\n"
+    "                          importe les tables Paradox (.DB, .MB) d'un ancien cabinet\n"
+    "  --code-page N           page de codes des tables Paradox qui n'en indiquent pas (437 par défaut)\n"
+    "  --copy-database URL     copie la base du cabinet dans une autre base (SQLite ou PostgreSQL)\n"
+    "  --replace               remplace les données de la base de destination\n"
+    "  -h, --help              affiche cette aide\n"
+    "  -v, --version           affiche la version\n"
+    "\n"
+    "Environnement : PRAXO_HOME (dossier du cabinet, ~/Praxo par défaut), XDG_CONFIG_HOME\n"
+    "(paramètres dans Praxo/praxo32.ini, ~/.config par défaut), PGPASSWORD.\n"
+    "Voir aussi : man praxo32\n";
+
+int helpOrVersion(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--") break;
+        if (arg == "-h" || arg == "--help" || arg == "-?") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "-v" || arg == "--version") {
+            std::fputs("praxo32 " PRAXO_VERSION "\n", stdout);
+            return 0;
+        }
+    }
+    return -1;
+}
+
 bool isCommand(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -80,13 +126,13 @@ int main(int argc, char **argv)
     platform::keepNewFilesPrivate();
     QElapsedTimer sinceStart;
     sinceStart.start();
+    if (const int answered = helpOrVersion(argc, argv); answered >= 0) return answered;
     if (isCommand(argc, argv)) return runCommand(argc, argv);
     QApplication app(argc, argv);
     app::MainProgram::configureApplication();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Praxo : dossier médical du cabinet"));
-    parser.addHelpOption();
     const QCommandLineOption database(QStringLiteral("database"),
                                       QStringLiteral("Base praxo : sqlite:CHEMIN ou postgresql://utilisateur@hôte:port/base"),
                                       QStringLiteral("url"));

@@ -17,9 +17,46 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
+
 using namespace praxo;
 
 namespace {
+
+// Answered before any window system is touched: "drugdesk --help" works on a console without a display.
+const char *const kHelp =
+    "Usage : drugdesk\n"
+    "        drugdesk --import-bdpm DOSSIER\n"
+    "Drugdesk : base des médicaments de Praxo. Sans option, la fenêtre s'ouvre ; praxo32 la lance\n"
+    "et lui passe le profil du patient par le presse-papiers.\n"
+    "\n"
+    "Options :\n"
+    "  --import-bdpm DOSSIER   construit la base des médicaments à partir des fichiers de la base\n"
+    "                          publique des médicaments (BDPM) du dossier, sans fenêtre\n"
+    "  -h, --help              affiche cette aide\n"
+    "  -v, --version           affiche la version\n"
+    "\n"
+    "Environnement : PRAXO_HOME (dossier du cabinet, ~/Praxo par défaut), PRAXO_DRUGDB (base\n"
+    "« Base publique (BDPM) », drugs.sqlite du cabinet par défaut), PRAXO_DRUGDB_TVS (base « TVS »,\n"
+    "drugs-tvs.sqlite du cabinet par défaut), XDG_CONFIG_HOME (paramètres dans Praxo/drugdesk.ini).\n"
+    "Voir aussi : man drugdesk\n";
+
+int helpOrVersion(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--") break;
+        if (arg == "-h" || arg == "--help" || arg == "-?") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "-v" || arg == "--version") {
+            std::fputs("drugdesk " PRAXO_VERSION "\n", stdout);
+            return 0;
+        }
+    }
+    return -1;
+}
 
 bool isImport(int argc, char **argv)
 {
@@ -34,7 +71,6 @@ int runImport(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Drugdesk : base des médicaments de Praxo"));
-    parser.addHelpOption();
     const QCommandLineOption import(
         QStringLiteral("import-bdpm"),
         QStringLiteral("Importe les fichiers de la base publique des médicaments du dossier"),
@@ -50,6 +86,7 @@ int runImport(int argc, char **argv)
 int main(int argc, char **argv)
 {
     platform::keepNewFilesPrivate();
+    if (const int answered = helpOrVersion(argc, argv); answered >= 0) return answered;
     if (isImport(argc, argv))
         return runImport(argc, argv);
 

@@ -4,6 +4,7 @@
 #include "HprimText.h"
 #include "MailMessage.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/Prompter.h"
 #include "platform/TextLines.h"
 #include "platform/TrustedLibrary.h"
@@ -50,7 +51,11 @@ ApicryptBridge::~ApicryptBridge()
 
 QString ApicryptBridge::libraryPath() const
 {
-    return m_folder + QStringLiteral("/dllapi.so");
+    // A library the practice put in its folder comes first; else the one installed with the program.
+    const QString own = m_folder + QStringLiteral("/dllapi.so");
+    if (QFileInfo::exists(own)) return own;
+    const QString installed = platform::programLibraryFolder() + QStringLiteral("/dllapi.so");
+    return QFileInfo::exists(installed) ? installed : own;
 }
 QString ApicryptBridge::clearFile() const
 {

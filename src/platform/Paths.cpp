@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace praxo::platform {
 
@@ -24,6 +25,17 @@ QString executableFolder()
 {
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     return QDir::currentPath();
+}
+
+QString programLibraryFolder()
+{
+    const QString installed = QDir::cleanPath(executableFolder() + QStringLiteral("/../lib/praxo"));
+    return QFileInfo(installed).isDir() ? installed : executableFolder();
+}
+
+QString programDataFolder()
+{
+    return QDir::cleanPath(executableFolder() + QStringLiteral("/../share/praxo"));
 }
 
 QString practiceFile(const QString &relative)

@@ -11,6 +11,12 @@ QString practiceFolder();
 QString settingsFolder();
 // The folder of the running executable (drugdesk, calendrier stand beside praxo32).
 QString executableFolder();
+// The program's private libraries (libvdl.so, dllapi.so): lib/praxo beside the installed bin folder, else
+// the executable's own folder, as in the build tree.
+QString programLibraryFolder();
+// The program's shared files (help pages, demo practice, sample drug files): share/praxo beside the bin
+// folder, installed or built.
+QString programDataFolder();
 // A file inside the practice folder.
 QString practiceFile(const QString &relative);
 

@@ -920,6 +920,33 @@ private Q_SLOTS:
         QVERIFY(m_launcher.documents.first().endsWith(u"/Help/Consultation.html"_qs));
     }
 
+    // A practice's own page comes first; a practice set up without the sample files gets the page installed
+    // with the program (share/praxo beside the bin folder, in the build tree as when installed).
+    void formKeys_F1OpensThePracticePageElseTheInstalledOne_data()
+    {
+        QTest::addColumn<bool>("practiceHasPage");
+        QTest::newRow("page of the practice") << true;
+        QTest::newRow("page installed with the program") << false;
+    }
+    void formKeys_F1OpensThePracticePageElseTheInstalledOne()
+    {
+        QFETCH(bool, practiceHasPage);
+        const QString own = m_home->practice() + u"/Help/Consultation.html"_qs;
+        const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                                  u"/../share/praxo/demo/Help/Consultation.html"_qs);
+        QVERIFY2(QFileInfo::exists(installed), qPrintable(installed));
+        if (practiceHasPage) {
+            QVERIFY(QDir().mkpath(m_home->practice() + u"/Help"_qs));
+            QFile page(own);
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write("<html><body>Page du cabinet</body></html>");
+        }
+        window().show();
+        window().showTab(shell::ui::Consultation);
+        typeKey(Qt::Key_F1);
+        QCOMPARE(m_launcher.documents, QStringList{practiceHasPage ? own : installed});
+    }
+
     void formKeys_pageDownMovesAndKeyIsPassedOn()
     {
         addPatient(QStringLiteral("A"), 1);

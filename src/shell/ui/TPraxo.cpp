@@ -274,7 +274,7 @@ void TPraxo::runCommand(Command command)
             m_launcher.launchProgramWith(QCoreApplication::applicationFilePath(), m_newWindowArguments);
             return;
         case Command::Quit: quit(); return;
-        case Command::Help: m_launcher.openDocument(platform::practiceFile(QStringLiteral("aide/Praxo.htm"))); return;
+        case Command::Help: m_launcher.openDocument(helpFile(QStringLiteral("aide/Praxo.htm"))); return;
         case Command::CopyAddress:
             if (m_identityHooks.copyAddress) m_identityHooks.copyAddress();
             return;
@@ -317,7 +317,17 @@ void TPraxo::openHelp()
 {
     const int index = m_tabs->currentIndex();
     if (index < 0 || index >= int(helpPages.size())) return;
-    m_launcher.openDocument(platform::practiceFile(QStringLiteral("Help/") + str(helpPages[index])));
+    m_launcher.openDocument(helpFile(QStringLiteral("Help/") + str(helpPages[index])));
+}
+
+QString TPraxo::helpFile(const QString &relative)
+{
+    // The practice's own pages first; a practice set up without the demo files reads those installed
+    // with the program.
+    const QString own = platform::practiceFile(relative);
+    if (QFileInfo::exists(own)) return own;
+    const QString installed = platform::programDataFolder() + QStringLiteral("/demo/") + relative;
+    return QFileInfo::exists(installed) ? installed : own;
 }
 
 bool TPraxo::handleFormKey(int key)

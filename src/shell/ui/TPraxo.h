@@ -116,6 +116,7 @@ private:
     // The save steps before the window closes; false, after saying why, when one of them failed.
     bool saveBeforeClosing();
     void openHelp();
+    static QString helpFile(const QString &relative);
     void launchAgenda();
 
     // PatientFileView
