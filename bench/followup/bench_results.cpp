@@ -119,7 +119,7 @@ QList<Person> buildPractice(data::Database &db, int count)
                    return QVariantList{np, data::sortKey(np), p.nom, data::sortKey(p.nom), p.prenom,
                                        data::sortKey(p.prenom), double(n), double(p.birth.day()),
                                        double(p.birth.month()), double(p.birth.year()),
-                                       QStringLiteral("1%1-%2").arg(n, 12, 10, u'0').arg(n % 97, 2, 10, u'0')};
+                                       QStringLiteral("1%1-%2").arg(n, 12, 10, QLatin1Char('0')).arg(n % 97, 2, 10, QLatin1Char('0'))};
                });
     QString bilans;
     for (int i = 0; i < 12; ++i)
@@ -153,7 +153,7 @@ QStringList reportLines(const Person &p, int number, std::mt19937 &rng)
                       QStringLiteral("75020 PARIS"),
                       platform::shortDate(p.birth),
                       QString(),
-                      QStringLiteral("25%1").arg(number, 6, 10, u'0'),
+                      QStringLiteral("25%1").arg(number, 6, 10, QLatin1Char('0')),
                       platform::shortDate(sampled),
                       QStringLiteral("LAB01 LABORATOIRE DES LILAS"),
                       QStringLiteral("DRMARTIN Docteur Martin")};
@@ -192,7 +192,7 @@ void writeInbox(const QString &folder, const QList<Person> &people, int reports)
             lines << reportLines(people[int(rng() % people.size())], number, rng);
         }
         lines << QStringLiteral("****FINFICHIER****");
-        QFile file(QDir(folder).filePath(QStringLiteral("CR%1.hpr").arg(f, 5, 10, u'0')));
+        QFile file(QDir(folder).filePath(QStringLiteral("CR%1.hpr").arg(f, 5, 10, QLatin1Char('0'))));
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write the inbox");
         file.write(windows.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));

@@ -404,11 +404,11 @@ DecodedText decodeResultBytes(const QByteArray &bytes)
     const auto bom = [&](const char *mark) { return bytes.startsWith(QByteArrayView(mark)); };
     if (bom("\xEF\xBB\xBF")) {
         QStringDecoder d(QStringDecoder::Utf8);
-        out.text = decodeStrict(d, QByteArrayView(bytes).mid(3), &ok);
+        out.text = decodeStrict(d, QByteArrayView(bytes).sliced(3), &ok);
         out.encoding = QStringLiteral("UTF-8");
     } else if (bom("\xFF\xFE") || bom("\xFE\xFF")) {
         QStringDecoder d(bom("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        const QByteArrayView body = QByteArrayView(bytes).mid(2);
+        const QByteArrayView body = QByteArrayView(bytes).sliced(2);
         out.text = decodeStrict(d, body, &ok);
         ok = ok && body.size() % 2 == 0;
         out.encoding = QStringLiteral("UTF-16");

@@ -202,7 +202,7 @@ private Q_SLOTS:
         QTest::newRow("no birth date") << headerFor(u"DUPONT"_qs, u"Marie"_qs, QString(), u"2500375123456 12"_qs)
                                        << QList<double>{} << u"date de naissance absente"_qs;
         QTest::newRow("name only, right date") << headerFor(u"DUPONT"_qs, QString(), u"12/03/1950"_qs)
-                                               << QList<double>{} << u"aucun patient du cabinet"_qs;
+                                               << QList<double>{} << u"ni nom et prénom"_qs;
     }
 
     void matching()
@@ -257,7 +257,8 @@ private Q_SLOTS:
                  qPrintable(report));
 
         QCOMPARE(stored(u"ANTE"_qs, fields::Bilans, 1),
-                 u"HB:13 g/l\r\n\r\n12/03/2025\r\n\r\n"
+                 // The memos' line rule: a text not ended by a line break takes the heading's empty line as its own.
+                 u"HB:13 g/l\r\n12/03/2025\r\n\r\n"
                  u"Compte rendu de LABORATOIRE DES LILAS, demande n° 250312-0042\r\n"
                  u"Hors limites : Glycémie à jeun 1,32 g/l H (0,70 - 1,10) ; Hémoglobine 11,2 g/dl L (12,0 - 16,0)\r\n"
                  u"Biologie médicale\r\n\r\nRésultats :\r\n"
