@@ -862,6 +862,9 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     for (const TableDef &t : defs)
         if (isPatientTable(t))
             m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(t.name)));
+    // The laboratory reports filed into the records emptied above went with them: left behind, they would have
+    // the same reports skipped as filed when they come again for the imported patients.
+    m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(patients::tables::Resultats)));
 
     ImportProgress progress;
     progress.tableCount = int(defs.size());
