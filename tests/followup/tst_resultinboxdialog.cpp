@@ -165,10 +165,11 @@ private Q_SLOTS:
         QCOMPARE(cell(dupont, 5), u"À confirmer"_qs);
         QCOMPARE(cell(dupont, 6), u"a.hpr"_qs);
         const int durand = rowOf(u"DURAND Anne"_qs);
-        QCOMPARE(cell(durand, 3), u"2 patients possibles"_qs);
+        QCOMPARE(cell(durand, 3), u"2 patients possibles : à choisir"_qs);
         QCOMPARE(cell(durand, 5), u"En attente : 2 patients du cabinet correspondent : choisissez le bon"_qs);
-        QCOMPARE(cell(rowOf(u"BERNARD Jean"_qs), 3), u"aucun"_qs);
+        QCOMPARE(cell(rowOf(u"BERNARD Jean"_qs), 3), u"aucun : à choisir"_qs);
         QCOMPARE(cell(3, 5), u"Refusé : fichier vide : aucun compte rendu"_qs);
+        QCOMPARE(cell(3, 1), u"Refusé : fichier vide : aucun compte rendu"_qs); // seen without scrolling
         QCOMPARE(m_dialog->status()->text(),
                  u"1 compte(s) rendu(s) à confirmer, 2 dont le patient est à choisir, 1 refusé(s)."_qs);
 

@@ -213,11 +213,13 @@ void ResultInboxDialog::reload()
                         QStringLiteral("Déjà classés mais non rangés : ") + notMoved.join(QStringLiteral(", "));
     }
     fillList(-1, -1);
+    m_list->setFocus();
 }
 
 void ResultInboxDialog::fillList(int selectFile, int selectReport)
 {
     m_rows.clear();
+    m_list->clearSpans();
     m_list->setRowCount(0);
     int toSelect = -1;
     int ready = 0, waiting = 0, refused = 0;
@@ -239,6 +241,12 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
                 item->setFont(bold);
             }
             m_list->setItem(n, c, item);
+        }
+        // A file or part that cannot be read has no date, laboratory or patient: its reason takes their place,
+        // where the doctor sees it without scrolling.
+        if (row.report < 0) {
+            m_list->item(n, Laboratory)->setText(cells.value(State));
+            m_list->setSpan(n, Laboratory, 1, Flags - Laboratory + 1);
         }
         m_rows << row;
     };
@@ -264,14 +272,19 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
             else if (r.state == InboxReport::State::Ready)
                 proposed = r.match.candidates.first().describe();
             else if (r.match.candidates.size() > 1)
-                proposed = QStringLiteral("%1 patients possibles").arg(r.match.candidates.size());
+                proposed = QStringLiteral("%1 patients possibles : à choisir").arg(r.match.candidates.size());
             else if (isOpen(r))
-                proposed = QStringLiteral("aucun");
+                proposed = QStringLiteral("aucun : à choisir");
+            else if (r.state == InboxReport::State::Filed)
+                proposed = QStringLiteral("classé dans le dossier n° %1").arg(qint64(r.filedInto.value_or(0)));
+            else
+                proposed = QStringLiteral("déjà classé");
             if (r.state == InboxReport::State::Ready)
                 ++ready;
             else if (r.state == InboxReport::State::Pending)
                 ++waiting;
-            if (fi == selectFile && ri == selectReport)
+            // The line just dealt with stays selected while it still waits; once filed, the next one is.
+            if (fi == selectFile && ri == selectReport && isOpen(r))
                 toSelect = m_list->rowCount();
             addRow({fi, ri, {}},
                    {platform::shortDate(r.report.sampleDate), r.report.laboratoryName(), r.report.patientAsWritten(),
@@ -297,6 +310,9 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
             if (m_rows[i].report >= 0 && isOpen(files[m_rows[i].file].reports[m_rows[i].report]) &&
                 (m_rows[i].file > selectFile || (m_rows[i].file == selectFile && m_rows[i].report > selectReport)))
                 toSelect = i;
+    for (int i = 0; i < m_rows.size() && toSelect < 0; ++i)
+        if (m_rows[i].report >= 0 && isOpen(files[m_rows[i].file].reports[m_rows[i].report]))
+            toSelect = i;
     if (toSelect < 0 && !m_rows.isEmpty())
         toSelect = 0;
     if (toSelect >= 0)
@@ -412,6 +428,8 @@ void ResultInboxDialog::fileRow(Row row, const KnownPatient &patient)
                                        platform::Icon::Warning);
     }
     fillList(file, report);
+    // The "Classer" button just pressed may be disabled now: the keyboard goes back to the list.
+    m_list->setFocus();
 }
 
 void ResultInboxDialog::fileSelected()
