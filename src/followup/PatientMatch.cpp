@@ -38,7 +38,8 @@ KnownPatient readPatient(const QSqlQuery &q)
     p.prenom = q.value(2).toString();
     p.nomPrenom = q.value(3).toString();
     if (!q.value(4).isNull() && !q.value(5).isNull() && !q.value(6).isNull())
-        p.birthDate = QDate(int(q.value(6).toDouble()), int(q.value(5).toDouble()), int(q.value(4).toDouble()));
+        p.birthDate =
+            QDate(int(q.value(6).toDouble()), int(q.value(5).toDouble()), int(q.value(4).toDouble()));
     p.socialSecurity = q.value(7).toString();
     return p;
 }
@@ -94,11 +95,18 @@ QString foldedName(QStringView text)
     for (QChar c : decomposed) {
         switch (c.unicode()) {
         case u'œ':
-        case u'Œ': out += QStringLiteral("oe"); continue;
+        case u'Œ':
+            out += QStringLiteral("oe");
+            continue;
         case u'æ':
-        case u'Æ': out += QStringLiteral("ae"); continue;
-        case u'ß': out += QStringLiteral("ss"); continue;
-        default: break;
+        case u'Æ':
+            out += QStringLiteral("ae");
+            continue;
+        case u'ß':
+            out += QStringLiteral("ss");
+            continue;
+        default:
+            break;
         }
         if (c.isLetterOrNumber())
             out += c.toLower();
@@ -219,8 +227,8 @@ PatientMatch PatientMatcher::match(const LabReport &report) const
 
 std::optional<KnownPatient> PatientMatcher::patient(double number)
 {
-    QSqlQuery &q = m_db.prepared(selectPatients() + QStringLiteral(" WHERE %1 = ?")
-                                                        .arg(data::Database::quote(patients::FileNumber)));
+    QSqlQuery &q = m_db.prepared(
+        selectPatients() + QStringLiteral(" WHERE %1 = ?").arg(data::Database::quote(patients::FileNumber)));
     q.addBindValue(number);
     m_db.exec(q);
     std::optional<KnownPatient> p;

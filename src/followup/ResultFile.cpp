@@ -123,9 +123,9 @@ namespace {
 
 QString fingerprintOf(const LabReport &r)
 {
-    QStringList parts{r.patientCode,   r.nom,          r.prenom,         r.address1,
-                      r.address2,      r.postcodeTown, r.birthDateText,  r.socialSecurity,
-                      r.requestNumber, r.sampleDateText, r.sender,       r.recipient};
+    QStringList parts{r.patientCode,  r.nom,           r.prenom,         r.address1,      r.address2,
+                      r.postcodeTown, r.birthDateText, r.socialSecurity, r.requestNumber, r.sampleDateText,
+                      r.sender,       r.recipient};
     parts << QStringLiteral("--");
     parts << r.text;
     parts << QStringLiteral("--");
@@ -135,8 +135,20 @@ QString fingerprintOf(const LabReport &r)
             continue;
         }
         const LabResult &x = item.result;
-        parts << QStringList{QStringLiteral("RES"), x.label, x.code, x.type, x.value, x.unit, x.low, x.high, x.flag,
-                             x.status, x.value2, x.unit2, x.low2, x.high2}
+        parts << QStringList{QStringLiteral("RES"),
+                             x.label,
+                             x.code,
+                             x.type,
+                             x.value,
+                             x.unit,
+                             x.low,
+                             x.high,
+                             x.flag,
+                             x.status,
+                             x.value2,
+                             x.unit2,
+                             x.low2,
+                             x.high2}
                      .join(u'|');
     }
     return QString::fromLatin1(
@@ -194,8 +206,9 @@ std::optional<LabReport> readReport(const Chunk &chunk, const QDate &today, QStr
             *refusal = QStringLiteral("en-tête incomplet : le compte rendu s'arrête avant sa dixième ligne "
                                       "(date du prélèvement)");
         else
-            *refusal = QStringLiteral("date du prélèvement illisible à la dixième ligne de l'en-tête : « %1 »")
-                           .arg(lines[leadingBlanks + 9].trimmed());
+            *refusal =
+                QStringLiteral("date du prélèvement illisible à la dixième ligne de l'en-tête : « %1 »")
+                    .arg(lines[leadingBlanks + 9].trimmed());
         return std::nullopt;
     }
     // A header cut after its tenth line: the sender and recipient lines are left empty rather than taken from
@@ -209,7 +222,9 @@ std::optional<LabReport> readReport(const Chunk &chunk, const QDate &today, QStr
             break;
         }
     }
-    auto header = [&](int k) { return at + k < bodyStart && at + k < n ? lines[at + k].trimmed() : QString(); };
+    auto header = [&](int k) {
+        return at + k < bodyStart && at + k < n ? lines[at + k].trimmed() : QString();
+    };
     LabReport r;
     r.firstLine = chunk.firstLine + int(at);
     r.patientCode = header(0);
@@ -272,8 +287,9 @@ std::optional<LabReport> readReport(const Chunk &chunk, const QDate &today, QStr
             item.kind = LabItem::Kind::Comment;
             item.comment = line.trimmed();
             r.items << item;
-            r.remarks << QStringLiteral("ligne inattendue dans la partie structurée, gardée comme commentaire : "
-                                        "« %1 »")
+            r.remarks << QStringLiteral(
+                             "ligne inattendue dans la partie structurée, gardée comme commentaire : "
+                             "« %1 »")
                              .arg(item.comment);
             continue;
         }
@@ -378,7 +394,8 @@ QList<const LabResult *> LabReport::results() const
 
 QList<QDate> readHprimDates(const QString &text, const QDate &notAfter)
 {
-    static const QRegularExpression date(QStringLiteral("^(\\d{1,2})\\s*[/.-]\\s*(\\d{1,2})\\s*[/.-]\\s*(\\d{2}|\\d{4})(\\D.*)?$"));
+    static const QRegularExpression date(
+        QStringLiteral("^(\\d{1,2})\\s*[/.-]\\s*(\\d{1,2})\\s*[/.-]\\s*(\\d{2}|\\d{4})(\\D.*)?$"));
     const QRegularExpressionMatch m = date.match(text.trimmed());
     if (!m.hasMatch())
         return {};
@@ -413,8 +430,9 @@ DecodedText decodeResultBytes(const QByteArray &bytes)
         ok = ok && body.size() % 2 == 0;
         out.encoding = QStringLiteral("UTF-16");
     } else if (bytes.contains('\0')) {
-        out.error = QStringLiteral("fichier binaire (octets nuls sans marque d'encodage UTF-16) : ce n'est pas "
-                                   "un compte rendu de laboratoire lisible");
+        out.error =
+            QStringLiteral("fichier binaire (octets nuls sans marque d'encodage UTF-16) : ce n'est pas "
+                           "un compte rendu de laboratoire lisible");
         return out;
     } else {
         QStringDecoder utf8(QStringDecoder::Utf8);

@@ -45,7 +45,7 @@ struct LabReport
     QList<QDate> birthDates;
     QDate sampleDate;
 
-    QStringList text;    // the free text, lines without their trailing blanks
+    QStringList text;     // the free text, lines without their trailing blanks
     QList<LabItem> items; // the structured part, in its order
     bool hasStructuredPart = false;
     // False when the file ended before the report's end mark: the report may have been cut short.
@@ -54,7 +54,7 @@ struct LabReport
     int firstLine = 0;   // where the report starts in its file, counted from 1
     QString fingerprint; // of the report's whole content, whatever the file's encoding or line ends
 
-    QString laboratoryName() const; // the sender line without its code
+    QString laboratoryName() const;   // the sender line without its code
     QString patientAsWritten() const; // "NOM Prénom, né(e) le ..."
     QList<const LabResult *> results() const;
 };

@@ -62,14 +62,16 @@ FilingPlan planFiling(const LabReport &report, const ResultSeriesMap &map)
 {
     FilingPlan plan;
     plan.memoLines << QString() << platform::shortDate(report.sampleDate) << QString();
-    QString title = QStringLiteral("Compte rendu de ") +
-                    (report.laboratoryName().isEmpty() ? QStringLiteral("laboratoire") : report.laboratoryName());
+    QString title =
+        QStringLiteral("Compte rendu de ") +
+        (report.laboratoryName().isEmpty() ? QStringLiteral("laboratoire") : report.laboratoryName());
     if (!report.requestNumber.isEmpty())
         title += QStringLiteral(", demande n° ") + report.requestNumber;
     plan.memoLines << title;
     if (!report.complete)
-        plan.memoLines << QStringLiteral("Attention : le fichier reçu s'arrête avant la fin de ce compte rendu, "
-                                         "qui est peut-être incomplet.");
+        plan.memoLines << QStringLiteral(
+            "Attention : le fichier reçu s'arrête avant la fin de ce compte rendu, "
+            "qui est peut-être incomplet.");
 
     QStringList resultLines;
     QStringList seriesTaken;
@@ -99,8 +101,9 @@ FilingPlan planFiling(const LabReport &report, const ResultSeriesMap &map)
         }
         // Two lines of one report for the same series (a value repeated in another unit): the first counts.
         if (seriesTaken.contains(v.rule->field)) {
-            plan.remarks << QStringLiteral("%1 : %2 a déjà une valeur de ce compte rendu, celle-ci n'y est pas "
-                                           "reportée")
+            plan.remarks << QStringLiteral(
+                                "%1 : %2 a déjà une valeur de ce compte rendu, celle-ci n'y est pas "
+                                "reportée")
                                 .arg(r.label.isEmpty() ? r.code : r.label, v.rule->field);
             continue;
         }
@@ -198,9 +201,10 @@ ResultFiler::Outcome ResultFiler::fileInTransaction(const LabReport &report, dou
             return Outcome::AlreadyFiled;
         if (!alsoAfterDifferent)
             throw data::DataError(
-                QStringLiteral("Un autre compte rendu de ce laboratoire, de même numéro de demande et de même "
-                               "date, a été classé le %1 dans le dossier n° %2 : celui-ci en diffère (résultats "
-                               "complétés ou corrigés ?).")
+                QStringLiteral(
+                    "Un autre compte rendu de ce laboratoire, de même numéro de demande et de même "
+                    "date, a été classé le %1 dans le dossier n° %2 : celui-ci en diffère (résultats "
+                    "complétés ou corrigés ?).")
                     .arg(prior->filedAt)
                     .arg(qint64(prior->patient)));
     }

@@ -40,7 +40,8 @@ int importResultFolder(data::Database &db, const QString &folder, const QString 
     QString error;
     ResultSeriesMap map = ResultSeriesMap::forPractice(practiceFolder, &error);
     if (!error.isEmpty()) {
-        out << QStringLiteral("Table des séries du cabinet illisible : %1\nAucun compte rendu n'a été classé.\n")
+        out << QStringLiteral(
+                   "Table des séries du cabinet illisible : %1\nAucun compte rendu n'a été classé.\n")
                    .arg(error);
         return 1;
     }
@@ -91,7 +92,8 @@ int importResultFolder(data::Database &db, const QString &folder, const QString 
             if (!series.isEmpty())
                 line += QStringLiteral(" ; séries : ") + series.join(QStringLiteral(", "));
             if (!r.plan.outOfRange.isEmpty())
-                line += QStringLiteral("\n    Hors limites : ") + r.plan.outOfRange.join(QStringLiteral(" ; "));
+                line +=
+                    QStringLiteral("\n    Hors limites : ") + r.plan.outOfRange.join(QStringLiteral(" ; "));
             for (const QString &remark : std::as_const(r.plan.remarks))
                 line += QStringLiteral("\n    ") + remark;
             filed << line;

@@ -29,14 +29,17 @@ QString filingQuestion(const InboxReport &r, const KnownPatient &patient)
                     .arg(platform::shortDate(r.report.sampleDate), lab, r.report.patientAsWritten(),
                          patient.describe());
     if (!agreesWith(r.report, patient))
-        q += QStringLiteral("\n\nAttention : le nom, le prénom ou la date de naissance du compte rendu ne sont pas "
-                            "ceux de ce dossier.");
+        q += QStringLiteral(
+            "\n\nAttention : le nom, le prénom ou la date de naissance du compte rendu ne sont pas "
+            "ceux de ce dossier.");
     if (!r.report.complete)
-        q += QStringLiteral("\n\nAttention : le fichier reçu s'arrête avant la fin de ce compte rendu, qui est "
-                            "peut-être incomplet.");
+        q += QStringLiteral(
+            "\n\nAttention : le fichier reçu s'arrête avant la fin de ce compte rendu, qui est "
+            "peut-être incomplet.");
     if (r.prior && !r.prior->sameContent)
-        q += QStringLiteral("\n\nUn autre compte rendu de même laboratoire, numéro de demande et date a été classé "
-                            "le %1 dans le dossier n° %2 : celui-ci sera classé en plus.")
+        q += QStringLiteral(
+                 "\n\nUn autre compte rendu de même laboratoire, numéro de demande et date a été classé "
+                 "le %1 dans le dossier n° %2 : celui-ci sera classé en plus.")
                  .arg(r.prior->filedAt)
                  .arg(qint64(r.prior->patient));
     if (!r.plan.remarks.isEmpty())
@@ -114,11 +117,12 @@ void ResultInbox::assess(InboxReport &r)
     }
     if (r.prior) {
         r.state = InboxReport::State::Pending;
-        r.reason = QStringLiteral("un autre compte rendu de même laboratoire, numéro de demande et date a été "
-                                  "classé le %1 dans le dossier n° %2 : celui-ci en diffère (résultats complétés "
-                                  "ou corrigés ?)")
-                       .arg(r.prior->filedAt)
-                       .arg(qint64(r.prior->patient));
+        r.reason =
+            QStringLiteral("un autre compte rendu de même laboratoire, numéro de demande et date a été "
+                           "classé le %1 dans le dossier n° %2 : celui-ci en diffère (résultats complétés "
+                           "ou corrigés ?)")
+                .arg(r.prior->filedAt)
+                .arg(qint64(r.prior->patient));
         return;
     }
     if (!r.report.complete) {
@@ -169,8 +173,9 @@ bool ResultInbox::archive(InboxFile &f, QString *error)
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     // A rename never replaces a file: a name already taken in "archivés" gets a number.
     for (int n = 1; n < 1000; ++n) {
-        const QString target = QDir(archiveFolder)
-                                   .filePath(n == 1 ? f.name : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+        const QString target =
+            QDir(archiveFolder)
+                .filePath(n == 1 ? f.name : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
         if (QFileInfo::exists(target))
             continue;
         QFile file(f.path);

@@ -35,7 +35,7 @@ struct InboxReport
     std::optional<PriorFiling> prior;
     FilingPlan plan;
     State state = State::Pending;
-    QString reason;            // French: why pending, or when it was filed before
+    QString reason; // French: why pending, or when it was filed before
     std::optional<double> filedInto;
 };
 

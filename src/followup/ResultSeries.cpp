@@ -13,7 +13,7 @@ namespace praxo::followup {
 
 namespace {
 
-const QStringList Columns{QStringLiteral("serie"), QStringLiteral("unite"), QStringLiteral("decimales"),
+const QStringList Columns{QStringLiteral("serie"), QStringLiteral("unite"),    QStringLiteral("decimales"),
                           QStringLiteral("codes"), QStringLiteral("libelles"), QStringLiteral("conversions")};
 
 std::optional<double> tableNumber(const QString &text)
@@ -58,9 +58,10 @@ int writtenDecimals(const QString &text)
 
 const QStringList &ResultSeriesMap::fields()
 {
-    static const QStringList all{QStringLiteral("GR"),   QStringLiteral("GB"),        QStringLiteral("Hb"),
-                                 QStringLiteral("HbA1c"), QStringLiteral("VS"),       QStringLiteral("TP"),
-                                 QStringLiteral("Chol"), QStringLiteral("Glycémies"), QStringLiteral("Clearance")};
+    static const QStringList all{
+        QStringLiteral("GR"),    QStringLiteral("GB"),        QStringLiteral("Hb"),
+        QStringLiteral("HbA1c"), QStringLiteral("VS"),        QStringLiteral("TP"),
+        QStringLiteral("Chol"),  QStringLiteral("Glycémies"), QStringLiteral("Clearance")};
     return all;
 }
 
@@ -75,10 +76,17 @@ QString ResultSeriesMap::foldedUnit(const QString &unit)
         case 0x03BC: // Greek mu
             out += u'u';
             break;
-        case 0x00B2: out += u'2'; break;
-        case 0x00B3: out += u'3'; break;
-        case u'*': out += u'^'; break;
-        default: out += c.toLower();
+        case 0x00B2:
+            out += u'2';
+            break;
+        case 0x00B3:
+            out += u'3';
+            break;
+        case u'*':
+            out += u'^';
+            break;
+        default:
+            out += c.toLower();
         }
     }
     out.replace(QStringLiteral("^^"), QStringLiteral("^"));
@@ -122,7 +130,8 @@ ResultSeriesMap ResultSeriesMap::parse(const QString &text, const QString &sourc
         while (cells.size() < Columns.size())
             cells << QString();
         if (cells.size() > Columns.size())
-            return fail(i + 1, QStringLiteral("%1 colonnes au lieu de %2").arg(cells.size()).arg(Columns.size()));
+            return fail(i + 1,
+                        QStringLiteral("%1 colonnes au lieu de %2").arg(cells.size()).arg(Columns.size()));
         SeriesRule rule;
         const qsizetype field = fields().indexOf(cells[0]);
         if (field < 0)
@@ -156,11 +165,13 @@ ResultSeriesMap ResultSeriesMap::parse(const QString &text, const QString &sourc
                                        .arg(c));
             double offset = 0;
             if (!m.captured(3).isEmpty())
-                offset = tableNumber(m.captured(4)).value_or(0) * (m.captured(3) == QLatin1String("-") ? -1 : 1);
+                offset =
+                    tableNumber(m.captured(4)).value_or(0) * (m.captured(3) == QLatin1String("-") ? -1 : 1);
             const QString unit = foldedUnit(m.captured(1));
             for (const UnitConversion &known : std::as_const(rule.conversions))
                 if (known.unit == unit)
-                    return fail(i + 1, QStringLiteral("unité « %1 » donnée deux fois").arg(m.captured(1).trimmed()));
+                    return fail(i + 1,
+                                QStringLiteral("unité « %1 » donnée deux fois").arg(m.captured(1).trimmed()));
             rule.conversions << UnitConversion{unit, *factor, offset};
         }
         const QStringList codes = listOf(cells[3]), labels = listOf(cells[4]);

@@ -21,11 +21,11 @@ struct UnitConversion
 
 struct SeriesRule
 {
-    QString field;       // the stat.DB field
-    QString unit;        // the series' unit, as written in the table
-    int decimals = 2;    // of a converted value
+    QString field;                     // the stat.DB field
+    QString unit;                      // the series' unit, as written in the table
+    int decimals = 2;                  // of a converted value
     QList<UnitConversion> conversions; // the series' own unit first, factor 1
-    bool replaces = false; // "Clearance" holds one value, replaced, not a series
+    bool replaces = false;             // "Clearance" holds one value, replaced, not a series
 };
 
 // A result read for a series: the value to append (or to put in "Clearance"), or why it is not put there.

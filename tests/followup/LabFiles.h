@@ -37,7 +37,8 @@ inline QStringList glucoseAndHaemoglobin()
 
 // One report: the twelve header lines, its free text, its structured part when `lab` is not empty, and the
 // end mark when `ended`.
-inline QStringList labReport(const LabHeader &h, const QStringList &text, const QStringList &lab, bool ended = true)
+inline QStringList labReport(const LabHeader &h, const QStringList &text, const QStringList &lab,
+                             bool ended = true)
 {
     QStringList lines = h.lines();
     lines << text;
@@ -61,8 +62,7 @@ inline QString labFile(const QList<QStringList> &reports, bool fileEnd = true)
 
 inline const QStringList &freeText()
 {
-    static const QStringList text{QStringLiteral("LABORATOIRE DES LILAS - Biologie médicale"),
-                                  QString(),
+    static const QStringList text{QStringLiteral("LABORATOIRE DES LILAS - Biologie médicale"), QString(),
                                   QStringLiteral("Glycémie à jeun ........ 1,32 g/l   (0,70-1,10)"),
                                   QStringLiteral("Hémoglobine ............ 11,2 g/dl  (12,0-16,0)")};
     return text;

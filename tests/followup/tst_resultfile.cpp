@@ -10,8 +10,8 @@
 using namespace praxo;
 using namespace praxo::followup;
 using test::labFile;
-using test::labReport;
 using test::LabHeader;
+using test::labReport;
 
 namespace {
 
@@ -45,9 +45,8 @@ private Q_SLOTS:
         c.sampled = u"13/03/2025"_qs;
         QStringList second = labReport(b, {u"Numération normale."_qs}, {});
         second.prepend(QString()); // a blank line between two reports
-        const QString text =
-            labFile({labReport(a, test::freeText(), test::glucoseAndHaemoglobin()), second,
-                     labReport(c, {}, {u"RES|Créatinine|CREA|N|8,2|mg/l|6|12||F|"_qs})});
+        const QString text = labFile({labReport(a, test::freeText(), test::glucoseAndHaemoglobin()), second,
+                                      labReport(c, {}, {u"RES|Créatinine|CREA|N|8,2|mg/l|6|12||F|"_qs})});
 
         const ResultFileContents f = readResultText(text, Today);
         QVERIFY(f.fileRefusal.isEmpty());
@@ -98,8 +97,8 @@ private Q_SLOTS:
                               u"RES|Créatinine|CREA|N|72|µmol/l|45|90||F|"_qs};
         const QString text = labFile({labReport(h, {u"Résultats validés par le Dr Bérénice Gaël."_qs}, lab)});
         // Windows-1252 has the typographic apostrophe where ISO-8859-1 has a control character.
-        const QString curly =
-            labFile({labReport(h, {u"Résultats validés par le Dr Bérénice Gaël ; l’hémolyse est légère."_qs}, lab)});
+        const QString curly = labFile(
+            {labReport(h, {u"Résultats validés par le Dr Bérénice Gaël ; l’hémolyse est légère."_qs}, lab)});
         QString mac = text;
         mac.replace(u"\r\n"_qs, u"\r"_qs); // the old Mac line end
 
@@ -123,7 +122,8 @@ private Q_SLOTS:
         const LabReport &r = f.reports[0];
         QCOMPARE(r.nom, u"LEFÈVRE"_qs);
         QCOMPARE(r.prenom, u"Hélène"_qs);
-        QVERIFY2(r.text.value(0).startsWith(u"Résultats validés par le Dr Bérénice Gaël"_qs), qPrintable(r.text.value(0)));
+        QVERIFY2(r.text.value(0).startsWith(u"Résultats validés par le Dr Bérénice Gaël"_qs),
+                 qPrintable(r.text.value(0)));
         QCOMPARE(r.results().size(), 2);
         QCOMPARE(r.results()[0]->label, u"Glycémie"_qs);
         QCOMPARE(r.results()[1]->unit, u"µmol/l"_qs);
@@ -131,7 +131,8 @@ private Q_SLOTS:
 
     void fingerprint_followsContentNotEncoding()
     {
-        const QString text = labFile({labReport(LabHeader(), test::freeText(), test::glucoseAndHaemoglobin())});
+        const QString text =
+            labFile({labReport(LabHeader(), test::freeText(), test::glucoseAndHaemoglobin())});
         QString lf = text;
         lf.replace(u"\r\n"_qs, u"\n"_qs);
         const QString a = readResultBytes(encoded(text, "windows-1252"), Today).reports.value(0).fingerprint;
@@ -227,19 +228,20 @@ private Q_SLOTS:
         noDate.sampled = u"hier"_qs;
         QTest::newRow("empty") << QByteArray() << u"fichier vide"_qs << QString() << 0;
         QTest::newRow("blank lines only") << QByteArray("\r\n  \r\n") << u"fichier vide"_qs << QString() << 0;
-        QTest::newRow("binary") << QByteArray("%PDF-1.4\n\0\0\x01", 12) << u"fichier binaire"_qs << QString() << 0;
+        QTest::newRow("binary") << QByteArray("%PDF-1.4\n\0\0\x01", 12) << u"fichier binaire"_qs << QString()
+                                << 0;
         QTest::newRow("UTF-16 cut in a character")
             << QByteArray("\xFF\xFE\x41\x00\x42", 5) << u"texte UTF-16 invalide"_qs << QString() << 0;
         QTest::newRow("sample date unreadable")
             << labFile({labReport(noDate, {}, {})}).toUtf8() << QString()
             << u"date du prélèvement illisible à la dixième ligne de l'en-tête : « hier »"_qs << 0;
-        QTest::newRow("header cut short")
-            << QByteArray("P1\r\nDUPONT\r\nMarie\r\n****FIN****\r\n") << QString()
-            << u"en-tête incomplet"_qs << 0;
+        QTest::newRow("header cut short") << QByteArray("P1\r\nDUPONT\r\nMarie\r\n****FIN****\r\n")
+                                          << QString() << u"en-tête incomplet"_qs << 0;
         QTest::newRow("one good report, one bad")
             << labFile({labReport(LabHeader(), {}, {}), labReport(noDate, {}, {})}).toUtf8() << QString()
             << u"date du prélèvement illisible"_qs << 1;
-        QTest::newRow("too big") << QByteArray(MaxResultFileBytes + 1, 'x') << u"trop gros"_qs << QString() << 0;
+        QTest::newRow("too big") << QByteArray(MaxResultFileBytes + 1, 'x') << u"trop gros"_qs << QString()
+                                 << 0;
     }
 
     void refusals()
@@ -266,10 +268,12 @@ private Q_SLOTS:
     {
         LabHeader noDate;
         noDate.sampled = u"inconnue"_qs;
-        const QString text = labFile({labReport(LabHeader(), {u"a"_qs, u"b"_qs}, {}), labReport(noDate, {}, {})});
+        const QString text =
+            labFile({labReport(LabHeader(), {u"a"_qs, u"b"_qs}, {}), labReport(noDate, {}, {})});
         const ResultFileContents f = readResultText(text, Today);
         QCOMPARE(f.refusals.size(), 1);
-        QCOMPARE(f.refusals[0].firstLine, 16); // 12 header lines, 2 of text, the end mark, then the next report
+        QCOMPARE(f.refusals[0].firstLine,
+                 16); // 12 header lines, 2 of text, the end mark, then the next report
     }
 
     void readFile_refusesWhatItCannotOpen()
@@ -291,25 +295,24 @@ private Q_SLOTS:
 
         QTest::newRow("comma decimal, lab's flag") << u"1,32"_qs << u"0,70"_qs << u"1,10"_qs << u"H"_qs
                                                    << QVariant(1.32) << u"H"_qs << u"(0,70 - 1,10)"_qs;
-        QTest::newRow("point decimal") << u"0.95"_qs << u"0.70"_qs << u"1.10"_qs << QString() << QVariant(0.95)
-                                       << QString() << u"(0.70 - 1.10)"_qs;
-        QTest::newRow("no flag given, below the range")
-            << u"11,2"_qs << u"12"_qs << u"16"_qs << QString() << QVariant(11.2) << u"L"_qs << u"(12 - 16)"_qs;
+        QTest::newRow("point decimal") << u"0.95"_qs << u"0.70"_qs << u"1.10"_qs << QString()
+                                       << QVariant(0.95) << QString() << u"(0.70 - 1.10)"_qs;
+        QTest::newRow("no flag given, below the range") << u"11,2"_qs << u"12"_qs << u"16"_qs << QString()
+                                                        << QVariant(11.2) << u"L"_qs << u"(12 - 16)"_qs;
         QTest::newRow("no flag given, above an upper limit only")
             << u"2,4"_qs << QString() << u"2,0"_qs << QString() << QVariant(2.4) << u"H"_qs << u"(< 2,0)"_qs;
         QTest::newRow("lab says normal") << u"11,2"_qs << u"12"_qs << u"16"_qs << u"N"_qs << QVariant(11.2)
                                          << QString() << u"(12 - 16)"_qs;
-        QTest::newRow("lab's flag kept as given")
-            << u"2,9"_qs << u"3,5"_qs << u"5,0"_qs << u"ll"_qs << QVariant(2.9) << u"LL"_qs << u"(3,5 - 5,0)"_qs;
-        QTest::newRow("thousands with a blank")
-            << u"7 500"_qs << u"4000"_qs << u"10000"_qs << QString() << QVariant(7500.0) << QString()
-            << u"(4000 - 10000)"_qs;
-        QTest::newRow("below detection") << u"< 0,5"_qs << QString() << u"5"_qs << QString() << QVariant()
-                                         << QString() << u"(< 5)"_qs;
-        QTest::newRow("text") << u"positif"_qs << QString() << QString() << QString() << QVariant() << QString()
-                              << QString();
-        QTest::newRow("lower limit only") << u"95"_qs << u"60"_qs << QString() << QString() << QVariant(95.0)
-                                          << QString() << u"(> 60)"_qs;
+        QTest::newRow("lab's flag kept as given") << u"2,9"_qs << u"3,5"_qs << u"5,0"_qs << u"ll"_qs
+                                                  << QVariant(2.9) << u"LL"_qs << u"(3,5 - 5,0)"_qs;
+        QTest::newRow("thousands with a blank") << u"7 500"_qs << u"4000"_qs << u"10000"_qs << QString()
+                                                << QVariant(7500.0) << QString() << u"(4000 - 10000)"_qs;
+        QTest::newRow("below detection")
+            << u"< 0,5"_qs << QString() << u"5"_qs << QString() << QVariant() << QString() << u"(< 5)"_qs;
+        QTest::newRow("text") << u"positif"_qs << QString() << QString() << QString() << QVariant()
+                              << QString() << QString();
+        QTest::newRow("lower limit only")
+            << u"95"_qs << u"60"_qs << QString() << QString() << QVariant(95.0) << QString() << u"(> 60)"_qs;
     }
 
     void numbersAndFlags()
@@ -340,7 +343,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<QDate>>("dates");
 
         QTest::newRow("four digits") << u"12/03/1950"_qs << QList<QDate>{QDate(1950, 3, 12)};
-        QTest::newRow("two digits, one century possible") << u"12/03/50"_qs << QList<QDate>{QDate(1950, 3, 12)};
+        QTest::newRow("two digits, one century possible")
+            << u"12/03/50"_qs << QList<QDate>{QDate(1950, 3, 12)};
         QTest::newRow("two digits, both centuries possible")
             << u"01/02/20"_qs << QList<QDate>{QDate(1920, 2, 1), QDate(2020, 2, 1)};
         QTest::newRow("points and a time") << u"12.03.2025 08:30"_qs << QList<QDate>{QDate(2025, 3, 12)};

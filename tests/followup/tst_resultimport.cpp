@@ -1,5 +1,6 @@
-// Result files filed into real practices, on SQLite and PostgreSQL: the patient matched or left to the doctor,
-// the memo text and series written in one transaction, no report filed twice, files put away only after.
+// Result files filed into real practices, on SQLite and PostgreSQL: the patient matched or left to the
+// doctor, the memo text and series written in one transaction, no report filed twice, files put away only
+// after.
 #include "LabFiles.h"
 #include "TestEnvironment.h"
 #include "data/DataError.h"
@@ -24,8 +25,8 @@ using namespace praxo;
 using namespace praxo::followup;
 using data::Engine;
 using test::labFile;
-using test::labReport;
 using test::LabHeader;
+using test::labReport;
 
 Q_DECLARE_METATYPE(praxo::test::LabHeader)
 
@@ -140,10 +141,7 @@ private:
         return inbox;
     }
 
-    static int occurrences(const QString &text, const QString &part)
-    {
-        return int(text.count(part));
-    }
+    static int occurrences(const QString &text, const QString &part) { return int(text.count(part)); }
 
 private Q_SLOTS:
     void init()
@@ -151,8 +149,8 @@ private Q_SLOTS:
         if (m_engine == Engine::PostgreSQL && test::postgresAdminUrl().isEmpty())
             QSKIP("PRAXO_TEST_PG_URL is not set");
         m_home = std::make_unique<test::TemporaryHome>();
-        m_db = std::make_unique<data::Database>(
-            data::DatabaseUrl::parse(test::freshDatabaseUrl(m_engine, m_home->path(), u"tst_resultimport"_qs)));
+        m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(
+            test::freshDatabaseUrl(m_engine, m_home->path(), u"tst_resultimport"_qs)));
         m_db->createSchema(patients::practiceTables());
         for (const Patient &p : Practice)
             addPatient(p);
@@ -174,10 +172,10 @@ private Q_SLOTS:
 
         QTest::newRow("namesake told apart by the birth date")
             << headerFor(u"DUPONT"_qs, u"Marie"_qs, u"04/07/1982"_qs) << QList<double>{2} << QString();
-        QTest::newRow("the other namesake") << headerFor(u"DUPONT"_qs, u"Marie"_qs, u"12/03/1950"_qs)
-                                            << QList<double>{1} << QString();
-        QTest::newRow("two-digit year") << headerFor(u"Dupont"_qs, u"MARIE"_qs, u"12/03/50"_qs) << QList<double>{1}
-                                        << QString();
+        QTest::newRow("the other namesake")
+            << headerFor(u"DUPONT"_qs, u"Marie"_qs, u"12/03/1950"_qs) << QList<double>{1} << QString();
+        QTest::newRow("two-digit year")
+            << headerFor(u"Dupont"_qs, u"MARIE"_qs, u"12/03/50"_qs) << QList<double>{1} << QString();
         QTest::newRow("case, accents and blanks ignored")
             << headerFor(u"Legall"_qs, u"HERVE"_qs, u"01/01/1960"_qs) << QList<double>{3} << QString();
         QTest::newRow("hyphen and accents") << headerFor(u"LEFEVRE DURAND"_qs, u"helene"_qs, u"20/11/1945"_qs)
@@ -186,11 +184,11 @@ private Q_SLOTS:
             << headerFor(u"MARTINEZ"_qs, u"Hélène"_qs, u"20/11/1945"_qs, u"2 45 11 75 999 888 77"_qs)
             << QList<double>{8} << QString();
         QTest::newRow("number whose key differs")
-            << headerFor(u"MARTINEZ"_qs, u"Hélène"_qs, u"20/11/1945"_qs, u"2451175999888 76"_qs) << QList<double>{}
-            << u"aucun patient du cabinet"_qs;
-        QTest::newRow("child under a parent's number") << headerFor(u"MARTIN"_qs, u"Léa"_qs, u"05/05/2015"_qs,
-                                                                    u"1800575111222 33"_qs)
-                                                       << QList<double>{4} << QString();
+            << headerFor(u"MARTINEZ"_qs, u"Hélène"_qs, u"20/11/1945"_qs, u"2451175999888 76"_qs)
+            << QList<double>{} << u"aucun patient du cabinet"_qs;
+        QTest::newRow("child under a parent's number")
+            << headerFor(u"MARTIN"_qs, u"Léa"_qs, u"05/05/2015"_qs, u"1800575111222 33"_qs)
+            << QList<double>{4} << QString();
         // A twin not in the practice carries the same number and birth date as his sister.
         QTest::newRow("twin not in the practice")
             << headerFor(u"MARTIN"_qs, u"Léo"_qs, u"05/05/2015"_qs, u"1800575111222 33"_qs) << QList<double>{}
@@ -199,8 +197,9 @@ private Q_SLOTS:
                                         << QList<double>{6, 7} << u"2 patients du cabinet correspondent"_qs;
         QTest::newRow("not in the practice") << headerFor(u"BERNARD"_qs, u"Jean"_qs, u"01/01/1990"_qs)
                                              << QList<double>{} << u"aucun patient du cabinet"_qs;
-        QTest::newRow("no birth date") << headerFor(u"DUPONT"_qs, u"Marie"_qs, QString(), u"2500375123456 12"_qs)
-                                       << QList<double>{} << u"date de naissance absente"_qs;
+        QTest::newRow("no birth date")
+            << headerFor(u"DUPONT"_qs, u"Marie"_qs, QString(), u"2500375123456 12"_qs) << QList<double>{}
+            << u"date de naissance absente"_qs;
         QTest::newRow("name only, right date") << headerFor(u"DUPONT"_qs, QString(), u"12/03/1950"_qs)
                                                << QList<double>{} << u"ni nom et prénom"_qs;
     }
@@ -247,20 +246,23 @@ private Q_SLOTS:
 
         const auto [status, report] = runImport();
         QCOMPARE(status, 0);
-        QVERIFY2(report.contains(u"Classés (1) :\n  CR-0042.hpr : DUPONT Marie, né(e) le 12/03/1950 ; prélèvement du "
-                                 u"12/03/2025, LABORATOIRE DES LILAS → DUPONT Marie, né(e) le 12/03/1950, dossier "
-                                 u"n° 1 ; séries : Glycémies, Hb, Clearance\n"
-                                 u"    Hors limites : Glycémie à jeun 1,32 g/l H (0,70 - 1,10) ; Hémoglobine 11,2 "
-                                 u"g/dl L (12,0 - 16,0)\n"_qs),
+        QVERIFY2(report.contains(
+                     u"Classés (1) :\n  CR-0042.hpr : DUPONT Marie, né(e) le 12/03/1950 ; prélèvement du "
+                     u"12/03/2025, LABORATOIRE DES LILAS → DUPONT Marie, né(e) le 12/03/1950, dossier "
+                     u"n° 1 ; séries : Glycémies, Hb, Clearance\n"
+                     u"    Hors limites : Glycémie à jeun 1,32 g/l H (0,70 - 1,10) ; Hémoglobine 11,2 "
+                     u"g/dl L (12,0 - 16,0)\n"_qs),
                  qPrintable(report));
         QVERIFY2(report.contains(u"Fichiers rangés dans « archivés » : 1 ; restés dans le dossier : 0"_qs),
                  qPrintable(report));
 
         QCOMPARE(stored(u"ANTE"_qs, fields::Bilans, 1),
-                 // The memos' line rule: a text not ended by a line break takes the heading's empty line as its own.
+                 // The memos' line rule: a text not ended by a line break takes the heading's empty line as
+                 // its own.
                  u"HB:13 g/l\r\n12/03/2025\r\n\r\n"
                  u"Compte rendu de LABORATOIRE DES LILAS, demande n° 250312-0042\r\n"
-                 u"Hors limites : Glycémie à jeun 1,32 g/l H (0,70 - 1,10) ; Hémoglobine 11,2 g/dl L (12,0 - 16,0)\r\n"
+                 u"Hors limites : Glycémie à jeun 1,32 g/l H (0,70 - 1,10) ; Hémoglobine 11,2 g/dl L (12,0 - "
+                 u"16,0)\r\n"
                  u"Biologie médicale\r\n\r\nRésultats :\r\n"
                  u"Glycémie à jeun : 1,32 g/l (0,70 - 1,10) H soit 7,33 mmol/l\r\n"
                  u"Hémoglobine : 11,2 g/dl (12,0 - 16,0) L\r\n"
@@ -287,7 +289,8 @@ private Q_SLOTS:
         QCOMPARE(q.value(5).toString(), u"20/03/2025 08:45:00"_qs);
 
         QCOMPARE(inboxFiles(), QStringList());
-        QCOMPARE(inboxFiles(ResultInbox::archiveFolderName()), (QStringList{u"CR-0042 (2).hpr"_qs, u"CR-0042.hpr"_qs}));
+        QCOMPARE(inboxFiles(ResultInbox::archiveFolderName()),
+                 (QStringList{u"CR-0042 (2).hpr"_qs, u"CR-0042.hpr"_qs}));
         QFile old(QDir(m_inbox).filePath(ResultInbox::archiveFolderName() + u"/CR-0042.hpr"_qs));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("ancien"));
@@ -309,12 +312,14 @@ private Q_SLOTS:
         auto [status, report] = runImport();
         QCOMPARE(status, 1); // two files refused
         QVERIFY2(report.contains(u"Classés (1) :\n  lot.hpr : DUPONT Marie"_qs), qPrintable(report));
-        QVERIFY2(report.contains(u"En attente du médecin (2) :\n"
-                                 u"  lot.hpr : BERNARD Jean, né(e) le 01/01/1990 ; prélèvement du 12/03/2025, "
-                                 u"LABORATOIRE DES LILAS : aucun patient du cabinet"_qs),
-                 qPrintable(report));
-        QVERIFY2(report.contains(u"  lot.hpr : DURAND Anne, né(e) le 02/02/1970 ; prélèvement du 12/03/2025, "
-                                 u"LABORATOIRE DES LILAS : 2 patients du cabinet correspondent : choisissez le bon\n"_qs),
+        QVERIFY2(
+            report.contains(u"En attente du médecin (2) :\n"
+                            u"  lot.hpr : BERNARD Jean, né(e) le 01/01/1990 ; prélèvement du 12/03/2025, "
+                            u"LABORATOIRE DES LILAS : aucun patient du cabinet"_qs),
+            qPrintable(report));
+        QVERIFY2(report.contains(
+                     u"  lot.hpr : DURAND Anne, né(e) le 02/02/1970 ; prélèvement du 12/03/2025, "
+                     u"LABORATOIRE DES LILAS : 2 patients du cabinet correspondent : choisissez le bon\n"_qs),
                  qPrintable(report));
         QVERIFY2(report.contains(u"Refusés (2) :\n"_qs), qPrintable(report));
         QVERIFY2(report.contains(u"  scan.pdf : fichier binaire"_qs), qPrintable(report));
@@ -325,9 +330,10 @@ private Q_SLOTS:
 
         // Run again: the report filed is recognised and skipped, the others still wait.
         std::tie(status, report) = runImport();
-        QVERIFY2(report.contains(u"Déjà classés (1) :\n  lot.hpr : DUPONT Marie, né(e) le 12/03/1950 ; prélèvement "
-                                 u"du 12/03/2025, LABORATOIRE DES LILAS : déjà classé le 20/03/2025 08:45:00 dans "
-                                 u"le dossier n° 1, ignoré\n"_qs),
+        QVERIFY2(report.contains(
+                     u"Déjà classés (1) :\n  lot.hpr : DUPONT Marie, né(e) le 12/03/1950 ; prélèvement "
+                     u"du 12/03/2025, LABORATOIRE DES LILAS : déjà classé le 20/03/2025 08:45:00 dans "
+                     u"le dossier n° 1, ignoré\n"_qs),
                  qPrintable(report));
         QVERIFY(!report.contains(u"Classés ("_qs));
         QCOMPARE(occurrences(stored(u"ANTE"_qs, fields::Bilans, 1), u"Compte rendu de"_qs), 1);
@@ -388,7 +394,8 @@ private Q_SLOTS:
 
     void twoCopiesInTheInbox_filedOnce()
     {
-        const QByteArray bytes = labFile({labReport(LabHeader(), {}, test::glucoseAndHaemoglobin())}).toUtf8();
+        const QByteArray bytes =
+            labFile({labReport(LabHeader(), {}, test::glucoseAndHaemoglobin())}).toUtf8();
         drop(u"a.hpr"_qs, bytes);
         QString copy = labFile({labReport(LabHeader(), {}, test::glucoseAndHaemoglobin())});
         copy.replace(u"\r\n"_qs, u"\n"_qs);
@@ -405,19 +412,21 @@ private Q_SLOTS:
 
     void sameRequestDifferentContent_waitsForTheDoctor()
     {
-        drop(u"partiel.hpr"_qs, labFile({labReport(LabHeader(), {}, {u"RES|Hémoglobine|HB|N|11,2|g/dl|12|16|L|P|"_qs})})
-                                    .toUtf8());
-        QCOMPARE(runImport().first, 0);
-        drop(u"complet.hpr"_qs,
-             labFile({labReport(LabHeader(), {}, {u"RES|Hémoglobine|HB|N|11,2|g/dl|12|16|L|F|"_qs,
-                                                   u"RES|Leucocytes|LEUCO|N|7,5|G/l|4|10||F|"_qs})})
+        drop(u"partiel.hpr"_qs,
+             labFile({labReport(LabHeader(), {}, {u"RES|Hémoglobine|HB|N|11,2|g/dl|12|16|L|P|"_qs})})
                  .toUtf8());
+        QCOMPARE(runImport().first, 0);
+        drop(u"complet.hpr"_qs, labFile({labReport(LabHeader(), {},
+                                                   {u"RES|Hémoglobine|HB|N|11,2|g/dl|12|16|L|F|"_qs,
+                                                    u"RES|Leucocytes|LEUCO|N|7,5|G/l|4|10||F|"_qs})})
+                                    .toUtf8());
         const auto [status, report] = runImport();
         QCOMPARE(status, 0);
-        QVERIFY2(report.contains(u"En attente du médecin (1) :\n  complet.hpr : DUPONT Marie, né(e) le 12/03/1950 ; "
-                                 u"prélèvement du 12/03/2025, LABORATOIRE DES LILAS : un autre compte rendu de même "
-                                 u"laboratoire, numéro de demande et date a été classé le 20/03/2025 08:45:00 dans le "
-                                 u"dossier n° 1 : celui-ci en diffère (résultats complétés ou corrigés ?)"_qs),
+        QVERIFY2(report.contains(
+                     u"En attente du médecin (1) :\n  complet.hpr : DUPONT Marie, né(e) le 12/03/1950 ; "
+                     u"prélèvement du 12/03/2025, LABORATOIRE DES LILAS : un autre compte rendu de même "
+                     u"laboratoire, numéro de demande et date a été classé le 20/03/2025 08:45:00 dans le "
+                     u"dossier n° 1 : celui-ci en diffère (résultats complétés ou corrigés ?)"_qs),
                  qPrintable(report));
         QCOMPARE(inboxFiles(), QStringList{u"complet.hpr"_qs});
 
@@ -440,9 +449,11 @@ private Q_SLOTS:
             m_db->exec(u"CREATE TRIGGER refuse BEFORE UPDATE ON \"stat\" BEGIN SELECT RAISE(ABORT, 'disque "
                        u"plein'); END"_qs);
         } else {
-            m_db->exec(u"CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
-                       u"'disque plein'; END $$"_qs);
-            m_db->exec(u"CREATE TRIGGER refuse BEFORE UPDATE ON \"stat\" FOR EACH ROW EXECUTE FUNCTION refuse()"_qs);
+            m_db->exec(
+                u"CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                u"'disque plein'; END $$"_qs);
+            m_db->exec(
+                u"CREATE TRIGGER refuse BEFORE UPDATE ON \"stat\" FOR EACH ROW EXECUTE FUNCTION refuse()"_qs);
         }
         auto [status, report] = runImport();
         QCOMPARE(status, 1);
@@ -454,7 +465,8 @@ private Q_SLOTS:
         QCOMPARE(inboxFiles(), QStringList{u"CR.hpr"_qs});
 
         // Once the cause is gone, the next run files it whole.
-        m_db->exec(m_engine == Engine::SQLite ? u"DROP TRIGGER refuse"_qs : u"DROP TRIGGER refuse ON \"stat\""_qs);
+        m_db->exec(m_engine == Engine::SQLite ? u"DROP TRIGGER refuse"_qs
+                                              : u"DROP TRIGGER refuse ON \"stat\""_qs);
         std::tie(status, report) = runImport();
         QCOMPARE(status, 0);
         QCOMPARE(occurrences(stored(u"ANTE"_qs, fields::Bilans, 1), u"Compte rendu de"_qs), 1);
@@ -472,7 +484,8 @@ private Q_SLOTS:
             inbox->file(inbox->files()[0], 0, 1);
             QFAIL("filed into a deleted patient");
         } catch (const data::DataError &e) {
-            QCOMPARE(e.message(), u"Le dossier n° 1 n'existe plus dans le cabinet : le compte rendu n'est pas classé."_qs);
+            QCOMPARE(e.message(),
+                     u"Le dossier n° 1 n'existe plus dans le cabinet : le compte rendu n'est pas classé."_qs);
         }
         QCOMPARE(filedCount(), 0);
         QCOMPARE(stored(u"ANTE"_qs, fields::Bilans, 1), u"<aucun enregistrement>"_qs);

@@ -24,8 +24,8 @@
 using namespace praxo;
 using namespace praxo::followup;
 using test::labFile;
-using test::labReport;
 using test::LabHeader;
+using test::labReport;
 
 class ResultInboxDialogTest : public QObject
 {
@@ -92,7 +92,8 @@ class ResultInboxDialogTest : public QObject
 
     QStringList archived() const
     {
-        return QDir(QDir(m_inbox).filePath(ResultInbox::archiveFolderName())).entryList(QDir::Files, QDir::Name);
+        return QDir(QDir(m_inbox).filePath(ResultInbox::archiveFolderName()))
+            .entryList(QDir::Files, QDir::Name);
     }
 
 private Q_SLOTS:
@@ -124,7 +125,10 @@ private Q_SLOTS:
         stranger.request = u"0044"_qs;
         // The window makes the program's default folder when it is missing.
         QVERIFY(!QDir(m_inbox).exists());
-        ui::ResultInboxServices services{*m_db, m_prompter, m_clock, m_home->practice(),
+        ui::ResultInboxServices services{*m_db,
+                                         m_prompter,
+                                         m_clock,
+                                         m_home->practice(),
                                          [this] { return m_folderSetting; },
                                          [this](const QString &f) {
                                              m_folderSetting = f;
@@ -136,7 +140,8 @@ private Q_SLOTS:
         m_dialog = std::make_unique<ui::ResultInboxDialog>(services);
         m_dialog->reload();
         QVERIFY(QDir(m_inbox).exists());
-        drop(u"a.hpr"_qs, labFile({labReport(LabHeader(), {u"Biologie médicale"_qs}, test::glucoseAndHaemoglobin())}));
+        drop(u"a.hpr"_qs,
+             labFile({labReport(LabHeader(), {u"Biologie médicale"_qs}, test::glucoseAndHaemoglobin())}));
         drop(u"b.hpr"_qs, labFile({labReport(twice, {u"Ionogramme normal."_qs}, {}),
                                    labReport(stranger, {u"Numération normale."_qs}, {})}));
         drop(u"c.hpr"_qs, QString());
@@ -177,14 +182,16 @@ private Q_SLOTS:
         QCOMPARE(list->currentRow(), 0);
         const QString preview = m_dialog->preview()->toPlainText();
         QVERIFY2(preview.contains(u"Séries : Glycémies 1.32 ; Hb 112"_qs), qPrintable(preview));
-        QVERIFY2(preview.contains(u"----- Texte ajouté aux bilans -----\n\n12/03/2025\n\nCompte rendu de LABORATOIRE "
-                                  u"DES LILAS, demande n° 250312-0042\n"_qs),
+        QVERIFY2(preview.contains(
+                     u"----- Texte ajouté aux bilans -----\n\n12/03/2025\n\nCompte rendu de LABORATOIRE "
+                     u"DES LILAS, demande n° 250312-0042\n"_qs),
                  qPrintable(preview));
         QVERIFY(m_dialog->fileButton()->isEnabled());
         select(durand);
         QVERIFY(!m_dialog->fileButton()->isEnabled());
         QVERIFY(m_dialog->chooseButton()->isEnabled());
-        QVERIFY(m_dialog->preview()->toPlainText().contains(u"  DURAND Anne, né(e) le 02/02/1970, dossier n° 7"_qs));
+        QVERIFY(m_dialog->preview()->toPlainText().contains(
+            u"  DURAND Anne, né(e) le 02/02/1970, dossier n° 7"_qs));
         select(3);
         QVERIFY(!m_dialog->chooseButton()->isEnabled());
         QVERIFY(m_dialog->putAwayButton()->isEnabled());
@@ -196,7 +203,8 @@ private Q_SLOTS:
         m_dialog->fileButton()->click(); // no answer queued: "Non"
         QCOMPARE(m_prompter.asked().size(), 1);
         QCOMPARE(m_prompter.asked()[0].text,
-                 u"Classer le compte rendu du 12/03/2025 (LABORATOIRE DES LILAS) de DUPONT Marie, né(e) le 12/03/1950\n"
+                 u"Classer le compte rendu du 12/03/2025 (LABORATOIRE DES LILAS) de DUPONT Marie, né(e) le "
+                 u"12/03/1950\n"
                  u"dans le dossier de DUPONT Marie, né(e) le 12/03/1950, dossier n° 1 ?"_qs);
         QCOMPARE(bilans(1), QString());
 
@@ -215,7 +223,8 @@ private Q_SLOTS:
         m_chosen = 7;
         m_prompter.queueYes();
         m_dialog->chooseButton()->click();
-        QVERIFY2(m_prompter.texts().value(0).endsWith(u"dans le dossier de DURAND Anne, né(e) le 02/02/1970, dossier n° 7 ?"_qs),
+        QVERIFY2(m_prompter.texts().value(0).endsWith(
+                     u"dans le dossier de DURAND Anne, né(e) le 02/02/1970, dossier n° 7 ?"_qs),
                  qPrintable(m_prompter.texts().value(0)));
         QVERIFY(bilans(7).contains(u"Ionogramme normal."_qs));
         QCOMPARE(bilans(6), QString());
@@ -232,7 +241,8 @@ private Q_SLOTS:
         QVERIFY(m_prompter.texts().value(0).contains(
             u"Attention : le nom, le prénom ou la date de naissance du compte rendu ne sont pas ceux de ce dossier."_qs));
         QCOMPARE(bilans(2), QString());
-        QCOMPARE(cell(rowOf(u"BERNARD Jean"_qs), 3), u"DUPONT Marie, né(e) le 04/07/1982, dossier n° 2 (choisi)"_qs);
+        QCOMPARE(cell(rowOf(u"BERNARD Jean"_qs), 3),
+                 u"DUPONT Marie, né(e) le 04/07/1982, dossier n° 2 (choisi)"_qs);
         QVERIFY(m_dialog->fileButton()->isEnabled());
 
         // "Annuler" in the search dialog changes nothing.
@@ -264,9 +274,10 @@ private Q_SLOTS:
             inbox.file(inbox.files()[0], 0, 1);
         }
         m_dialog->reload();
-        QVERIFY2(m_dialog->status()->text().startsWith(
-                     u"1 fichier(s) dont les comptes rendus étaient déjà classés rangé(s) dans « archivés »."_qs),
-                 qPrintable(m_dialog->status()->text()));
+        QVERIFY2(
+            m_dialog->status()->text().startsWith(
+                u"1 fichier(s) dont les comptes rendus étaient déjà classés rangé(s) dans « archivés »."_qs),
+            qPrintable(m_dialog->status()->text()));
         QCOMPARE(archived(), QStringList{u"a.hpr"_qs});
         QCOMPARE(rowOf(u"DUPONT Marie"_qs), -1);
     }
@@ -279,7 +290,10 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(labFile({labReport(LabHeader(), {}, {})}).toUtf8());
         f.close();
-        ui::ResultInboxServices services{*m_db, m_prompter, m_clock, m_home->practice(),
+        ui::ResultInboxServices services{*m_db,
+                                         m_prompter,
+                                         m_clock,
+                                         m_home->practice(),
                                          [this] { return m_folderSetting; },
                                          [this](const QString &folder) {
                                              m_folderSetting = folder;

@@ -10,7 +10,6 @@
 #include "platform/Prompter.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace praxo::followup::ui {
 
@@ -31,7 +31,7 @@ const QString Caption = QStringLiteral("Résultats reçus");
 
 enum Column { Sampled, Laboratory, Written, Proposed, Flags, State, File, ColumnCount };
 
-const char16_t *const Headers[ColumnCount] = {u"Prélèvement",   u"Laboratoire",   u"Patient du compte rendu",
+const char16_t *const Headers[ColumnCount] = {u"Prélèvement",     u"Laboratoire",  u"Patient du compte rendu",
                                               u"Patient proposé", u"Hors limites", u"État",
                                               u"Fichier"};
 
@@ -43,9 +43,12 @@ QString defaultChooser(QWidget *parent, const QString &current)
 QString stateText(const InboxReport &r)
 {
     switch (r.state) {
-    case InboxReport::State::Ready: return QStringLiteral("À confirmer");
-    case InboxReport::State::Pending: return QStringLiteral("En attente : ") + r.reason;
-    case InboxReport::State::AlreadyFiled: return QStringLiteral("Déjà classé : ") + r.reason;
+    case InboxReport::State::Ready:
+        return QStringLiteral("À confirmer");
+    case InboxReport::State::Pending:
+        return QStringLiteral("En attente : ") + r.reason;
+    case InboxReport::State::AlreadyFiled:
+        return QStringLiteral("Déjà classé : ") + r.reason;
     case InboxReport::State::Filed:
         return QStringLiteral("Classé dans le dossier n° %1").arg(qint64(r.filedInto.value_or(0)));
     }
@@ -75,7 +78,8 @@ ResultInboxDialog::ResultInboxDialog(ResultInboxServices services, QWidget *pare
     folderLabel->setBuddy(m_folder);
     m_folderButton = new QPushButton(QStringLiteral("&Changer de dossier..."), this);
     m_folderButton->setObjectName(QStringLiteral("changerDeDossier"));
-    m_folderButton->setToolTip(QStringLiteral("Choisir le dossier où la messagerie sécurisée dépose les résultats"));
+    m_folderButton->setToolTip(
+        QStringLiteral("Choisir le dossier où la messagerie sécurisée dépose les résultats"));
     m_refresh = new QPushButton(QStringLiteral("&Actualiser"), this);
     m_refresh->setObjectName(QStringLiteral("actualiser"));
     m_refresh->setToolTip(QStringLiteral("Relire le dossier des résultats"));
@@ -110,15 +114,17 @@ ResultInboxDialog::ResultInboxDialog(ResultInboxServices services, QWidget *pare
 
     m_choose = new QPushButton(QStringLiteral("C&hoisir le patient..."), this);
     m_choose->setObjectName(QStringLiteral("choisirLePatient"));
-    m_choose->setToolTip(QStringLiteral("Chercher le patient de ce compte rendu, puis le classer dans son dossier"));
+    m_choose->setToolTip(
+        QStringLiteral("Chercher le patient de ce compte rendu, puis le classer dans son dossier"));
     m_file = new QPushButton(QStringLiteral("C&lasser"), this);
     m_file->setObjectName(QStringLiteral("classer"));
     m_file->setToolTip(QStringLiteral("Classer ce compte rendu dans le dossier du patient proposé"));
     m_file->setDefault(true);
     m_putAway = new QPushButton(QStringLiteral("&Ranger sans classer..."), this);
     m_putAway->setObjectName(QStringLiteral("rangerSansClasser"));
-    m_putAway->setToolTip(QStringLiteral("Déplacer le fichier dans « archivés » sans le classer (il n'est pas "
-                                         "effacé)"));
+    m_putAway->setToolTip(
+        QStringLiteral("Déplacer le fichier dans « archivés » sans le classer (il n'est pas "
+                       "effacé)"));
     m_close = new QPushButton(QStringLiteral("&Fermer"), this);
     m_close->setObjectName(QStringLiteral("fermer"));
 
@@ -184,7 +190,8 @@ void ResultInboxDialog::reload()
     ResultSeriesMap map = ResultSeriesMap::forPractice(m_services.practiceFolder, &error);
     m_inbox = std::make_unique<ResultInbox>(m_services.db, m_services.clock, std::move(map));
     if (!error.isEmpty())
-        m_notice = QStringLiteral("Table des séries du cabinet illisible, aucun compte rendu ne peut être classé : ") +
+        m_notice = QStringLiteral(
+                       "Table des séries du cabinet illisible, aucun compte rendu ne peut être classé : ") +
                    error;
     const bool scanned = runShowingErrors(m_services.prompter, [&] {
         if (!m_inbox->scan(folder, &error))
@@ -203,14 +210,16 @@ void ResultInboxDialog::reload()
                 notMoved << QStringLiteral("%1 (%2)").arg(f.name, why);
         }
         if (putAway > 0)
-            m_notice += (m_notice.isEmpty() ? QString() : QStringLiteral("\n")) +
-                        QStringLiteral("%1 fichier(s) dont les comptes rendus étaient déjà classés rangé(s) dans "
-                                       "« %2 ».")
-                            .arg(putAway)
-                            .arg(ResultInbox::archiveFolderName());
+            m_notice +=
+                (m_notice.isEmpty() ? QString() : QStringLiteral("\n")) +
+                QStringLiteral("%1 fichier(s) dont les comptes rendus étaient déjà classés rangé(s) dans "
+                               "« %2 ».")
+                    .arg(putAway)
+                    .arg(ResultInbox::archiveFolderName());
         if (!notMoved.isEmpty())
             m_notice += (m_notice.isEmpty() ? QString() : QStringLiteral("\n")) +
-                        QStringLiteral("Déjà classés mais non rangés : ") + notMoved.join(QStringLiteral(", "));
+                        QStringLiteral("Déjà classés mais non rangés : ") +
+                        notMoved.join(QStringLiteral(", "));
     }
     fillList(-1, -1);
     m_list->setFocus();
@@ -242,8 +251,8 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
             }
             m_list->setItem(n, c, item);
         }
-        // A file or part that cannot be read has no date, laboratory or patient: its reason takes their place,
-        // where the doctor sees it without scrolling.
+        // A file or part that cannot be read has no date, laboratory or patient: its reason takes their
+        // place, where the doctor sees it without scrolling.
         if (row.report < 0) {
             m_list->item(n, Laboratory)->setText(cells.value(State));
             m_list->setSpan(n, Laboratory, 1, Flags - Laboratory + 1);
@@ -256,8 +265,8 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
             continue;
         if (!f.refusal.isEmpty()) {
             ++refused;
-            addRow({fi, -1, f.refusal}, {{}, {}, {}, {}, {}, QStringLiteral("Refusé : ") + f.refusal, f.name}, f.path,
-                   true);
+            addRow({fi, -1, f.refusal}, {{}, {}, {}, {}, {}, QStringLiteral("Refusé : ") + f.refusal, f.name},
+                   f.path, true);
         }
         for (const ReportRefusal &r : f.refusals) {
             ++refused;
@@ -276,7 +285,8 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
             else if (isOpen(r))
                 proposed = QStringLiteral("aucun : à choisir");
             else if (r.state == InboxReport::State::Filed)
-                proposed = QStringLiteral("classé dans le dossier n° %1").arg(qint64(r.filedInto.value_or(0)));
+                proposed =
+                    QStringLiteral("classé dans le dossier n° %1").arg(qint64(r.filedInto.value_or(0)));
             else
                 proposed = QStringLiteral("déjà classé");
             if (r.state == InboxReport::State::Ready)
@@ -287,8 +297,9 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
             if (fi == selectFile && ri == selectReport && isOpen(r))
                 toSelect = m_list->rowCount();
             addRow({fi, ri, {}},
-                   {platform::shortDate(r.report.sampleDate), r.report.laboratoryName(), r.report.patientAsWritten(),
-                    proposed, r.plan.outOfRange.join(QStringLiteral(" ; ")), stateText(r), f.name},
+                   {platform::shortDate(r.report.sampleDate), r.report.laboratoryName(),
+                    r.report.patientAsWritten(), proposed, r.plan.outOfRange.join(QStringLiteral(" ; ")),
+                    stateText(r), f.name},
                    f.path, !isOpen(r));
         }
     }
@@ -299,7 +310,8 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
     if (m_rows.isEmpty())
         summary = QStringLiteral("Aucun compte rendu en attente.");
     else
-        summary = QStringLiteral("%1 compte(s) rendu(s) à confirmer, %2 dont le patient est à choisir, %3 refusé(s).")
+        summary = QStringLiteral(
+                      "%1 compte(s) rendu(s) à confirmer, %2 dont le patient est à choisir, %3 refusé(s).")
                       .arg(ready)
                       .arg(waiting)
                       .arg(refused);
@@ -308,7 +320,8 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
     if (toSelect < 0)
         for (int i = 0; i < m_rows.size() && toSelect < 0; ++i)
             if (m_rows[i].report >= 0 && isOpen(files[m_rows[i].file].reports[m_rows[i].report]) &&
-                (m_rows[i].file > selectFile || (m_rows[i].file == selectFile && m_rows[i].report > selectReport)))
+                (m_rows[i].file > selectFile ||
+                 (m_rows[i].file == selectFile && m_rows[i].report > selectReport)))
                 toSelect = i;
     for (int i = 0; i < m_rows.size() && toSelect < 0; ++i)
         if (m_rows[i].report >= 0 && isOpen(files[m_rows[i].file].reports[m_rows[i].report]))
@@ -349,7 +362,8 @@ void ResultInboxDialog::showSelected()
     }
     const InboxFile &f = m_inbox->files()[row->file];
     QStringList text;
-    text << QStringLiteral("Fichier : %1%2").arg(f.path, f.encoding.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(f.encoding));
+    text << QStringLiteral("Fichier : %1%2")
+                .arg(f.path, f.encoding.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(f.encoding));
     if (row->report < 0) {
         text << row->refusal;
         m_preview->setPlainText(text.join(u'\n'));
@@ -373,7 +387,8 @@ void ResultInboxDialog::showSelected()
         series << QStringLiteral("%1 %2").arg(field, value);
     if (r.plan.clearance)
         series << QStringLiteral("Clearance %1").arg(*r.plan.clearance);
-    text << QStringLiteral("Séries : ") + (series.isEmpty() ? QStringLiteral("aucune") : series.join(QStringLiteral(" ; ")));
+    text << QStringLiteral("Séries : ") +
+                (series.isEmpty() ? QStringLiteral("aucune") : series.join(QStringLiteral(" ; ")));
     for (const QString &remark : r.plan.remarks)
         text << QStringLiteral("Non reporté : ") + remark;
     text << QString() << QStringLiteral("----- Texte ajouté aux bilans -----");
@@ -404,11 +419,12 @@ void ResultInboxDialog::fileRow(Row row, const KnownPatient &patient)
         // The question named a report filed before under the same request: "Oui" files this one too.
         outcome = m_inbox->file(f, report, patient.number, true);
     } catch (const data::DataError &e) {
-        m_services.prompter.notify(Caption,
-                                   QStringLiteral("Le compte rendu n'est pas classé : %1\nLe fichier reste dans le "
-                                                  "dossier des résultats.")
-                                       .arg(e.message()),
-                                   platform::Icon::Critical);
+        m_services.prompter.notify(
+            Caption,
+            QStringLiteral("Le compte rendu n'est pas classé : %1\nLe fichier reste dans le "
+                           "dossier des résultats.")
+                .arg(e.message()),
+            platform::Icon::Critical);
         fillList(file, report);
         return;
     }
@@ -420,12 +436,13 @@ void ResultInboxDialog::fileRow(Row row, const KnownPatient &patient)
     if (f.done()) {
         QString why;
         if (!m_inbox->archive(f, &why))
-            m_services.prompter.notify(Caption,
-                                       QStringLiteral("Le compte rendu est classé, mais le fichier « %1 » n'a pas pu "
-                                                      "être rangé dans « %2 » : %3. Il reste dans le dossier des "
-                                                      "résultats et ne sera pas classé deux fois.")
-                                           .arg(f.name, ResultInbox::archiveFolderName(), why),
-                                       platform::Icon::Warning);
+            m_services.prompter.notify(
+                Caption,
+                QStringLiteral("Le compte rendu est classé, mais le fichier « %1 » n'a pas pu "
+                               "être rangé dans « %2 » : %3. Il reste dans le dossier des "
+                               "résultats et ne sera pas classé deux fois.")
+                    .arg(f.name, ResultInbox::archiveFolderName(), why),
+                platform::Icon::Warning);
     }
     fillList(file, report);
     // The "Classer" button just pressed may be disabled now: the keyboard goes back to the list.
@@ -477,15 +494,17 @@ void ResultInboxDialog::putAwaySelected()
     QString question = QStringLiteral("Ranger le fichier « %1 » dans « %2 » sans le classer ?")
                            .arg(f.name, ResultInbox::archiveFolderName());
     if (open > 0)
-        question += QStringLiteral("\n%1 compte(s) rendu(s) de ce fichier ne sera(ont) pas classé(s).").arg(open);
+        question +=
+            QStringLiteral("\n%1 compte(s) rendu(s) de ce fichier ne sera(ont) pas classé(s).").arg(open);
     question += QStringLiteral("\nLe fichier n'est pas effacé : il reste lisible dans « %1 ».")
                     .arg(ResultInbox::archiveFolderName());
     if (!m_services.prompter.askYesNo(Caption, question, platform::Icon::Question))
         return;
     QString why;
     if (!m_inbox->archive(f, &why))
-        m_services.prompter.notify(Caption, QStringLiteral("Le fichier « %1 » n'a pas pu être rangé : %2.").arg(f.name, why),
-                                   platform::Icon::Warning);
+        m_services.prompter.notify(
+            Caption, QStringLiteral("Le fichier « %1 » n'a pas pu être rangé : %2.").arg(f.name, why),
+            platform::Icon::Warning);
     fillList(file, -1);
 }
 
@@ -495,8 +514,9 @@ void ResultInboxDialog::changeFolder()
     if (chosen.isEmpty())
         return;
     if (!m_services.setFolder(chosen)) {
-        m_services.prompter.notify(Caption, QStringLiteral("Le réglage « Dossier des résultats » n'a pas pu être enregistré."),
-                                   platform::Icon::Warning);
+        m_services.prompter.notify(
+            Caption, QStringLiteral("Le réglage « Dossier des résultats » n'a pas pu être enregistré."),
+            platform::Icon::Warning);
         return;
     }
     reload();

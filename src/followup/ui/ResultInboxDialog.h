@@ -1,6 +1,6 @@
-// "Résultats reçus": the reports waiting in the results folder, each with its sample date, laboratory, patient
-// as written, proposed patient and out-of-range results; the doctor confirms or chooses the patient of each
-// before it is filed.
+// "Résultats reçus": the reports waiting in the results folder, each with its sample date, laboratory,
+// patient as written, proposed patient and out-of-range results; the doctor confirms or chooses the patient
+// of each before it is filed.
 #pragma once
 
 #include "followup/PatientMatch.h"
@@ -36,8 +36,8 @@ struct ResultInboxServices
     data::Database &db;
     platform::Prompter &prompter;
     const platform::Clock &clock;
-    QString practiceFolder; // where the practice may keep its own series table
-    std::function<QString()> folder;              // "Dossier des résultats" as the settings hold it
+    QString practiceFolder;                         // where the practice may keep its own series table
+    std::function<QString()> folder;                // "Dossier des résultats" as the settings hold it
     std::function<bool(const QString &)> setFolder; // writes it; false when the settings could not be written
     // Asks for another folder (a folder dialog unless a test says otherwise); empty when cancelled.
     std::function<QString(QWidget *parent, const QString &current)> chooseFolder;
@@ -95,7 +95,7 @@ private:
     std::unique_ptr<ResultInbox> m_inbox;
     QList<Row> m_rows;
     QHash<QPair<int, int>, KnownPatient> m_chosen; // patients the doctor chose for a report
-    QString m_notice; // what reload() did on its own, for the status line
+    QString m_notice;                              // what reload() did on its own, for the status line
     QLineEdit *m_folder;
     QPushButton *m_folderButton;
     QPushButton *m_refresh;
