@@ -3,7 +3,9 @@
 #include "MainProgramPages.h"
 
 #include "PracticeAdapters.h"
+#include "followup/ResultSettings.h"
 #include "followup/ui/ChartPrinting.h"
+#include "followup/ui/ResultInboxDialog.h"
 #include "followup/ui/ResultsPage.h"
 #include "followup/ui/StatisticsPage.h"
 #include "followup/ui/VaccinationsPage.h"
@@ -26,6 +28,7 @@
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "patients/ui/IdentityPanel.h"
+#include "patients/ui/TRechercher.h"
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
@@ -121,6 +124,36 @@ void MainProgram::buildPages()
         paradox::ParadoxImportDialog dialog(*m_db, *m_prompter, m_window);
         dialog.exec();
         m_tables->identity().refresh();
+    });
+    m_window->setCommand(Command::ReceivedResults, [this, &p] {
+        m_window->guarded([&] {
+            // What the doctor typed in the results memo is stored first: the filing adds to the stored text.
+            if (m_tables->hasCurrentPatient()) m_tables->saveNotesAndMeasures();
+            followup::ui::ResultInboxServices services{*m_db, *m_prompter, *m_clock, platform::practiceFolder(),
+                                                       {}, {}, {}, {}, {}};
+            services.folder = [&p] { return followup::readResultsFolder(*p.settingsFile); };
+            services.setFolder = [&p](const QString &folder) {
+                return followup::writeResultsFolder(*p.settingsFile, folder);
+            };
+            services.choosePatient = [this]() -> std::optional<double> {
+                if (const auto chosen = m_search->run()) return chosen->number;
+                return std::nullopt;
+            };
+            bool currentFiled = false;
+            services.filed = [this, &currentFiled](double patient) {
+                if (m_tables->identity().hasRecord() &&
+                    m_tables->identity().value(patients::FileNumber).toDouble() == patient)
+                    currentFiled = true;
+            };
+            followup::ui::ResultInboxDialog dialog(std::move(services), m_window);
+            dialog.reload();
+            dialog.exec();
+            // The current patient's results and charts show what was filed into his record.
+            if (currentFiled) {
+                m_tables->ante().refresh();
+                m_tables->stat().refresh();
+            }
+        });
     });
 }
 

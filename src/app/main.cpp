@@ -4,9 +4,12 @@
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/DatabaseCopy.h"
+#include "followup/ResultImport.h"
 #include "paradox/ParadoxImporter.h"
 #include "patients/PracticeSchema.h"
+#include "platform/Clock.h"
 #include "platform/FileModes.h"
+#include "platform/Paths.h"
 #include "shell/ui/TPraxo.h"
 #include "shell/ui/Tapropos.h"
 
@@ -43,13 +46,30 @@ int runCommand(int argc, char **argv)
     const QCommandLineOption codePage(QStringLiteral("code-page"),
                                       QStringLiteral("Page de codes des tables Paradox qui n'en indiquent pas (437 par défaut)"),
                                       QStringLiteral("numéro"));
-    parser.addOptions({database, demo, copy, replace, paradox, codePage});
+    const QCommandLineOption results(QStringLiteral("import-results"),
+                                     QStringLiteral("Classe les comptes rendus de laboratoire reçus dont le patient est "
+                                                    "certain ; laisse les autres en attente"),
+                                     QStringLiteral("dossier"));
+    parser.addOptions({database, demo, copy, replace, paradox, codePage, results});
     parser.process(app);
     const QString url = parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
     QTextStream out(stdout);
     if (parser.isSet(demo)) return app::createDemoPractice(parser.value(demo), url, out);
     if (parser.isSet(paradox))
         return paradox::runImportCommand(parser.value(paradox), url, parser.isSet(replace), parser.value(codePage), out);
+    if (parser.isSet(results)) {
+        try {
+            data::Database db(data::DatabaseUrl::parse(url), app::MainProgram::passwordFor(url));
+            // A practice from before the record of filed reports gets it here, as the program would at its start.
+            const QStringList merged = db.createSchema(patients::practiceTables());
+            for (const QString &m : merged) out << m << '\n';
+            const platform::SystemClock clock;
+            return followup::importResultFolder(db, parser.value(results), platform::practiceFolder(), clock, out);
+        } catch (const data::DataError &e) {
+            out << e.message() << QStringLiteral("\nAucun compte rendu n'a été classé.\n");
+            return 1;
+        }
+    }
     if (parser.isSet(copy)) {
         try {
             data::Database from(data::DatabaseUrl::parse(url), app::MainProgram::passwordFor(url));
@@ -114,7 +134,7 @@ int helpOrVersion(int argc, char **argv)
 bool isCommand(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
-        for (const char *command : {"--create-demo", "--copy-database", "--import-paradox"})
+        for (const char *command : {"--create-demo", "--copy-database", "--import-paradox", "--import-results"})
             if (QByteArray(argv[i]) == command) return true;
     return false;
 }

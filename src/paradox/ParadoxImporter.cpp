@@ -801,7 +801,7 @@ qint64 ParadoxImporter::patientCount()
 
 bool ParadoxImporter::holdsPatientData()
 {
-    for (const TableDef &t : patients::practiceTables()) {
+    for (const TableDef &t : patients::paradoxTables()) {
         if (t.name == patients::tables::Numero || !isPatientTable(t) || !m_db.hasTable(t.name))
             continue;
         QSqlQuery q = m_db.query();
@@ -822,7 +822,8 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
         throw ImportError(QStringLiteral("La page de codes %1 est inconnue du système.").arg(m_codePage));
     // Unreadable files are listed too, so the report names them.
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
-    const QList<TableDef> &defs = patients::practiceTables();
+    // Only these come from a Paradox folder; the program's newer tables are created empty beside them.
+    const QList<TableDef> &defs = patients::paradoxTables();
 
     ImportReport report;
     report.folder = dir.absolutePath();
@@ -835,7 +836,7 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
                               .arg(quoted(report.folder)));
 
     data::WriteTransaction tx(m_db);
-    m_db.createSchema(defs);
+    m_db.createSchema(patients::practiceTables());
     if (holdsPatientData()) {
         const qint64 patients = patientCount();
         if (!replace)
@@ -861,6 +862,9 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     for (const TableDef &t : defs)
         if (isPatientTable(t))
             m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(t.name)));
+    // The laboratory reports filed into the records emptied above went with them: left behind, they would have
+    // the same reports skipped as filed when they come again for the imported patients.
+    m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(patients::tables::Resultats)));
 
     ImportProgress progress;
     progress.tableCount = int(defs.size());

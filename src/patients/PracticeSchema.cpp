@@ -83,6 +83,20 @@ QList<TableDef> build()
     return t;
 }
 
+QList<TableDef> added()
+{
+    QList<TableDef> t;
+    // Several per patient, so not linked one to one; found by laboratory, request number and sample date.
+    t << TableDef{tables::Resultats,
+                  QStringLiteral("RESULTATS.DB"),
+                  {text(u"Laboratoire", 100), text(u"N°Demande", 40),
+                   FieldDef{QStringLiteral("Date prélèvement"), FieldType::Date, 0, false}, number(u"N°Dossier"),
+                   text(u"Empreinte", 64), text(u"Fichier", 255), text(u"Classé le", 19)},
+                  {{QStringLiteral("Laboratoire"), QStringLiteral("N°Demande"), QStringLiteral("Date prélèvement")}},
+                  {}};
+    return t;
+}
+
 } // namespace
 
 QStringList browseOrder()
@@ -92,8 +106,14 @@ QStringList browseOrder()
 
 const QList<TableDef> &practiceTables()
 {
-    static const QList<TableDef> all = build();
+    static const QList<TableDef> all = build() + added();
     return all;
+}
+
+const QList<TableDef> &paradoxTables()
+{
+    static const QList<TableDef> former = build();
+    return former;
 }
 
 const TableDef &practiceTable(const QString &name)

@@ -1,0 +1,80 @@
+// Filing a laboratory report into a patient's record, in one transaction: its text under a heading of the
+// sample date into the "Bilans" memo, its values into their series, and the report into the record of filed
+// reports so that it is never filed twice.
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace praxo::data {
+class Database;
+class Table;
+} // namespace praxo::data
+namespace praxo::platform {
+class Clock;
+}
+
+namespace praxo::followup {
+
+struct LabReport;
+struct LabResult;
+class ResultSeriesMap;
+
+// What filing a report writes, worked out before anything is written (the window shows it).
+struct FilingPlan
+{
+    QStringList memoLines; // the heading (empty line, sample date, empty line), then the report
+    QList<QPair<QString, QString>> seriesEntries; // stat.DB field and value, at the sample date
+    std::optional<QString> clearance;             // replaces stat.DB `Clearance`
+    QStringList outOfRange; // "Hémoglobine 11,2 g/dl L (12 - 16)", the results the doctor should see first
+    QStringList remarks;    // values left out of their series, and why
+};
+
+// One readable line of a result: "Hémoglobine : 11,2 g/dl (12 - 16) L".
+QString resultLine(const LabResult &result);
+FilingPlan planFiling(const LabReport &report, const ResultSeriesMap &map);
+
+// A report of the same laboratory, request number and sample date filed before.
+struct PriorFiling
+{
+    double patient = 0;
+    QString filedAt;          // "dd/mm/yyyy hh:mm:ss"
+    bool sameContent = false; // the very same report (a second copy of the file, a file left after a crash)
+};
+
+// The laboratory as the record of filed reports knows it: the sender line, blanks made single.
+QString laboratoryKey(const LabReport &report);
+
+class ResultFiler
+{
+public:
+    ResultFiler(data::Database &db, const platform::Clock &clock);
+    ~ResultFiler();
+
+    std::optional<PriorFiling> priorFiling(const LabReport &report);
+
+    enum class Outcome { Filed, AlreadyFiled };
+    // Files the report into patient `patient` in one transaction, unless the same report was filed already
+    // (nothing is written then). A different report filed before under the same laboratory, number and date
+    // (results completed or corrected) is filed too only when `alsoAfterDifferent` says so. Throws a
+    // DataError, with nothing written, when the patient is gone, the database fails, or that question is
+    // left open.
+    Outcome file(const LabReport &report, double patient, const FilingPlan &plan, const QString &fileName,
+                 bool alsoAfterDifferent);
+
+private:
+    Outcome fileInTransaction(const LabReport &report, double patient, const FilingPlan &plan,
+                              const QString &fileName, bool alsoAfterDifferent);
+    void ensureRecord(data::Table &table, double patient);
+
+    data::Database &m_db;
+    const platform::Clock &m_clock;
+    std::unique_ptr<data::Table> m_ante, m_stat, m_filed;
+};
+
+} // namespace praxo::followup

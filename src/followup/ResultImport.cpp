@@ -1,0 +1,131 @@
+// The command-line import: one scan, the unambiguous reports filed, files put away, a report by outcome.
+#include "ResultImport.h"
+
+#include "ResultInbox.h"
+#include "data/DataError.h"
+#include "data/Database.h"
+#include "platform/FrenchFormat.h"
+
+#include <QTextStream>
+
+namespace praxo::followup {
+
+namespace {
+
+QString describe(const InboxFile &f, const InboxReport &r)
+{
+    QString lab = r.report.laboratoryName();
+    if (lab.isEmpty())
+        lab = QStringLiteral("laboratoire non nommé");
+    return QStringLiteral("%1 : %2 ; prélèvement du %3, %4")
+        .arg(f.name, r.report.patientAsWritten(), platform::shortDate(r.report.sampleDate), lab);
+}
+
+void section(QTextStream &out, const QString &title, const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    out << title << QStringLiteral(" (%1) :\n").arg(lines.size());
+    for (const QString &line : lines)
+        out << QStringLiteral("  ") << line << u'\n';
+}
+
+} // namespace
+
+int importResultFolder(data::Database &db, const QString &folder, const QString &practiceFolder,
+                       const platform::Clock &clock, QTextStream &out)
+{
+    out << QStringLiteral("Résultats de laboratoire du dossier « %1 », classés dans %2\n")
+               .arg(folder, db.url().describe());
+    QString error;
+    ResultSeriesMap map = ResultSeriesMap::forPractice(practiceFolder, &error);
+    if (!error.isEmpty()) {
+        out << QStringLiteral(
+                   "Table des séries du cabinet illisible : %1\nAucun compte rendu n'a été classé.\n")
+                   .arg(error);
+        return 1;
+    }
+    ResultInbox inbox(db, clock, std::move(map));
+    try {
+        if (!inbox.scan(folder, &error)) {
+            out << error << QStringLiteral("\nAucun compte rendu n'a été classé.\n");
+            return 1;
+        }
+    } catch (const data::DataError &e) {
+        out << e.message() << QStringLiteral("\nAucun compte rendu n'a été classé.\n");
+        return 1;
+    }
+
+    QStringList filed, skipped, pending, refused, failed;
+    int archived = 0, left = 0;
+    for (InboxFile &f : inbox.files()) {
+        if (!f.refusal.isEmpty())
+            refused << QStringLiteral("%1 : %2").arg(f.name, f.refusal);
+        for (const ReportRefusal &r : std::as_const(f.refusals))
+            refused << QStringLiteral("%1, ligne %2 : %3").arg(f.name).arg(r.firstLine).arg(r.reason);
+        for (int i = 0; i < f.reports.size(); ++i) {
+            InboxReport &r = f.reports[i];
+            if (r.state == InboxReport::State::AlreadyFiled) {
+                skipped << describe(f, r) + QStringLiteral(" : ") + r.reason + QStringLiteral(", ignoré");
+                continue;
+            }
+            if (r.state != InboxReport::State::Ready) {
+                pending << describe(f, r) + QStringLiteral(" : ") + r.reason;
+                continue;
+            }
+            const KnownPatient &patient = r.match.candidates.first();
+            try {
+                if (inbox.file(f, i, patient.number) == ResultFiler::Outcome::AlreadyFiled) {
+                    skipped << describe(f, r) + QStringLiteral(" : ") + r.reason + QStringLiteral(", ignoré");
+                    continue;
+                }
+            } catch (const data::DataError &e) {
+                failed << describe(f, r) + QStringLiteral(" : ") + e.message();
+                continue;
+            }
+            QString line = describe(f, r) + QStringLiteral(" → ") + patient.describe();
+            QStringList series;
+            for (const auto &entry : std::as_const(r.plan.seriesEntries))
+                series << entry.first;
+            if (r.plan.clearance)
+                series << QStringLiteral("Clearance");
+            if (!series.isEmpty())
+                line += QStringLiteral(" ; séries : ") + series.join(QStringLiteral(", "));
+            if (!r.plan.outOfRange.isEmpty())
+                line +=
+                    QStringLiteral("\n    Hors limites : ") + r.plan.outOfRange.join(QStringLiteral(" ; "));
+            for (const QString &remark : std::as_const(r.plan.remarks))
+                line += QStringLiteral("\n    ") + remark;
+            filed << line;
+        }
+        if (f.done()) {
+            QString why;
+            if (inbox.archive(f, &why)) {
+                ++archived;
+            } else {
+                ++left;
+                failed << QStringLiteral("%1 : classé, mais non rangé dans « %2 » (%3) ; il reste dans le "
+                                         "dossier et ne sera pas classé deux fois")
+                              .arg(f.name, ResultInbox::archiveFolderName(), why);
+            }
+        } else {
+            ++left;
+        }
+    }
+    section(out, QStringLiteral("Classés"), filed);
+    section(out, QStringLiteral("Déjà classés"), skipped);
+    section(out, QStringLiteral("En attente du médecin"), pending);
+    section(out, QStringLiteral("Refusés"), refused);
+    section(out, QStringLiteral("Erreurs"), failed);
+    if (inbox.files().isEmpty())
+        out << QStringLiteral("Aucun fichier dans le dossier.\n");
+    else
+        out << QStringLiteral("Fichiers rangés dans « %1 » : %2 ; restés dans le dossier : %3\n")
+                   .arg(ResultInbox::archiveFolderName())
+                   .arg(archived)
+                   .arg(left);
+    out.flush();
+    return refused.isEmpty() && failed.isEmpty() ? 0 : 1;
+}
+
+} // namespace praxo::followup
