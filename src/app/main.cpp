@@ -1,5 +1,6 @@
 // praxo32: the patient-record program.
 #include "DemoPractice.h"
+#include "backup/BackupCommand.h"
 #include "MainProgram.h"
 #include "data/DataError.h"
 #include "data/Database.h"
@@ -7,6 +8,8 @@
 #include "paradox/ParadoxImporter.h"
 #include "patients/PracticeSchema.h"
 #include "platform/FileModes.h"
+#include "platform/Paths.h"
+#include "shell/SettingsStore.h"
 #include "shell/ui/TPraxo.h"
 #include "shell/ui/Tapropos.h"
 
@@ -41,10 +44,28 @@ int runCommand(int argc, char **argv)
     const QCommandLineOption codePage(QStringLiteral("code-page"),
                                       QStringLiteral("Page de codes des tables Paradox qui n'en indiquent pas (437 par défaut)"),
                                       QStringLiteral("numéro"));
-    parser.addOptions({database, demo, copy, replace, paradox, codePage});
+    const QCommandLineOption backupOption(QStringLiteral("backup"),
+                                          QStringLiteral("Écrit une sauvegarde chiffrée et vérifiée de toute la pratique "
+                                                         "(dans le dossier donné, sinon le dossier de sauvegarde)"));
+    const QCommandLineOption restoreOption(QStringLiteral("restore"),
+                                           QStringLiteral("Restaure une sauvegarde, vérifiée d'abord"), QStringLiteral("fichier"));
+    parser.addOptions({database, demo, copy, replace, paradox, codePage, backupOption, restoreOption});
+    parser.addPositionalArgument(QStringLiteral("dossier"), QStringLiteral("Dossier de la sauvegarde (--backup)"), QStringLiteral("[dossier]"));
     parser.process(app);
     const QString url = parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
     QTextStream out(stdout);
+    if (parser.isSet(backupOption) || parser.isSet(restoreOption)) {
+        const backup::CommandContext context{url, app::MainProgram::passwordFor(url), platform::practiceFolder(),
+                                             shell::SettingsStore::defaultFile(), backup::readPassphrase,
+                                             backup::readAnswer};
+        if (parser.isSet(restoreOption))
+            return backup::runRestoreCommand(context, parser.value(restoreOption), parser.isSet(replace), out);
+        if (parser.positionalArguments().size() > 1) {
+            out << "Un seul dossier de sauvegarde peut être donné.\n";
+            return 2;
+        }
+        return backup::runBackupCommand(context, parser.positionalArguments().value(0), out);
+    }
     if (parser.isSet(demo)) return app::createDemoPractice(parser.value(demo), url, out);
     if (parser.isSet(paradox))
         return paradox::runImportCommand(parser.value(paradox), url, parser.isSet(replace), parser.value(codePage), out);
@@ -68,8 +89,8 @@ int runCommand(int argc, char **argv)
 bool isCommand(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
-        for (const char *command : {"--create-demo", "--copy-database", "--import-paradox"})
-            if (QByteArray(argv[i]) == command) return true;
+        for (const char *command : {"--create-demo", "--copy-database", "--import-paradox", "--backup", "--restore"})
+            if (QByteArray(argv[i]) == command || QByteArray(argv[i]).startsWith(QByteArray(command) + '=')) return true;
     return false;
 }
 
