@@ -1,5 +1,8 @@
 // Assembly of the main program.
 #include "MainProgram.h"
+#include "backup/ui/THistorique.h"
+#include "data/Journal.h"
+#include "data/Table.h"
 #include "MainProgramPages.h"
 
 #include "data/Database.h"
@@ -177,6 +180,20 @@ void MainProgram::wireShell()
     using shell::Command;
     m_window->setCommand(Command::DatabaseSettings, [this] {
         shell::ui::DatabaseDialog dialog(shell::SettingsStore::defaultFile(), *m_prompter, m_window);
+        dialog.exec();
+    });
+    m_window->setCommand(Command::ChangeHistory, [this] {
+        data::Table &identity = m_tables->identity();
+        if (!identity.hasRecord() || identity.value(patients::FileNumber).isNull()) {
+            m_prompter->notify(QStringLiteral("Praxo 2006"), QStringLiteral("Aucun patient n'est ouvert."),
+                               platform::Icon::Information);
+            return;
+        }
+        const double number = identity.value(patients::FileNumber).toDouble();
+        const QString patient = QStringLiteral("%1 (dossier n° %2)")
+                                    .arg(identity.text(QStringLiteral("NomPrénom")))
+                                    .arg(number);
+        backup::ui::THistorique dialog(patient, m_db->journal().forFileNumber(number), m_window);
         dialog.exec();
     });
     // Another workstation's text kept beside ours is said at once, whichever table posted it.

@@ -1,6 +1,9 @@
 // praxo32: the patient-record program.
 #include "DemoPractice.h"
 #include "backup/BackupCommand.h"
+#include "backup/BackupSettings.h"
+#include "backup/StartCheck.h"
+#include "gui/QtPrompter.h"
 #include "MainProgram.h"
 #include "data/DataError.h"
 #include "data/Database.h"
@@ -116,6 +119,27 @@ int main(int argc, char **argv)
 
     const QString url = parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
 
+    // A practice that will not open is never replaced by an empty one without the doctor's knowing choice.
+    const QString settingsFile = shell::SettingsStore::defaultFile();
+    backup::BackupSettings backupSettings = backup::loadBackupSettings(settingsFile);
+    const data::DatabaseUrl parsedUrl = data::DatabaseUrl::parse(url);
+    {
+        const backup::StartCheck check = backup::checkPracticeAtStart(
+            parsedUrl, backupSettings.lastOpened, backup::effectiveBackupFolder(backupSettings, platform::practiceFolder()));
+        gui::QtPrompter prompter(nullptr, nullptr);
+        const QString caption = QStringLiteral("PRAXO 2006");
+        if (check.state == backup::StartState::Damaged) {
+            prompter.notify(caption, check.message, platform::Icon::Critical);
+            return 1;
+        }
+        if (check.state == backup::StartState::Missing &&
+            !prompter.askYesNo(caption,
+                               check.message + QStringLiteral("\n\nCommencer quand même une nouvelle pratique, vide, "
+                                                              "dans « %1 » ?").arg(parsedUrl.path),
+                               platform::Icon::Warning))
+            return 1;
+    }
+
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto *splash = new shell::ui::TLogo;
     splash->show();
@@ -130,6 +154,10 @@ int main(int argc, char **argv)
         QApplication::restoreOverrideCursor();
         QMessageBox::critical(nullptr, QStringLiteral("PRAXO 2006"), e.message());
         return 1;
+    }
+    if (backupSettings.lastOpened != parsedUrl.toString()) {
+        backupSettings.lastOpened = parsedUrl.toString();
+        backup::saveBackupSettings(settingsFile, backupSettings);
     }
 
     bool ok = false;

@@ -13,6 +13,7 @@ const QString folderKey = QStringLiteral("Dossier de sauvegarde");
 const QString checkKey = QStringLiteral("Contrôle de la phrase de passe");
 const QString lastAutomaticKey = QStringLiteral("Dernière sauvegarde automatique");
 const QString lastWarningKey = QStringLiteral("Dernier avertissement");
+const QString lastOpenedKey = QStringLiteral("Dernière base ouverte");
 
 } // namespace
 
@@ -30,6 +31,7 @@ BackupSettings loadBackupSettings(const QString &settingsFile)
     b.passphraseCheck = s.value(checkKey).toString();
     b.lastAutomatic = s.value(lastAutomaticKey).toString();
     b.lastWarning = s.value(lastWarningKey).toString();
+    b.lastOpened = s.value(lastOpenedKey).toString();
     return b;
 }
 
@@ -41,6 +43,7 @@ bool saveBackupSettings(const QString &settingsFile, const BackupSettings &b)
     s.setValue(checkKey, b.passphraseCheck);
     s.setValue(lastAutomaticKey, b.lastAutomatic);
     s.setValue(lastWarningKey, b.lastWarning);
+    s.setValue(lastOpenedKey, b.lastOpened);
     s.endGroup();
     s.sync();
     return s.status() == QSettings::NoError;

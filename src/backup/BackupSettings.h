@@ -12,6 +12,7 @@ struct BackupSettings
     QString passphraseCheck; // libsodium's Argon2id string of the passphrase
     QString lastAutomatic;   // the day of the last automatic backup (yyyy-MM-dd)
     QString lastWarning;     // the day the doctor was last told the backups are old
+    QString lastOpened;      // the database this workstation last opened (never a password)
 };
 
 QString backupGroup();

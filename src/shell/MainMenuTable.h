@@ -13,6 +13,7 @@ enum class Command {
     CopyAddress, PasteAddress,
     Separator100, CancelEntry, SearchByName, SearchByNumber, PrintNormal, DeleteFromMenu,
     HeaderEditor, Margins, Messaging, DatabaseSettings, ImportParadox,
+    ChangeHistory,
     EditDrugs, EditHistoryWords, EditReasons, EditExamination,
     About, Help,
 };
@@ -25,7 +26,7 @@ struct MenuRow
     Command command;
 };
 
-inline constexpr std::array<MenuRow, 40> mainMenuRows{{
+inline constexpr std::array<MenuRow, 42> mainMenuRows{{
     {u"&Menu Principal", u"&Agenda", u"", Command::None},
     {u"", u"-", u"", Command::None},
     {u"", u"&Identité", u"", Command::ShowIdentite},
@@ -52,6 +53,8 @@ inline constexpr std::array<MenuRow, 40> mainMenuRows{{
     {u"", u"C&hercher par N°", u"", Command::SearchByNumber},
     {u"", u"&Valider", u"", Command::PrintNormal},
     {u"", u"&Supprimer", u"", Command::DeleteFromMenu},
+    {u"", u"-", u"", Command::None},
+    {u"", u"&Historique des modifications", u"", Command::ChangeHistory},
     {u"&Paramètres", u"Entête Ordonnance", u"", Command::HeaderEditor},
     {u"", u"-", u"", Command::None},
     {u"", u"&Marges Imprimante", u"", Command::Margins},

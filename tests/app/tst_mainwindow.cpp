@@ -567,6 +567,7 @@ private Q_SLOTS:
             {Command::Messaging, "praxo::messaging::Tparamessage"},
             {Command::DatabaseSettings, "praxo::shell::ui::DatabaseDialog"},
             {Command::ImportParadox, "praxo::paradox::ParadoxImportDialog"},
+            {Command::ChangeHistory, "praxo::backup::ui::THistorique"},
             {Command::About, "praxo::shell::ui::Tapropos"},
             {Command::HeaderEditor, "praxo::prescriptions::Tordonnance"},
             {Command::Margins, "praxo::prescriptions::TMarges"},

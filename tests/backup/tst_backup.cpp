@@ -4,6 +4,7 @@
 #include "backup/BackupHistory.h"
 #include "backup/BackupSettings.h"
 #include "backup/PracticeBackup.h"
+#include "backup/StartCheck.h"
 #include "data/Database.h"
 #include "data/Journal.h"
 #include "data/Table.h"
@@ -427,6 +428,68 @@ private Q_SLOTS:
     }
 };
 
+class StartCheckTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void practiceThatWillNotOpen_isNeverReplacedSilently_data()
+    {
+        QTest::addColumn<QString>("database"); // "absent", "valid", "garbage", "empty-file"
+        QTest::addColumn<bool>("openedBefore");
+        QTest::addColumn<bool>("withBackup");
+        QTest::addColumn<int>("state");
+        QTest::newRow("nouveau cabinet") << "absent" << false << false << int(backup::StartState::New);
+        QTest::newRow("absente, déjà ouverte ici") << "absent" << true << false << int(backup::StartState::Missing);
+        QTest::newRow("absente, sauvegardes présentes") << "absent" << false << true << int(backup::StartState::Missing);
+        QTest::newRow("base lisible") << "valid" << true << true << int(backup::StartState::Ready);
+        QTest::newRow("fichier qui n'est pas une base") << "garbage" << true << true << int(backup::StartState::Damaged);
+        QTest::newRow("fichier vide") << "empty-file" << false << false << int(backup::StartState::Ready);
+    }
+    void practiceThatWillNotOpen_isNeverReplacedSilently()
+    {
+        QFETCH(QString, database);
+        QFETCH(bool, openedBefore);
+        QFETCH(bool, withBackup);
+        QFETCH(int, state);
+        test::TemporaryHome home;
+        const QString path = home.path() + QStringLiteral("/praxo.sqlite");
+        const QString backups = home.path() + QStringLiteral("/sauvegardes");
+        if (database == QLatin1String("valid")) {
+            data::DatabaseUrl url;
+            url.path = path;
+            data::Database db(url);
+            db.createSchema(patients::practiceTables());
+        }
+        if (database == QLatin1String("garbage")) writeFile(path, QByteArray(8192, '\x5a'));
+        if (database == QLatin1String("empty-file")) writeFile(path, QByteArray());
+        if (withBackup) {
+            QDir().mkpath(backups);
+            const QString name = backup::backupFileName(QDateTime(QDate(2025, 3, 14), QTime(18, 30)));
+            writeFile(backups + QLatin1Char('/') + name, "x");
+            backup::BackupRecord r;
+            r.when = QDateTime(QDate(2025, 3, 14), QTime(18, 30));
+            r.file = name;
+            r.verified = true;
+            QVERIFY(backup::BackupHistory(backups).append(r));
+        }
+        data::DatabaseUrl url;
+        url.path = path;
+        const backup::StartCheck c =
+            backup::checkPracticeAtStart(url, openedBefore ? QStringLiteral("sqlite:") + path : QString(), backups);
+        QCOMPARE(int(c.state), state);
+        QVERIFY2(!QFileInfo::exists(path) || database != QLatin1String("absent"), "the check creates nothing");
+        if (c.state == backup::StartState::Missing || c.state == backup::StartState::Damaged) {
+            QVERIFY2(c.message.contains(path), qPrintable(c.message));
+            QVERIFY2(!c.message.contains(QLatin1String("not a database")), "said in French");
+            if (withBackup) {
+                QVERIFY2(c.message.contains(QStringLiteral("14/03/2025 à 18:30")), qPrintable(c.message));
+                QVERIFY2(c.message.contains(QStringLiteral("praxo32 --restore")), qPrintable(c.message));
+            }
+        }
+    }
+};
+
 // A backup in a process of its own, for the test that kills it.
 static int backupWorker(const QString &url, const QString &practice, const QString &folder)
 {
@@ -449,6 +512,8 @@ int main(int argc, char **argv)
     {
         RotationTest r;
         status |= QTest::qExec(&r, argc, argv);
+        StartCheckTest s;
+        status |= QTest::qExec(&s, argc, argv);
     }
     for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
         BackupTest t(e);
