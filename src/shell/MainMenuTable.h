@@ -54,7 +54,7 @@ inline constexpr std::array<MenuRow, 42> mainMenuRows{{
     {u"", u"&Valider", u"", Command::PrintNormal},
     {u"", u"&Supprimer", u"", Command::DeleteFromMenu},
     {u"", u"-", u"", Command::None},
-    {u"", u"&Historique des modifications", u"", Command::ChangeHistory},
+    {u"", u"Hist&orique des modifications", u"", Command::ChangeHistory},
     {u"&Paramètres", u"Entête Ordonnance", u"", Command::HeaderEditor},
     {u"", u"-", u"", Command::None},
     {u"", u"&Marges Imprimante", u"", Command::Margins},
