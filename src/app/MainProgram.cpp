@@ -1,5 +1,7 @@
 // Assembly of the main program.
 #include "MainProgram.h"
+#include "backup/BackupHistory.h"
+#include "backup/BackupSettings.h"
 #include "backup/ui/THistorique.h"
 #include "data/Journal.h"
 #include "data/Table.h"
@@ -214,6 +216,19 @@ void MainProgram::tellStartNotices()
             databaseFiles << m_db->url().path + QLatin1String(suffix);
     const QString open = platform::openToOthersWarning(platform::practiceFolder(), databaseFiles);
     if (!open.isEmpty()) m_prompter->notify(caption, open, platform::Icon::Warning);
+    {
+        // Old backups are said once a day, not at every start.
+        const QString settingsFile = shell::SettingsStore::defaultFile();
+        backup::BackupSettings backups = backup::loadBackupSettings(settingsFile);
+        const QString today = m_clock->today().toString(Qt::ISODate);
+        const QString old = backup::oldBackupNotice(
+            backup::BackupHistory(backup::effectiveBackupFolder(backups, platform::practiceFolder())), m_clock->now());
+        if (!old.isEmpty() && backups.lastWarning != today) {
+            m_prompter->notify(caption, old, platform::Icon::Warning);
+            backups.lastWarning = today;
+            backup::saveBackupSettings(settingsFile, backups);
+        }
+    }
     const QStringList &merged = m_owned->mergedAtStart;
     if (merged.isEmpty()) return;
     const int shown = 10;

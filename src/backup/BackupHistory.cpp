@@ -105,6 +105,17 @@ std::optional<BackupRecord> BackupHistory::lastVerified() const
     return best;
 }
 
+QString oldBackupNotice(const BackupHistory &history, const QDateTime &now, int days)
+{
+    const auto last = history.lastVerified();
+    if (!last || last->when.addDays(days) >= now) return {};
+    return QStringLiteral("La dernière sauvegarde vérifiée du cabinet date du %1, il y a %2 jours. Faites une "
+                          "sauvegarde dès aujourd'hui (praxo32 --backup) : un disque perdu emporte tous les "
+                          "dossiers qui n'ont pas été sauvegardés.")
+        .arg(last->when.toString(QStringLiteral("dd/MM/yyyy à HH:mm")))
+        .arg(last->when.daysTo(now));
+}
+
 QString backupFileName(const QDateTime &when, const QString &kind)
 {
     return QStringLiteral("praxo-") + when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +

@@ -41,6 +41,10 @@ private:
     QString m_folder;
 };
 
+// What the doctor is told at start-up when the newest verified backup is more than `days` days old, or empty
+// (nothing either when no backup was ever verified there: the practice has not started backing up).
+QString oldBackupNotice(const BackupHistory &history, const QDateTime &now, int days = 3);
+
 // Backup files are named after the moment they were taken: "praxo-2025-03-14-183005.praxosav"; a backup taken
 // before a restore adds "-avant-restauration" and is never removed by the rotation.
 QString backupFileName(const QDateTime &when, const QString &kind = QString());

@@ -279,8 +279,18 @@ bool checkExtracted(const Extracted &x, const ScratchServer *scratch, const std:
                                             "d'essai n'a pas été faite.");
             return true;
         }
+        std::unique_ptr<ScratchDatabase> scratchDb;
         try {
-            ScratchDatabase db(*scratch);
+            scratchDb = std::make_unique<ScratchDatabase>(*scratch);
+        } catch (const data::DataError &) {
+            // An account without the right to create a database: the table of contents is all that is read.
+            result.ok = true;
+            result.message = QStringLiteral("Sauvegarde lue en entier ; le compte du serveur ne peut pas créer de base "
+                                            "d'essai, sa restauration d'essai n'a pas été faite.");
+            return true;
+        }
+        try {
+            ScratchDatabase &db = *scratchDb;
             PgConnectionEnvironment env(db.url(), db.password());
             const ProcessResult restored =
                 runTool(tool->path,

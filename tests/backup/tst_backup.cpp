@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -416,6 +417,39 @@ private Q_SLOTS:
                 if (t.date() == newest.date().addDays(-d) && (!newestOfDay.isValid() || t > newestOfDay)) newestOfDay = t;
             if (newestOfDay.isValid()) QVERIFY(!removed.contains(backup::backupFileName(newestOfDay)));
         }
+    }
+
+    void oldBackups_areSaidAfterThreeDays_data()
+    {
+        QTest::addColumn<int>("hoursAgo");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("hier") << 24 << true << false;
+        QTest::newRow("trois jours pile") << 72 << true << false;
+        QTest::newRow("trois jours et une heure") << 73 << true << true;
+        QTest::newRow("ancienne mais non vérifiée") << 24 * 30 << false << false;
+    }
+    void oldBackups_areSaidAfterThreeDays()
+    {
+        QFETCH(int, hoursAgo);
+        QFETCH(bool, verified);
+        QFETCH(bool, told);
+        QTemporaryDir dir;
+        const QDateTime now(QDate(2025, 6, 18), QTime(19, 0));
+        backup::BackupRecord r;
+        r.when = now.addSecs(-3600 * hoursAgo);
+        r.file = backup::backupFileName(r.when);
+        r.verified = verified;
+        QFile f(dir.filePath(r.file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const backup::BackupHistory history(dir.path());
+        QVERIFY(history.append(r));
+        const QString notice = backup::oldBackupNotice(history, now);
+        QCOMPARE(!notice.isEmpty(), told);
+        if (told) QVERIFY2(notice.contains(r.when.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(notice));
+        // No backup at all: nothing is said (no practice has a backup before its first one).
+        QVERIFY(backup::oldBackupNotice(backup::BackupHistory(dir.filePath(QStringLiteral("vide"))), now).isEmpty());
     }
 
     void namesBeforeARestoreAreNeverRotated()
