@@ -132,11 +132,16 @@ int main(int argc, char **argv)
             prompter.notify(caption, check.message, platform::Icon::Critical);
             return 1;
         }
+        // The first answer offered (Oui, the default) is the safe one; an empty practice takes a second "Non".
         if (check.state == backup::StartState::Missing &&
-            !prompter.askYesNo(caption,
-                               check.message + QStringLiteral("\n\nCommencer quand même une nouvelle pratique, vide, "
-                                                              "dans « %1 » ?").arg(parsedUrl.path),
-                               platform::Icon::Warning))
+            (prompter.askYesNo(caption,
+                               check.message + QStringLiteral("\n\nQuitter Praxo pour retrouver la base ou la restaurer ?"),
+                               platform::Icon::Warning) ||
+             !prompter.askYesNo(caption,
+                                QStringLiteral("Commencer vraiment une nouvelle pratique, vide, dans « %1 » ? Les "
+                                               "dossiers des patients de l'ancienne base n'y seront pas.")
+                                    .arg(parsedUrl.path),
+                                platform::Icon::Warning)))
             return 1;
     }
 

@@ -66,7 +66,7 @@ StartCheck checkPracticeAtStart(const data::DatabaseUrl &url, const QString &las
         c.state = StartState::Missing;
         QString why;
         if (!lastOpened.isEmpty())
-            why = QStringLiteral("Ce poste a déjà ouvert la base du cabinet « %1 ».").arg(data::DatabaseUrl::parse(lastOpened).describe());
+            why = QStringLiteral("Ce poste a déjà ouvert la base du cabinet (%1).").arg(data::DatabaseUrl::parse(lastOpened).describe());
         else
             why = QStringLiteral("Des sauvegardes du cabinet existent dans « %1 ».").arg(backupFolder);
         c.message = QStringLiteral("La base de données du cabinet « %1 » est introuvable. %2\n\n"
