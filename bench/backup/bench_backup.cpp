@@ -48,15 +48,16 @@ int main(int argc, char **argv)
     const bench::PracticeScale scale = bench::scaleFromArguments(args);
     QString dir = QDir::currentPath();
     for (int i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == QLatin1String("--dir")) dir = args[i + 1];
+        if (args[i] == QLatin1String("--dir"))
+            dir = args[i + 1];
     QDir().mkpath(dir);
     const QString file = QDir(dir).filePath(
         QStringLiteral("praxo-%1-%2.sqlite").arg(scale.patients).arg(scale.memoBytes >> 20));
     data::DatabaseUrl url;
     url.path = file;
     if (!QFileInfo::exists(file)) {
-        out << "Génération de " << scale.patients << " patients, " << (scale.memoBytes >> 20) << " Mo de notes dans "
-            << file << "..." << Qt::endl;
+        out << "Génération de " << scale.patients << " patients, " << (scale.memoBytes >> 20)
+            << " Mo de notes dans " << file << "..." << Qt::endl;
         QElapsedTimer g;
         g.start();
         data::Database db(url);
@@ -74,7 +75,8 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     qint64 writtenAt = -1;
     o.progress = [&](double f, const QString &) {
-        if (writtenAt < 0 && f >= 0.6) writtenAt = t.nsecsElapsed();
+        if (writtenAt < 0 && f >= 0.6)
+            writtenAt = t.nsecsElapsed();
     };
     t.start();
     const backup::BackupOutcome r = backup::takeBackup({url, QString(), QString(), QString()}, o);
@@ -84,10 +86,12 @@ int main(int argc, char **argv)
         return 1;
     }
     const double backupS = double(writtenAt) / 1e9, verifyS = double(total - writtenAt) / 1e9;
-    out << "Sauvegarde : " << QString::number(backupS, 'f', 2) << " s, " << QString::number(dbMb / backupS, 'f', 1)
-        << " Mo/s de base (objectif : au moins 50), fichier " << (r.size >> 20) << " Mo" << Qt::endl;
-    out << "Vérification : " << QString::number(verifyS, 'f', 2) << " s, " << QString::number(verifyS / backupS, 'f', 2)
-        << " fois la sauvegarde (objectif : au plus 2)" << Qt::endl;
+    out << "Sauvegarde : " << QString::number(backupS, 'f', 2) << " s, "
+        << QString::number(dbMb / backupS, 'f', 1) << " Mo/s de base (objectif : au moins 50), fichier "
+        << (r.size >> 20) << " Mo" << Qt::endl;
+    out << "Vérification : " << QString::number(verifyS, 'f', 2) << " s, "
+        << QString::number(verifyS / backupS, 'f', 2) << " fois la sauvegarde (objectif : au plus 2)"
+        << Qt::endl;
 
     // The journal's cost on a post: the same posts with and without it, in alternating rounds.
     data::Database db(url);
@@ -103,7 +107,8 @@ int main(int argc, char **argv)
         without.push_back(postMicros(consult, 40, counter));
     }
     const double a = bench::median(with), b = bench::median(without);
-    out << "Validation d'un champ : " << QString::number(b, 'f', 0) << " µs sans journal, " << QString::number(a, 'f', 0)
-        << " µs avec, soit +" << QString::number(100.0 * (a - b) / b, 'f', 1) << " % (objectif : au plus 10 %)" << Qt::endl;
+    out << "Validation d'un champ : " << QString::number(b, 'f', 0) << " µs sans journal, "
+        << QString::number(a, 'f', 0) << " µs avec, soit +" << QString::number(100.0 * (a - b) / b, 'f', 1)
+        << " % (objectif : au plus 10 %)" << Qt::endl;
     return 0;
 }

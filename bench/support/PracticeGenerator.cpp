@@ -13,12 +13,12 @@
 namespace praxo::bench {
 namespace {
 
-const QStringList surnames{QStringLiteral("MARTIN"),  QStringLiteral("BERNARD"), QStringLiteral("DUBOIS"),
-                           QStringLiteral("THOMAS"),  QStringLiteral("ROBERT"),  QStringLiteral("RICHARD"),
-                           QStringLiteral("PETIT"),   QStringLiteral("DURAND"),  QStringLiteral("LEFÈVRE"),
-                           QStringLiteral("MOREAU"),  QStringLiteral("GARNIER"), QStringLiteral("FRANÇOIS")};
-const QStringList firstNames{QStringLiteral("Louis"), QStringLiteral("Jeanne"), QStringLiteral("Zoé"),
-                             QStringLiteral("Hélène"), QStringLiteral("Paul"), QStringLiteral("Anaïs")};
+const QStringList surnames{QStringLiteral("MARTIN"), QStringLiteral("BERNARD"), QStringLiteral("DUBOIS"),
+                           QStringLiteral("THOMAS"), QStringLiteral("ROBERT"),  QStringLiteral("RICHARD"),
+                           QStringLiteral("PETIT"),  QStringLiteral("DURAND"),  QStringLiteral("LEFÈVRE"),
+                           QStringLiteral("MOREAU"), QStringLiteral("GARNIER"), QStringLiteral("FRANÇOIS")};
+const QStringList firstNames{QStringLiteral("Louis"),  QStringLiteral("Jeanne"), QStringLiteral("Zoé"),
+                             QStringLiteral("Hélène"), QStringLiteral("Paul"),   QStringLiteral("Anaïs")};
 const QStringList phrases{
     QStringLiteral("Toux sèche depuis 5 jours, apyrexie, auscultation pulmonaire normale."),
     QStringLiteral("TA 13/8, pouls 72, poids stable. Renouvellement du traitement."),
@@ -41,7 +41,8 @@ QString notes(std::mt19937 &rng, qint64 bytes, int years)
     while (text.size() < bytes) {
         day = qMin(span, day + int(rng() % 90) + 1);
         text += start.addDays(day).toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" : ");
-        for (int i = 0, n = int(rng() % 3) + 1; i < n; ++i) text += phrases[phrase(rng)] + QLatin1Char(' ');
+        for (int i = 0, n = int(rng() % 3) + 1; i < n; ++i)
+            text += phrases[phrase(rng)] + QLatin1Char(' ');
         text += QLatin1Char('\n');
     }
     return text;
@@ -56,41 +57,47 @@ QSqlQuery prepare(data::Database &db, const QString &table, const QStringList &f
     }
     QSqlQuery q = db.query();
     q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(data::Database::quote(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+                  .arg(data::Database::quote(table), cols.join(QStringLiteral(", ")),
+                       marks.join(QStringLiteral(", "))));
     return q;
 }
 
 } // namespace
 
-GeneratedPractice generatePractice(data::Database &db, const PracticeScale &scale, const std::function<void(int)> &progress)
+GeneratedPractice generatePractice(data::Database &db, const PracticeScale &scale,
+                                   const std::function<void(int)> &progress)
 {
     namespace t = patients::tables;
     db.createSchema(patients::practiceTables());
     std::mt19937 rng(scale.seed);
     const QString number = patients::FileNumber;
     QSqlQuery who = prepare(db, t::Donnees,
-                            {QStringLiteral("NomPrénom"), QStringLiteral("Nom"), QStringLiteral("Prénom"), number,
-                             QStringLiteral("Année"), QStringLiteral("Adresse")});
-    QSqlQuery consult = prepare(db, t::Consult, {number, QStringLiteral("Nomprénom"), QStringLiteral("Consultation")});
+                            {QStringLiteral("NomPrénom"), QStringLiteral("Nom"), QStringLiteral("Prénom"),
+                             number, QStringLiteral("Année"), QStringLiteral("Adresse")});
+    QSqlQuery consult =
+        prepare(db, t::Consult, {number, QStringLiteral("Nomprénom"), QStringLiteral("Consultation")});
     QSqlQuery ante = prepare(db, t::Ante, {number, QStringLiteral("Antécédents médicaux")});
     QSqlQuery ttt = prepare(db, t::Ttt, {number, QStringLiteral("Traitement général")});
     GeneratedPractice made;
     const qint64 perPatient = qMax<qint64>(200, scale.memoBytes / qMax(1, scale.patients));
     const int batch = 500;
     for (int p = 1; p <= scale.patients; ++p) {
-        if ((p - 1) % batch == 0) db.beginWrite();
+        if ((p - 1) % batch == 0)
+            db.beginWrite();
         const QString nom = surnames[int(rng() % surnames.size())] + QString::number(p % 997);
         const QString prenom = firstNames[int(rng() % firstNames.size())];
-        for (const QVariant &v : {QVariant(nom + QLatin1Char(' ') + prenom), QVariant(nom), QVariant(prenom),
-                                  QVariant(double(p)), QVariant(1930.0 + double(rng() % 90)),
-                                  QVariant(QStringLiteral("%1, rue de la République\n75011 Paris").arg(p % 200))})
+        for (const QVariant &v :
+             {QVariant(nom + QLatin1Char(' ') + prenom), QVariant(nom), QVariant(prenom), QVariant(double(p)),
+              QVariant(1930.0 + double(rng() % 90)),
+              QVariant(QStringLiteral("%1, rue de la République\n75011 Paris").arg(p % 200))})
             who.addBindValue(v);
         db.exec(who);
         // Notes vary in size around the mean, as real files do.
         const qint64 size = perPatient / 2 + qint64(rng() % quint32(perPatient));
         const QString text = notes(rng, size, scale.years);
         made.memoBytes += text.toUtf8().size();
-        for (const QVariant &v : {QVariant(double(p)), QVariant(nom + QLatin1Char(' ') + prenom), QVariant(text)})
+        for (const QVariant &v :
+             {QVariant(double(p)), QVariant(nom + QLatin1Char(' ') + prenom), QVariant(text)})
             consult.addBindValue(v);
         db.exec(consult);
         ante.addBindValue(double(p));
@@ -101,7 +108,8 @@ GeneratedPractice generatePractice(data::Database &db, const PracticeScale &scal
         db.exec(ttt);
         if (p % batch == 0 || p == scale.patients) {
             db.commit();
-            if (progress) progress(p);
+            if (progress)
+                progress(p);
         }
         ++made.patients;
     }
@@ -111,8 +119,10 @@ GeneratedPractice generatePractice(data::Database &db, const PracticeScale &scal
 PracticeScale scaleFromArguments(const QStringList &arguments, PracticeScale scale)
 {
     for (int i = 0; i + 1 < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--patients")) scale.patients = arguments[i + 1].toInt();
-        if (arguments[i] == QLatin1String("--memo-mb")) scale.memoBytes = arguments[i + 1].toLongLong() << 20;
+        if (arguments[i] == QLatin1String("--patients"))
+            scale.patients = arguments[i + 1].toInt();
+        if (arguments[i] == QLatin1String("--memo-mb"))
+            scale.memoBytes = arguments[i + 1].toLongLong() << 20;
     }
     return scale;
 }

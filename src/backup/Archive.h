@@ -1,4 +1,5 @@
-// The backup's inner layer: named entries (the manifest, the database, the practice's files) one after another.
+// The backup's inner layer: named entries (the manifest, the database, the practice's files) one after
+// another.
 //
 // Entry: a type byte ('M' manifest, 'D' database, 'F' file, 'E' end), a u16 name length and the UTF-8 name,
 // then the data as pieces (u32 length and bytes) ended by an empty piece. The archive ends with an 'E' entry.
@@ -25,8 +26,8 @@ public:
     bool writeData(const QByteArray &data) { return writeData(data.constData(), data.size()); }
     bool endEntry();
     // A whole entry from a file on disk; `progress` gets the bytes written so far.
-    bool addFile(EntryType type, const QString &name, const QString &path, const std::atomic<bool> *cancel = nullptr,
-                 const std::function<void(qint64)> &progress = {});
+    bool addFile(EntryType type, const QString &name, const QString &path,
+                 const std::atomic<bool> *cancel = nullptr, const std::function<void(qint64)> &progress = {});
     bool finish();
 
     QString error() const { return m_error.isEmpty() ? m_out.error() : m_error; }
@@ -55,7 +56,11 @@ public:
     // The end entry was read and the sealed stream ended right after it.
     bool complete() const { return m_complete; }
     bool failed() const { return m_failed || m_in.failure() != Failure::None; }
-    Failure failure() const { return m_in.failure() != Failure::None ? m_in.failure() : (m_failed ? Failure::Damaged : Failure::None); }
+    Failure failure() const
+    {
+        return m_in.failure() != Failure::None ? m_in.failure()
+                                               : (m_failed ? Failure::Damaged : Failure::None);
+    }
     QString error() const { return describeFailure(failure()); }
 
 private:

@@ -23,9 +23,12 @@ std::optional<QString> readLineFrom(FILE *in)
 {
     QByteArray line;
     int ch;
-    while ((ch = std::fgetc(in)) != EOF && ch != '\n') line.append(char(ch));
-    if (ch == EOF && line.isEmpty()) return std::nullopt;
-    if (line.endsWith('\r')) line.chop(1);
+    while ((ch = std::fgetc(in)) != EOF && ch != '\n')
+        line.append(char(ch));
+    if (ch == EOF && line.isEmpty())
+        return std::nullopt;
+    if (line.endsWith('\r'))
+        line.chop(1);
     return QString::fromUtf8(line);
 }
 
@@ -33,12 +36,14 @@ std::optional<QString> readLineFrom(FILE *in)
 
 std::optional<QString> readPassphrase(const QString &prompt)
 {
-    if (qEnvironmentVariableIsSet("PRAXO_BACKUP_PASSPHRASE")) return qEnvironmentVariable("PRAXO_BACKUP_PASSPHRASE");
+    if (qEnvironmentVariableIsSet("PRAXO_BACKUP_PASSPHRASE"))
+        return qEnvironmentVariable("PRAXO_BACKUP_PASSPHRASE");
     FILE *tty = std::fopen("/dev/tty", "r+");
-    if (!tty) return readLineFrom(stdin);
+    if (!tty)
+        return readLineFrom(stdin);
     std::fputs(prompt.toLocal8Bit().constData(), tty);
     std::fflush(tty);
-    termios old {};
+    termios old{};
     const bool terminal = ::tcgetattr(fileno(tty), &old) == 0;
     if (terminal) {
         termios quiet = old;
@@ -46,7 +51,8 @@ std::optional<QString> readPassphrase(const QString &prompt)
         ::tcsetattr(fileno(tty), TCSAFLUSH, &quiet);
     }
     const std::optional<QString> line = readLineFrom(tty);
-    if (terminal) ::tcsetattr(fileno(tty), TCSAFLUSH, &old);
+    if (terminal)
+        ::tcsetattr(fileno(tty), TCSAFLUSH, &old);
     std::fputs("\n", tty);
     std::fclose(tty);
     return line;
@@ -62,7 +68,8 @@ QString readAnswer(const QString &prompt)
 int runBackupCommand(const CommandContext &context, const QString &folderArgument, QTextStream &out)
 {
     BackupSettings settings = loadBackupSettings(context.settingsFile);
-    const std::optional<QString> passphrase = context.readSecret(QStringLiteral("Phrase de passe des sauvegardes : "));
+    const std::optional<QString> passphrase =
+        context.readSecret(QStringLiteral("Phrase de passe des sauvegardes : "));
     if (!passphrase || passphrase->isEmpty()) {
         out << "Aucune sauvegarde n'a été écrite : aucune phrase de passe n'a été donnée (variable "
                "PRAXO_BACKUP_PASSPHRASE ou saisie au terminal).\n";
@@ -76,14 +83,17 @@ int runBackupCommand(const CommandContext &context, const QString &folderArgumen
         }
         settings.passphraseCheck = passphraseCheckFor(*passphrase);
         if (settings.passphraseCheck.isEmpty() || !saveBackupSettings(context.settingsFile, settings)) {
-            out << "Aucune sauvegarde n'a été écrite : la phrase de passe ne peut pas être enregistrée dans « "
+            out << "Aucune sauvegarde n'a été écrite : la phrase de passe ne peut pas être enregistrée dans "
+                   "« "
                 << context.settingsFile << " ».\n";
             return 1;
         }
-        out << "Cette phrase de passe est désormais celle des sauvegardes du cabinet : elle sera demandée pour "
+        out << "Cette phrase de passe est désormais celle des sauvegardes du cabinet : elle sera demandée "
+               "pour "
                "chaque sauvegarde et chaque restauration. Sans elle, aucune sauvegarde ne peut être relue.\n";
     } else if (!passphraseMatches(settings.passphraseCheck, *passphrase)) {
-        out << "Aucune sauvegarde n'a été écrite : ce n'est pas la phrase de passe des sauvegardes du cabinet.\n";
+        out << "Aucune sauvegarde n'a été écrite : ce n'est pas la phrase de passe des sauvegardes du "
+               "cabinet.\n";
         return 1;
     }
     BackupOptions options;
@@ -101,8 +111,8 @@ int runRestoreCommand(const CommandContext &context, const QString &file, bool r
         out << "Restauration refusée : le fichier « " << file << " » est introuvable.\n";
         return 1;
     }
-    const std::optional<QString> passphrase =
-        context.readSecret(QStringLiteral("Phrase de passe de la sauvegarde « %1 » : ").arg(QFileInfo(file).fileName()));
+    const std::optional<QString> passphrase = context.readSecret(
+        QStringLiteral("Phrase de passe de la sauvegarde « %1 » : ").arg(QFileInfo(file).fileName()));
     if (!passphrase || passphrase->isEmpty()) {
         out << "Restauration refusée : aucune phrase de passe n'a été donnée.\n";
         return 1;
@@ -119,8 +129,9 @@ int runRestoreCommand(const CommandContext &context, const QString &file, bool r
             out << "Restauration refusée, rien n'a été changé. " << v.message << '\n';
             return 1;
         }
-        out << "La sauvegarde du " << v.manifest.created.toLocalTime().toString(QStringLiteral("dd/MM/yyyy à HH:mm"))
-            << " (" << describeCounts(v.manifest.counts) << ") va remplacer toute la pratique actuelle ("
+        out << "La sauvegarde du "
+            << v.manifest.created.toLocalTime().toString(QStringLiteral("dd/MM/yyyy à HH:mm")) << " ("
+            << describeCounts(v.manifest.counts) << ") va remplacer toute la pratique actuelle ("
             << data::DatabaseUrl::parse(context.databaseUrl).describe()
             << "), qui sera d'abord sauvegardée dans « " << options.backupFolder << " ».\n";
         out.flush();

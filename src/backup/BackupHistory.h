@@ -54,7 +54,7 @@ bool isRotatedBackupName(const QString &fileName);
 // Which of the verified backups to keep: the newest of each of the last 7 days that have one, of each of the
 // last 4 weeks (ISO weeks) and of each of the last 12 months. Days, weeks and months without a backup do not
 // count, so a practice closed for a month keeps its older backups. Returns the files to remove.
-QStringList backupsToRemove(const QList<QDateTime> &taken, const QStringList &files, int days = 7, int weeks = 4,
-                            int months = 12);
+QStringList backupsToRemove(const QList<QDateTime> &taken, const QStringList &files, int days = 7,
+                            int weeks = 4, int months = 12);
 
 } // namespace praxo::backup

@@ -51,12 +51,14 @@ bool saveBackupSettings(const QString &settingsFile, const BackupSettings &b)
 
 QString effectiveBackupFolder(const BackupSettings &settings, const QString &practiceFolder)
 {
-    return settings.folder.isEmpty() ? QDir(practiceFolder).filePath(QStringLiteral("sauvegardes")) : settings.folder;
+    return settings.folder.isEmpty() ? QDir(practiceFolder).filePath(QStringLiteral("sauvegardes"))
+                                     : settings.folder;
 }
 
 QString passphraseCheckFor(const QString &passphrase)
 {
-    if (sodium_init() < 0) return {};
+    if (sodium_init() < 0)
+        return {};
     const QByteArray utf8 = passphrase.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
@@ -67,7 +69,8 @@ QString passphraseCheckFor(const QString &passphrase)
 
 bool passphraseMatches(const QString &check, const QString &passphrase)
 {
-    if (check.isEmpty() || sodium_init() < 0) return false;
+    if (check.isEmpty() || sodium_init() < 0)
+        return false;
     const QByteArray c = check.toLatin1(), utf8 = passphrase.toUtf8();
     return crypto_pwhash_str_verify(c.constData(), utf8.constData(), quint64(utf8.size())) == 0;
 }
@@ -75,8 +78,9 @@ bool passphraseMatches(const QString &check, const QString &passphrase)
 QString passphraseWeakness(const QString &passphrase)
 {
     if (passphrase.trimmed().size() < 10)
-        return QStringLiteral("La phrase de passe doit compter au moins 10 caractères : elle protège le dossier de "
-                              "chaque patient.");
+        return QStringLiteral(
+            "La phrase de passe doit compter au moins 10 caractères : elle protège le dossier de "
+            "chaque patient.");
     return {};
 }
 

@@ -13,7 +13,8 @@ namespace praxo::backup {
 QStringList countedTables()
 {
     QStringList names;
-    for (const auto &t : patients::practiceTables()) names << t.name;
+    for (const auto &t : patients::practiceTables())
+        names << t.name;
     names << data::journalTableName();
     return names;
 }
@@ -22,7 +23,8 @@ QString describeCounts(const Counts &counts)
 {
     QStringList parts;
     for (const QString &t : countedTables())
-        if (counts.contains(t)) parts << QStringLiteral("%1 : %2").arg(t).arg(counts.value(t));
+        if (counts.contains(t))
+            parts << QStringLiteral("%1 : %2").arg(t).arg(counts.value(t));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -31,7 +33,8 @@ QString compareCounts(const Counts &expected, const Counts &found)
     QStringList differ;
     for (const QString &t : countedTables()) {
         const bool inExpected = expected.contains(t), inFound = found.contains(t);
-        if (!inExpected && !inFound) continue;
+        if (!inExpected && !inFound)
+            continue;
         if (inExpected != inFound || expected.value(t) != found.value(t))
             differ << QStringLiteral("%1 (%2 attendus, %3 trouvés)")
                           .arg(t)
@@ -50,11 +53,14 @@ QByteArray Manifest::toJson() const
     o.insert(QStringLiteral("utilisateur"), user);
     o.insert(QStringLiteral("moteur"), engine);
     o.insert(QStringLiteral("base"), source);
-    if (!kind.isEmpty()) o.insert(QStringLiteral("genre"), kind);
-    if (serverVersion > 0) o.insert(QStringLiteral("version_serveur"), serverVersion);
+    if (!kind.isEmpty())
+        o.insert(QStringLiteral("genre"), kind);
+    if (serverVersion > 0)
+        o.insert(QStringLiteral("version_serveur"), serverVersion);
     o.insert(QStringLiteral("taille_base"), databaseBytes);
     QJsonObject c;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) c.insert(it.key(), it.value());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        c.insert(it.key(), it.value());
     o.insert(QStringLiteral("comptes"), c);
     o.insert(QStringLiteral("fichiers"), QJsonArray::fromStringList(files));
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
@@ -64,9 +70,11 @@ std::optional<Manifest> Manifest::fromJson(const QByteArray &json)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
     const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("programme")).toString() != QLatin1String("Praxo")) return std::nullopt;
+    if (o.value(QStringLiteral("programme")).toString() != QLatin1String("Praxo"))
+        return std::nullopt;
     Manifest m;
     m.created = QDateTime::fromString(o.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs);
     m.workstation = o.value(QStringLiteral("poste")).toString();
@@ -77,9 +85,12 @@ std::optional<Manifest> Manifest::fromJson(const QByteArray &json)
     m.serverVersion = o.value(QStringLiteral("version_serveur")).toInt();
     m.databaseBytes = o.value(QStringLiteral("taille_base")).toInteger();
     const QJsonObject c = o.value(QStringLiteral("comptes")).toObject();
-    for (auto it = c.begin(); it != c.end(); ++it) m.counts.insert(it.key(), it.value().toInteger());
-    for (const QJsonValue &f : o.value(QStringLiteral("fichiers")).toArray()) m.files << f.toString();
-    if (!m.created.isValid() || (m.engine != QLatin1String("sqlite") && m.engine != QLatin1String("postgresql")))
+    for (auto it = c.begin(); it != c.end(); ++it)
+        m.counts.insert(it.key(), it.value().toInteger());
+    for (const QJsonValue &f : o.value(QStringLiteral("fichiers")).toArray())
+        m.files << f.toString();
+    if (!m.created.isValid() ||
+        (m.engine != QLatin1String("sqlite") && m.engine != QLatin1String("postgresql")))
         return std::nullopt;
     return m;
 }

@@ -26,9 +26,9 @@ struct Manifest
     QDateTime created; // UTC
     QString workstation;
     QString user;
-    QString engine;  // "sqlite" or "postgresql"
-    QString source;  // the database, as the doctor reads it
-    QString kind;    // empty, or "avant-restauration"
+    QString engine; // "sqlite" or "postgresql"
+    QString source; // the database, as the doctor reads it
+    QString kind;   // empty, or "avant-restauration"
     int serverVersion = 0;
     qint64 databaseBytes = 0;
     Counts counts;

@@ -36,7 +36,8 @@ const QString settingsEntry = QStringLiteral("parametres/praxo32.ini");
 
 void report(const Progress &progress, double fraction, const QString &step)
 {
-    if (progress) progress(qBound(0.0, fraction, 1.0), step);
+    if (progress)
+        progress(qBound(0.0, fraction, 1.0), step);
 }
 
 bool cancelled(const std::atomic<bool> *cancel)
@@ -47,7 +48,8 @@ bool cancelled(const std::atomic<bool> *cancel)
 bool syncPath(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
@@ -57,15 +59,18 @@ bool syncPath(const QString &path)
 QStringList practiceFiles(const QString &folder, const QString &databaseFile, const QString &backupFolder)
 {
     QStringList out;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return out;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return out;
     const QDir root(folder);
     const QString db = databaseFile.isEmpty() ? QString() : QFileInfo(databaseFile).absoluteFilePath();
     const QString backups = backupFolder.isEmpty() ? QString() : QFileInfo(backupFolder).absoluteFilePath();
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = QFileInfo(it.next()).absoluteFilePath();
-        if (!db.isEmpty() && (path == db || path.startsWith(db + QLatin1Char('-')))) continue;
-        if (!backups.isEmpty() && (path == backups || path.startsWith(backups + QLatin1Char('/')))) continue;
+        if (!db.isEmpty() && (path == db || path.startsWith(db + QLatin1Char('-'))))
+            continue;
+        if (!backups.isEmpty() && (path == backups || path.startsWith(backups + QLatin1Char('/'))))
+            continue;
         out << root.relativeFilePath(path);
     }
     out.sort();
@@ -78,7 +83,8 @@ QString safeTarget(const QString &root, const QString &relative)
     if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QLatin1Char('\\')))
         return {};
     for (const QString &part : relative.split(QLatin1Char('/')))
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) return {};
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return {};
     return QDir(root).filePath(relative);
 }
 
@@ -86,7 +92,8 @@ Counts countDatabase(data::Database &db)
 {
     Counts counts;
     for (const QString &table : countedTables()) {
-        if (!db.hasTable(table)) continue;
+        if (!db.hasTable(table))
+            continue;
         QSqlQuery q = db.query();
         if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(data::Database::quote(table))) || !q.next())
             throw data::DataError(QStringLiteral("Lecture de la table %1 impossible.").arg(table));
@@ -107,17 +114,21 @@ ProcessResult runTool(const QString &program, const QStringList &args, const QPr
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
-    if (!p.waitForStarted(30000)) return {false, QStringLiteral("%1 ne démarre pas.").arg(QFileInfo(program).fileName())};
+    if (!p.waitForStarted(30000))
+        return {false, QStringLiteral("%1 ne démarre pas.").arg(QFileInfo(program).fileName())};
     while (!p.waitForFinished(200)) {
-        if (output) *output += p.readAllStandardOutput();
+        if (output)
+            *output += p.readAllStandardOutput();
         if (cancelled(cancel)) {
             p.kill();
             p.waitForFinished();
             return {false, QStringLiteral("Sauvegarde annulée.")};
         }
-        if (p.state() == QProcess::NotRunning) break;
+        if (p.state() == QProcess::NotRunning)
+            break;
     }
-    if (output) *output += p.readAllStandardOutput();
+    if (output)
+        *output += p.readAllStandardOutput();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {false, QStringLiteral("%1 a échoué : %2")
                            .arg(QFileInfo(program).fileName(),
@@ -132,19 +143,23 @@ public:
     explicit ScratchDatabase(const ScratchServer &server) : m_server(server)
     {
         m_url = server.url;
-        m_url.dbName = QStringLiteral("praxo_verification_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+        m_url.dbName =
+            QStringLiteral("praxo_verification_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
         m_admin = std::make_unique<data::Database>(server.url, server.password);
         QSqlQuery q = m_admin->query();
-        if (!q.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(data::Database::quote(m_url.dbName))))
+        if (!q.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
+                        .arg(data::Database::quote(m_url.dbName))))
             throw data::DataError(QStringLiteral("Base d'essai impossible à créer sur %1 : %2")
                                       .arg(server.url.describe(), q.lastError().text()));
         m_created = true;
     }
     ~ScratchDatabase()
     {
-        if (!m_created) return;
+        if (!m_created)
+            return;
         QSqlQuery q = m_admin->query();
-        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(data::Database::quote(m_url.dbName)));
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                   .arg(data::Database::quote(m_url.dbName)));
     }
     const data::DatabaseUrl &url() const { return m_url; }
     const QString &password() const { return m_server.password; }
@@ -165,8 +180,8 @@ struct Extracted
 };
 
 bool extract(const QString &file, const QString &passphrase, const QString &work, bool withFiles,
-             const std::atomic<bool> *cancel, const Progress &progress, double from, double to, Extracted &out,
-             VerifyOutcome &result)
+             const std::atomic<bool> *cancel, const Progress &progress, double from, double to,
+             Extracted &out, VerifyOutcome &result)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -195,19 +210,22 @@ bool extract(const QString &file, const QString &passphrase, const QString &work
         if (type == EntryType::Manifest) {
             const QByteArray json = archive.readAll(16 << 20);
             const auto m = Manifest::fromJson(json);
-            if (!m) break;
+            if (!m)
+                break;
             out.manifest = *m;
             haveManifest = true;
             continue;
         }
         QString target;
         if (type == EntryType::Database) {
-            if (name != databaseEntrySqlite && name != databaseEntryPg) break;
+            if (name != databaseEntrySqlite && name != databaseEntryPg)
+                break;
             target = QDir(work).filePath(name);
             out.databaseFile = target;
         } else if (withFiles) {
             target = safeTarget(QDir(work).filePath(QStringLiteral("fichiers")), name);
-            if (target.isEmpty()) break;
+            if (target.isEmpty())
+                break;
             QDir().mkpath(QFileInfo(target).absolutePath());
             out.files.insert(name, target);
         }
@@ -216,7 +234,8 @@ bool extract(const QString &file, const QString &passphrase, const QString &work
             f = std::make_unique<QFile>(target);
             if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                 result.failure = Failure::Io;
-                result.message = QStringLiteral("Impossible d'écrire « %1 » : %2").arg(target, f->errorString());
+                result.message =
+                    QStringLiteral("Impossible d'écrire « %1 » : %2").arg(target, f->errorString());
                 return false;
             }
         }
@@ -224,16 +243,20 @@ bool extract(const QString &file, const QString &passphrase, const QString &work
         while ((n = archive.readData(buffer.data(), buffer.size())) > 0) {
             if (f && f->write(buffer.constData(), n) != n) {
                 result.failure = Failure::Io;
-                result.message = QStringLiteral("Impossible d'écrire « %1 » : %2").arg(target, f->errorString());
+                result.message =
+                    QStringLiteral("Impossible d'écrire « %1 » : %2").arg(target, f->errorString());
                 return false;
             }
-            report(progress, from + (to - from) * double(in.pos()) / double(total), QStringLiteral("Lecture de la sauvegarde"));
+            report(progress, from + (to - from) * double(in.pos()) / double(total),
+                   QStringLiteral("Lecture de la sauvegarde"));
         }
-        if (n < 0) break;
+        if (n < 0)
+            break;
     }
     if (!archive.complete() || !haveManifest || out.databaseFile.isEmpty()) {
         result.failure = archive.failure() == Failure::None ? Failure::Damaged : archive.failure();
-        result.message = QStringLiteral("« %1 » : %2").arg(QFileInfo(file).fileName(), describeFailure(result.failure));
+        result.message =
+            QStringLiteral("« %1 » : %2").arg(QFileInfo(file).fileName(), describeFailure(result.failure));
         return false;
     }
     result.manifest = out.manifest;
@@ -275,8 +298,9 @@ bool checkExtracted(const Extracted &x, const ScratchServer *scratch, const std:
         }
         if (!scratch) {
             result.ok = true;
-            result.message = QStringLiteral("Sauvegarde lue en entier ; sans serveur disponible, sa restauration "
-                                            "d'essai n'a pas été faite.");
+            result.message =
+                QStringLiteral("Sauvegarde lue en entier ; sans serveur disponible, sa restauration "
+                               "d'essai n'a pas été faite.");
             return true;
         }
         std::unique_ptr<ScratchDatabase> scratchDb;
@@ -285,8 +309,9 @@ bool checkExtracted(const Extracted &x, const ScratchServer *scratch, const std:
         } catch (const data::DataError &) {
             // An account without the right to create a database: the table of contents is all that is read.
             result.ok = true;
-            result.message = QStringLiteral("Sauvegarde lue en entier ; le compte du serveur ne peut pas créer de base "
-                                            "d'essai, sa restauration d'essai n'a pas été faite.");
+            result.message =
+                QStringLiteral("Sauvegarde lue en entier ; le compte du serveur ne peut pas créer de base "
+                               "d'essai, sa restauration d'essai n'a pas été faite.");
             return true;
         }
         try {
@@ -294,8 +319,9 @@ bool checkExtracted(const Extracted &x, const ScratchServer *scratch, const std:
             PgConnectionEnvironment env(db.url(), db.password());
             const ProcessResult restored =
                 runTool(tool->path,
-                        {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
-                         QStringLiteral("--dbname"), db.url().dbName, x.databaseFile},
+                        {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                         QStringLiteral("--exit-on-error"), QStringLiteral("--dbname"), db.url().dbName,
+                         x.databaseFile},
                         env.environment(), cancel);
             if (!restored.ok) {
                 result.failure = Failure::Damaged;
@@ -313,7 +339,9 @@ bool checkExtracted(const Extracted &x, const ScratchServer *scratch, const std:
     const QString differ = compareCounts(x.manifest.counts, result.found);
     if (!differ.isEmpty()) {
         result.failure = Failure::Damaged;
-        result.message = QStringLiteral("Les comptes d'enregistrements de la sauvegarde ne correspondent pas : %1.").arg(differ);
+        result.message =
+            QStringLiteral("Les comptes d'enregistrements de la sauvegarde ne correspondent pas : %1.")
+                .arg(differ);
         return false;
     }
     result.ok = true;
@@ -334,7 +362,8 @@ void removeLeftovers(const QString &folder, const QDateTime &now)
         dir.entryInfoList({QStringLiteral(".praxo-travail-*"), QStringLiteral(".praxo-*.partiel")},
                           QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo &e : entries) {
-        if (e.lastModified().secsTo(now) < 24 * 3600) continue;
+        if (e.lastModified().secsTo(now) < 24 * 3600)
+            continue;
         if (e.isDir())
             QDir(e.absoluteFilePath()).removeRecursively();
         else
@@ -347,14 +376,18 @@ void rotate(const QString &folder)
     const BackupHistory history(folder);
     QList<QDateTime> taken;
     QStringList files;
-    for (const QString &name : QDir(folder).entryList({QStringLiteral("praxo-*") + backupSuffix()}, QDir::Files)) {
-        if (!isRotatedBackupName(name)) continue;
+    for (const QString &name :
+         QDir(folder).entryList({QStringLiteral("praxo-*") + backupSuffix()}, QDir::Files)) {
+        if (!isRotatedBackupName(name))
+            continue;
         const auto when = backupFileTime(name);
-        if (!when) continue;
+        if (!when)
+            continue;
         taken << *when;
         files << name;
     }
-    for (const QString &name : backupsToRemove(taken, files)) QFile::remove(QDir(folder).filePath(name));
+    for (const QString &name : backupsToRemove(taken, files))
+        QFile::remove(QDir(folder).filePath(name));
 }
 
 } // namespace
@@ -369,18 +402,22 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
         outcome.message = message;
         outcome.cancelled = wasCancelled;
         record.message = message;
-        if (QDir(options.folder).exists()) BackupHistory(options.folder).append(record);
+        if (QDir(options.folder).exists())
+            BackupHistory(options.folder).append(record);
         return outcome;
     };
     if (options.passphrase.isEmpty())
-        return fail(QStringLiteral("Aucune sauvegarde n'a été écrite : la phrase de passe des sauvegardes n'est pas "
-                                   "définie (« Paramètres » › « Sauvegarde... »)."));
+        return fail(
+            QStringLiteral("Aucune sauvegarde n'a été écrite : la phrase de passe des sauvegardes n'est pas "
+                           "définie (« Paramètres » › « Sauvegarde... »)."));
     if (!QDir().mkpath(options.folder) || !QFileInfo(options.folder).isWritable())
-        return fail(QStringLiteral("Le dossier de sauvegarde « %1 » ne peut pas être écrit.").arg(options.folder));
+        return fail(
+            QStringLiteral("Le dossier de sauvegarde « %1 » ne peut pas être écrit.").arg(options.folder));
     removeLeftovers(options.folder, now);
     QTemporaryDir work(tempWorkFolder(options.folder));
     if (!work.isValid())
-        return fail(QStringLiteral("Le dossier de sauvegarde « %1 » ne peut pas être écrit.").arg(options.folder));
+        return fail(
+            QStringLiteral("Le dossier de sauvegarde « %1 » ne peut pas être écrit.").arg(options.folder));
 
     Manifest manifest;
     manifest.created = now.toUTC();
@@ -399,12 +436,14 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
         if (!snapshotSqlite(
                 source.url.path, dbFile,
                 [&](qint64 done, qint64 total) {
-                    report(options.progress, 0.3 * double(done) / double(qMax<qint64>(1, total)), QStringLiteral("Copie de la base"));
+                    report(options.progress, 0.3 * double(done) / double(qMax<qint64>(1, total)),
+                           QStringLiteral("Copie de la base"));
                 },
                 options.cancel, &error))
             return fail(error, cancelled(options.cancel));
         const auto counts = countSqlite(dbFile, &error);
-        if (!counts) return fail(error);
+        if (!counts)
+            return fail(error);
         manifest.counts = *counts;
     } else {
         manifest.engine = QStringLiteral("postgresql");
@@ -413,16 +452,19 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
             data::Database db(source.url, source.serverPassword);
             manifest.serverVersion = serverMajor(db);
             const auto tool = findPgTool(QStringLiteral("pg_dump"), manifest.serverVersion, &error);
-            if (!tool) return fail(error);
+            if (!tool)
+                return fail(error);
             // The counts and the dump see the same instant: the dump takes this transaction's snapshot.
             QSqlQuery q = db.query();
             if (!q.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) ||
                 !q.exec(QStringLiteral("SELECT pg_export_snapshot()")) || !q.next())
-                return fail(QStringLiteral("Lecture de la base %1 impossible : %2").arg(source.url.describe(), q.lastError().text()));
+                return fail(QStringLiteral("Lecture de la base %1 impossible : %2")
+                                .arg(source.url.describe(), q.lastError().text()));
             const QString snapshot = q.value(0).toString();
             manifest.counts = countDatabase(db);
             PgConnectionEnvironment env(source.url, source.serverPassword);
-            if (!env.ok()) return fail(QStringLiteral("Fichier de connexion temporaire impossible à écrire."));
+            if (!env.ok())
+                return fail(QStringLiteral("Fichier de connexion temporaire impossible à écrire."));
             const ProcessResult dumped =
                 runTool(tool->path,
                         {QStringLiteral("--format=custom"), QStringLiteral("--compress=0"),
@@ -430,23 +472,27 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
                          QStringLiteral("--dbname"), source.url.dbName},
                         env.environment(), options.cancel);
             q.exec(QStringLiteral("COMMIT"));
-            if (!dumped.ok) return fail(dumped.error, cancelled(options.cancel));
+            if (!dumped.ok)
+                return fail(dumped.error, cancelled(options.cancel));
         } catch (const data::DataError &e) {
             return fail(e.message());
         }
         report(options.progress, 0.3, QStringLiteral("Copie de la base"));
     }
     manifest.databaseBytes = QFileInfo(dbFile).size();
-    const QStringList files = practiceFiles(source.practiceFolder,
-                                            source.url.engine == data::Engine::SQLite ? source.url.path : QString(),
-                                            options.folder);
-    for (const QString &f : files) manifest.files << practicePrefix + f;
+    const QStringList files = practiceFiles(
+        source.practiceFolder, source.url.engine == data::Engine::SQLite ? source.url.path : QString(),
+        options.folder);
+    for (const QString &f : files)
+        manifest.files << practicePrefix + f;
     const bool withSettings = !source.settingsFile.isEmpty() && QFileInfo(source.settingsFile).isFile();
-    if (withSettings) manifest.files << settingsEntry;
+    if (withSettings)
+        manifest.files << settingsEntry;
 
     const QString finalName = backupFileName(now, options.kind);
     const QString finalPath = QDir(options.folder).filePath(finalName);
-    const QString tempPath = QDir(options.folder).filePath(QStringLiteral(".") + finalName + QStringLiteral(".partiel"));
+    const QString tempPath =
+        QDir(options.folder).filePath(QStringLiteral(".") + finalName + QStringLiteral(".partiel"));
     {
         QFile out(tempPath);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -457,23 +503,33 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
             return fail(message, wasCancelled);
         };
         SealedWriter sealed(out);
-        if (!sealed.begin(options.passphrase, options.kdf)) return abandon(sealed.error());
+        if (!sealed.begin(options.passphrase, options.kdf))
+            return abandon(sealed.error());
         ArchiveWriter archive(sealed);
         const qint64 dbBytes = qMax<qint64>(1, manifest.databaseBytes);
         if (!archive.beginEntry(EntryType::Manifest, QStringLiteral("manifeste.json")) ||
             !archive.writeData(manifest.toJson()) || !archive.endEntry() ||
-            !archive.addFile(EntryType::Database, QFileInfo(dbFile).fileName(), dbFile, options.cancel, [&](qint64 done) {
-                report(options.progress, 0.3 + 0.3 * double(done) / double(dbBytes), QStringLiteral("Écriture de la sauvegarde"));
-            }))
-            return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(), archive.cancelled());
+            !archive.addFile(EntryType::Database, QFileInfo(dbFile).fileName(), dbFile, options.cancel,
+                             [&](qint64 done) {
+                                 report(options.progress, 0.3 + 0.3 * double(done) / double(dbBytes),
+                                        QStringLiteral("Écriture de la sauvegarde"));
+                             }))
+            return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(),
+                           archive.cancelled());
         for (const QString &f : files)
-            if (!archive.addFile(EntryType::File, practicePrefix + f, QDir(source.practiceFolder).filePath(f), options.cancel))
-                return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(), archive.cancelled());
-        if (withSettings && !archive.addFile(EntryType::File, settingsEntry, source.settingsFile, options.cancel))
-            return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(), archive.cancelled());
-        if (!archive.finish()) return abandon(archive.error());
+            if (!archive.addFile(EntryType::File, practicePrefix + f, QDir(source.practiceFolder).filePath(f),
+                                 options.cancel))
+                return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(),
+                               archive.cancelled());
+        if (withSettings &&
+            !archive.addFile(EntryType::File, settingsEntry, source.settingsFile, options.cancel))
+            return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(),
+                           archive.cancelled());
+        if (!archive.finish())
+            return abandon(archive.error());
         if (!out.flush() || ::fsync(out.handle()) != 0)
-            return abandon(QStringLiteral("Impossible d'écrire « %1 » : %2").arg(tempPath, out.errorString()));
+            return abandon(
+                QStringLiteral("Impossible d'écrire « %1 » : %2").arg(tempPath, out.errorString()));
         out.close();
     }
     QFile::remove(dbFile);
@@ -481,15 +537,17 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
     // Only a backup read back whole counts.
     const VerifyOutcome verified = [&] {
         ScratchServer scratch{source.url, source.serverPassword};
-        return verifyBackup(tempPath, options.passphrase,
-                            source.url.engine == data::Engine::PostgreSQL ? &scratch : nullptr, options.cancel,
-                            [&](double f, const QString &step) { report(options.progress, 0.6 + 0.4 * f, step); });
+        return verifyBackup(
+            tempPath, options.passphrase, source.url.engine == data::Engine::PostgreSQL ? &scratch : nullptr,
+            options.cancel,
+            [&](double f, const QString &step) { report(options.progress, 0.6 + 0.4 * f, step); });
     }();
     if (!verified.ok) {
         QFile::remove(tempPath);
-        return fail(QStringLiteral("La sauvegarde écrite n'a pas pu être vérifiée ; elle n'est pas gardée. %1")
-                        .arg(verified.message),
-                    verified.failure == Failure::Cancelled);
+        return fail(
+            QStringLiteral("La sauvegarde écrite n'a pas pu être vérifiée ; elle n'est pas gardée. %1")
+                .arg(verified.message),
+            verified.failure == Failure::Cancelled);
     }
     if (!QFile::rename(tempPath, finalPath)) {
         QFile::remove(tempPath);
@@ -505,15 +563,18 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
                           .arg(finalPath)
                           .arg(double(outcome.size) / (1024.0 * 1024.0), 0, 'f', 1)
                           .arg(describeCounts(manifest.counts));
-    if (!verified.message.isEmpty()) outcome.message += QLatin1Char(' ') + verified.message;
+    if (!verified.message.isEmpty())
+        outcome.message += QLatin1Char(' ') + verified.message;
     record.file = finalName;
     record.size = outcome.size;
     record.verified = true;
     record.counts = manifest.counts;
     record.message = QStringLiteral("vérifiée");
     QString historyError;
-    if (!BackupHistory(options.folder).append(record, &historyError)) outcome.message += QLatin1Char(' ') + historyError;
-    if (options.kind.isEmpty()) rotate(options.folder);
+    if (!BackupHistory(options.folder).append(record, &historyError))
+        outcome.message += QLatin1Char(' ') + historyError;
+    if (options.kind.isEmpty())
+        rotate(options.folder);
     report(options.progress, 1, QStringLiteral("Sauvegarde terminée"));
     return outcome;
 }
@@ -524,14 +585,16 @@ VerifyOutcome verifyBackup(const QString &file, const QString &passphrase, const
     VerifyOutcome result;
     // Beside the file (its size may not fit the system's temporary folder), else in the temporary folder.
     auto work = std::make_unique<QTemporaryDir>(tempWorkFolder(QFileInfo(file).absolutePath()));
-    if (!work->isValid()) work = std::make_unique<QTemporaryDir>();
+    if (!work->isValid())
+        work = std::make_unique<QTemporaryDir>();
     if (!work->isValid()) {
         result.failure = Failure::Io;
         result.message = QStringLiteral("Aucun dossier de travail pour vérifier la sauvegarde.");
         return result;
     }
     Extracted x;
-    if (!extract(file, passphrase, work->path(), false, cancel, progress, 0, 0.6, x, result)) return result;
+    if (!extract(file, passphrase, work->path(), false, cancel, progress, 0, 0.6, x, result))
+        return result;
     report(progress, 0.6, QStringLiteral("Contrôle de la base"));
     checkExtracted(x, scratch, cancel, result);
     report(progress, 1, QStringLiteral("Vérification terminée"));
@@ -549,15 +612,18 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
     VerifyOutcome checked;
     Extracted x;
     report(options.progress, 0, QStringLiteral("Vérification de la sauvegarde"));
-    if (!extract(file, options.passphrase, work.path(), true, nullptr, options.progress, 0, 0.4, x, checked)) {
-        outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
+    if (!extract(file, options.passphrase, work.path(), true, nullptr, options.progress, 0, 0.4, x,
+                 checked)) {
+        outcome.message =
+            QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
         return outcome;
     }
     const bool fromPg = x.manifest.engine == QLatin1String("postgresql");
     if (fromPg && target.url.engine != data::Engine::PostgreSQL) {
-        outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. Cette sauvegarde vient d'un serveur "
-                                         "PostgreSQL : restaurez-la dans une base PostgreSQL, puis copiez-la avec "
-                                         "--copy-database si besoin.");
+        outcome.message =
+            QStringLiteral("Restauration refusée, rien n'a été changé. Cette sauvegarde vient d'un serveur "
+                           "PostgreSQL : restaurez-la dans une base PostgreSQL, puis copiez-la avec "
+                           "--copy-database si besoin.");
         return outcome;
     }
     const ScratchServer scratchServer{target.url, target.serverPassword};
@@ -567,35 +633,42 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
         if (fromPg) {
             // Checked by a test restore that then serves as the source of the copy.
             if (!checkExtracted(x, nullptr, nullptr, checked)) {
-                outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
+                outcome.message =
+                    QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
                 return outcome;
             }
             scratch = std::make_unique<ScratchDatabase>(scratchServer);
-            const auto tool = findPgTool(QStringLiteral("pg_restore"), x.manifest.serverVersion, &checked.message);
+            const auto tool =
+                findPgTool(QStringLiteral("pg_restore"), x.manifest.serverVersion, &checked.message);
             if (!tool) {
-                outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
+                outcome.message =
+                    QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
                 return outcome;
             }
             PgConnectionEnvironment env(scratch->url(), scratch->password());
             const ProcessResult restored =
                 runTool(tool->path,
-                        {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
-                         QStringLiteral("--dbname"), scratch->url().dbName, x.databaseFile},
+                        {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                         QStringLiteral("--exit-on-error"), QStringLiteral("--dbname"), scratch->url().dbName,
+                         x.databaseFile},
                         env.environment(), nullptr);
             if (!restored.ok) {
-                outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(restored.error);
+                outcome.message =
+                    QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(restored.error);
                 return outcome;
             }
             from = std::make_unique<data::Database>(scratch->url(), scratch->password());
             const QString differ = compareCounts(x.manifest.counts, countDatabase(*from));
             if (!differ.isEmpty()) {
                 outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. Les comptes "
-                                                 "d'enregistrements ne correspondent pas : %1.").arg(differ);
+                                                 "d'enregistrements ne correspondent pas : %1.")
+                                      .arg(differ);
                 return outcome;
             }
         } else {
             if (!checkExtracted(x, nullptr, nullptr, checked)) {
-                outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
+                outcome.message =
+                    QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
                 return outcome;
             }
             data::DatabaseUrl url;
@@ -605,7 +678,8 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
         }
         report(options.progress, 0.5, QStringLiteral("Restauration de la base"));
 
-        std::unique_ptr<data::Database> to = std::make_unique<data::Database>(target.url, target.serverPassword);
+        std::unique_ptr<data::Database> to =
+            std::make_unique<data::Database>(target.url, target.serverPassword);
         to->createSchema(patients::practiceTables());
         if (options.replace) {
             // The practice being replaced is kept first, verified like any other backup.
@@ -617,8 +691,10 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
             before.now = options.now;
             const BackupOutcome kept = takeBackup(target, before);
             if (!kept.verified) {
-                outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé : la sauvegarde de la "
-                                                 "pratique actuelle a échoué. %1").arg(kept.message);
+                outcome.message =
+                    QStringLiteral("Restauration refusée, rien n'a été changé : la sauvegarde de la "
+                                   "pratique actuelle a échoué. %1")
+                        .arg(kept.message);
                 return outcome;
             }
             outcome.backupBefore = kept.file;
@@ -626,9 +702,10 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
         data::CopyOptions copy;
         copy.replace = options.replace;
         copy.journalAction = data::journal::restore();
-        copy.journalDetail = QStringLiteral("sauvegarde %1 du %2")
-                                 .arg(QFileInfo(file).fileName(), x.manifest.created.toLocalTime().toString(
-                                                                       QStringLiteral("dd/MM/yyyy HH:mm")));
+        copy.journalDetail =
+            QStringLiteral("sauvegarde %1 du %2")
+                .arg(QFileInfo(file).fileName(),
+                     x.manifest.created.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
         QString log;
         QTextStream out(&log);
         const data::CopyReport r = data::copyDatabase(*from, *to, patients::practiceTables(), copy, out);
@@ -652,7 +729,8 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
             dest = target.settingsFile;
         else if (it.key().startsWith(practicePrefix))
             dest = safeTarget(target.practiceFolder, it.key().mid(practicePrefix.size()));
-        if (dest.isEmpty()) continue;
+        if (dest.isEmpty())
+            continue;
         if (QFileInfo::exists(dest) && (!options.replace || it.key() == settingsEntry)) {
             ++kept;
             continue;
@@ -660,23 +738,27 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
         QDir().mkpath(QFileInfo(dest).absolutePath());
         QFile src(it.value());
         QSaveFile out(dest);
-        if (!src.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(src.readAll()) < 0 ||
-            !out.commit()) {
+        if (!src.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
+            out.write(src.readAll()) < 0 || !out.commit()) {
             failed << dest;
             continue;
         }
         ++written;
     }
     outcome.ok = true;
-    outcome.message = QStringLiteral("Restauration terminée depuis « %1 » (%2). %3 fichiers du cabinet remis en place")
-                          .arg(QFileInfo(file).fileName(), describeCounts(x.manifest.counts))
-                          .arg(written);
-    if (kept > 0) outcome.message += QStringLiteral(", %1 déjà présents gardés").arg(kept);
+    outcome.message =
+        QStringLiteral("Restauration terminée depuis « %1 » (%2). %3 fichiers du cabinet remis en place")
+            .arg(QFileInfo(file).fileName(), describeCounts(x.manifest.counts))
+            .arg(written);
+    if (kept > 0)
+        outcome.message += QStringLiteral(", %1 déjà présents gardés").arg(kept);
     outcome.message += QLatin1Char('.');
     if (!failed.isEmpty())
-        outcome.message += QStringLiteral(" Fichiers non écrits : %1.").arg(failed.join(QStringLiteral(", ")));
+        outcome.message +=
+            QStringLiteral(" Fichiers non écrits : %1.").arg(failed.join(QStringLiteral(", ")));
     if (!outcome.backupBefore.isEmpty())
-        outcome.message += QStringLiteral(" La pratique remplacée est sauvegardée dans « %1 ».").arg(outcome.backupBefore);
+        outcome.message +=
+            QStringLiteral(" La pratique remplacée est sauvegardée dans « %1 ».").arg(outcome.backupBefore);
     report(options.progress, 1, QStringLiteral("Restauration terminée"));
     return outcome;
 }

@@ -30,7 +30,7 @@ struct BackupOptions
     QString folder;
     QString passphrase;
     KdfParams kdf = KdfParams::standard();
-    QString kind; // empty, or "avant-restauration"
+    QString kind;  // empty, or "avant-restauration"
     QDateTime now; // local time; names the file
     const std::atomic<bool> *cancel = nullptr;
     Progress progress;
@@ -41,10 +41,10 @@ struct BackupOutcome
     bool written = false;  // a file was kept in the folder
     bool verified = false; // and it was read back, restored and counted
     bool cancelled = false;
-    QString file;          // its full path
+    QString file; // its full path
     qint64 size = 0;
     Counts counts;
-    QString message;       // French, for the doctor
+    QString message; // French, for the doctor
 };
 
 // Writes the backup under a temporary name, verifies it and only then gives it its name; records the attempt
@@ -70,14 +70,15 @@ struct VerifyOutcome
 // Decrypts the whole file, restores its database into a temporary one, checks it (integrity, counts against
 // the manifest). A PostgreSQL backup needs `scratch` for its test restore; without it only its table of
 // contents is read (pg_restore --list) and the message says so.
-VerifyOutcome verifyBackup(const QString &file, const QString &passphrase, const ScratchServer *scratch = nullptr,
-                           const std::atomic<bool> *cancel = nullptr, const Progress &progress = {});
+VerifyOutcome verifyBackup(const QString &file, const QString &passphrase,
+                           const ScratchServer *scratch = nullptr, const std::atomic<bool> *cancel = nullptr,
+                           const Progress &progress = {});
 
 struct RestoreOptions
 {
     QString passphrase;
     bool replace = false;
-    QString backupFolder;  // where the backup of the practice being replaced is written
+    QString backupFolder; // where the backup of the practice being replaced is written
     KdfParams kdf = KdfParams::standard();
     QDateTime now;
     Progress progress;
@@ -93,9 +94,13 @@ struct RestoreOutcome
 // Verifies the file first; then, into an empty practice, or with `replace` after a verified backup of the
 // current one, copies every table in one transaction (the journal gains a "restauration" row per record) and
 // writes the practice's files back. Nothing changes when any step before the copy fails.
-RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, const RestoreOptions &options);
+RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target,
+                             const RestoreOptions &options);
 
 // The extension of backup files.
-inline QString backupSuffix() { return QStringLiteral(".praxosav"); }
+inline QString backupSuffix()
+{
+    return QStringLiteral(".praxosav");
+}
 
 } // namespace praxo::backup

@@ -55,8 +55,8 @@ QByteArray keyCheck(const Key &key)
 {
     QByteArray out(16, '\0');
     crypto_generichash(reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()),
-                       reinterpret_cast<const unsigned char *>(keyCheckLabel.constData()), size_t(keyCheckLabel.size()),
-                       key.bytes, sizeof key.bytes);
+                       reinterpret_cast<const unsigned char *>(keyCheckLabel.constData()),
+                       size_t(keyCheckLabel.size()), key.bytes, sizeof key.bytes);
     return out;
 }
 
@@ -64,19 +64,22 @@ QByteArray headerHash(const QByteArray &prefix)
 {
     QByteArray out(headerHashBytes, '\0');
     crypto_generichash(reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()),
-                       reinterpret_cast<const unsigned char *>(prefix.constData()), size_t(prefix.size()), nullptr, 0);
+                       reinterpret_cast<const unsigned char *>(prefix.constData()), size_t(prefix.size()),
+                       nullptr, 0);
     return out;
 }
 
 void putU32(QByteArray &out, quint32 v)
 {
-    for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
 }
 
 quint32 getU32(const char *p)
 {
     quint32 v = 0;
-    for (int i = 0; i < 4; ++i) v |= quint32(quint8(p[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= quint32(quint8(p[i])) << (8 * i);
     return v;
 }
 
@@ -86,24 +89,34 @@ QString describeFailure(Failure failure, const QString &detail)
 {
     QString text;
     switch (failure) {
-    case Failure::None: return {};
-    case Failure::NotABackup: text = QStringLiteral("Ce fichier n'est pas une sauvegarde de Praxo."); break;
+    case Failure::None:
+        return {};
+    case Failure::NotABackup:
+        text = QStringLiteral("Ce fichier n'est pas une sauvegarde de Praxo.");
+        break;
     case Failure::Unsupported:
-        text = QStringLiteral("Cette sauvegarde a été écrite par une version plus récente de Praxo : mettez le "
-                              "programme à jour pour la lire.");
+        text =
+            QStringLiteral("Cette sauvegarde a été écrite par une version plus récente de Praxo : mettez le "
+                           "programme à jour pour la lire.");
         break;
     case Failure::Damaged:
-        text = QStringLiteral("La sauvegarde est endommagée : son contenu ne correspond plus à ce qui a été écrit.");
+        text = QStringLiteral(
+            "La sauvegarde est endommagée : son contenu ne correspond plus à ce qui a été écrit.");
         break;
     case Failure::Truncated:
-        text = QStringLiteral("La sauvegarde est incomplète : le fichier a été tronqué (copie interrompue, disque "
-                              "plein ?).");
+        text = QStringLiteral(
+            "La sauvegarde est incomplète : le fichier a été tronqué (copie interrompue, disque "
+            "plein ?).");
         break;
     case Failure::WrongPassphrase:
         text = QStringLiteral("La phrase secrète ne correspond pas à cette sauvegarde.");
         break;
-    case Failure::Io: text = QStringLiteral("Le fichier de sauvegarde ne peut pas être lu ou écrit."); break;
-    case Failure::Cancelled: text = QStringLiteral("Sauvegarde annulée."); break;
+    case Failure::Io:
+        text = QStringLiteral("Le fichier de sauvegarde ne peut pas être lu ou écrit.");
+        break;
+    case Failure::Cancelled:
+        text = QStringLiteral("Sauvegarde annulée.");
+        break;
     }
     return detail.isEmpty() ? text : text + QLatin1Char(' ') + detail;
 }
@@ -118,12 +131,13 @@ struct SealedWriter::State
     QByteArray plain;      // the block being filled
     QByteArray compressed; // method byte + payload
     QByteArray sealed;
-    QByteArray firstAd;    // everything before the first block
+    QByteArray firstAd; // everything before the first block
     bool begun = false;
     bool finished = false;
     ~State()
     {
-        if (zInit) deflateEnd(&zs);
+        if (zInit)
+            deflateEnd(&zs);
         sodium_memzero(&stream, sizeof stream);
     }
 };
@@ -183,7 +197,8 @@ bool SealedWriter::begin(const QString &passphrase, const KdfParams &kdf)
 
 bool SealedWriter::write(const char *data, qint64 size)
 {
-    if (!d->begun || d->finished) return false;
+    if (!d->begun || d->finished)
+        return false;
     while (size > 0) {
         const qint64 room = blockSize - d->plain.size();
         const qint64 n = qMin(room, size);
@@ -191,15 +206,18 @@ bool SealedWriter::write(const char *data, qint64 size)
         data += n;
         size -= n;
         m_plainBytes += n;
-        if (d->plain.size() == blockSize && !seal(false)) return false;
+        if (d->plain.size() == blockSize && !seal(false))
+            return false;
     }
     return true;
 }
 
 bool SealedWriter::finish()
 {
-    if (!d->begun || d->finished) return false;
-    if (!seal(true)) return false;
+    if (!d->begun || d->finished)
+        return false;
+    if (!seal(true))
+        return false;
     d->finished = true;
     return true;
 }
@@ -237,7 +255,8 @@ bool SealedWriter::seal(bool final)
         reinterpret_cast<const unsigned char *>(d->compressed.constData()), quint64(d->compressed.size()),
         first ? reinterpret_cast<const unsigned char *>(d->firstAd.constData()) : nullptr,
         first ? quint64(d->firstAd.size()) : 0,
-        final ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+        final ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+              : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
     d->firstAd.clear();
     QByteArray len;
     putU32(len, quint32(sealedLen));
@@ -268,7 +287,8 @@ struct SealedReader::State
     bool final = false;
     ~State()
     {
-        if (zInit) inflateEnd(&zs);
+        if (zInit)
+            inflateEnd(&zs);
         sodium_memzero(&stream, sizeof stream);
     }
 };
@@ -298,64 +318,80 @@ QByteArray SealedReader::header() const
 
 bool SealedReader::begin(const QString &passphrase)
 {
-    if (!sodiumReady()) return fail(Failure::Io, QStringLiteral("(libsodium indisponible)"));
+    if (!sodiumReady())
+        return fail(Failure::Io, QStringLiteral("(libsodium indisponible)"));
     const QByteArray start = m_in.read(sizeof magic + 4);
     if (start.size() < qsizetype(sizeof magic) || std::memcmp(start.constData(), magic, sizeof magic) != 0)
         return fail(Failure::NotABackup);
-    if (start.size() < qsizetype(sizeof magic + 4)) return fail(Failure::Truncated);
+    if (start.size() < qsizetype(sizeof magic + 4))
+        return fail(Failure::Truncated);
     const quint32 length = getU32(start.constData() + sizeof magic);
-    if (length == 0 || length > maxHeaderBytes) return fail(Failure::Damaged);
+    if (length == 0 || length > maxHeaderBytes)
+        return fail(Failure::Damaged);
     const QByteArray json = m_in.read(length);
     const QByteArray hash = m_in.read(headerHashBytes);
-    if (json.size() != qsizetype(length) || hash.size() != headerHashBytes) return fail(Failure::Truncated);
+    if (json.size() != qsizetype(length) || hash.size() != headerHashBytes)
+        return fail(Failure::Truncated);
     QByteArray prefix = start + json;
-    if (headerHash(prefix) != hash) return fail(Failure::Damaged, QStringLiteral("(en-tête)"));
+    if (headerHash(prefix) != hash)
+        return fail(Failure::Damaged, QStringLiteral("(en-tête)"));
     prefix += hash;
     d->header = json;
 
     const QJsonObject h = QJsonDocument::fromJson(json).object();
-    if (h.value(QStringLiteral("format")).toInt() > formatVersion) return fail(Failure::Unsupported);
-    if (h.value(QStringLiteral("format")).toInt() < 1 || h.value(QStringLiteral("kdf")).toString() != QLatin1String("argon2id13") ||
+    if (h.value(QStringLiteral("format")).toInt() > formatVersion)
+        return fail(Failure::Unsupported);
+    if (h.value(QStringLiteral("format")).toInt() < 1 ||
+        h.value(QStringLiteral("kdf")).toString() != QLatin1String("argon2id13") ||
         h.value(QStringLiteral("cipher")).toString() != QLatin1String("xchacha20poly1305-secretstream") ||
         h.value(QStringLiteral("compression")).toString() != QLatin1String("deflate"))
         return fail(Failure::Unsupported);
     const quint64 ops = quint64(h.value(QStringLiteral("opslimit")).toInteger());
     const quint64 mem = quint64(h.value(QStringLiteral("memlimit")).toInteger());
     const QByteArray salt = QByteArray::fromBase64(h.value(QStringLiteral("salt")).toString().toLatin1());
-    const QByteArray check = QByteArray::fromBase64(h.value(QStringLiteral("verification")).toString().toLatin1());
+    const QByteArray check =
+        QByteArray::fromBase64(h.value(QStringLiteral("verification")).toString().toLatin1());
     d->blockSize = h.value(QStringLiteral("block")).toInteger();
-    if (ops < crypto_pwhash_OPSLIMIT_MIN || ops > maxOps || mem < crypto_pwhash_MEMLIMIT_MIN || mem > maxMem ||
-        salt.size() != crypto_pwhash_SALTBYTES || check.size() != 16 || d->blockSize < 1024 ||
+    if (ops < crypto_pwhash_OPSLIMIT_MIN || ops > maxOps || mem < crypto_pwhash_MEMLIMIT_MIN ||
+        mem > maxMem || salt.size() != crypto_pwhash_SALTBYTES || check.size() != 16 || d->blockSize < 1024 ||
         d->blockSize > (64 << 20))
         return fail(Failure::Damaged, QStringLiteral("(en-tête)"));
     if (!deriveKey(d->key, passphrase, salt, ops, mem))
         return fail(Failure::Io, QStringLiteral("(mémoire insuffisante pour dériver la clef)"));
-    if (sodium_memcmp(keyCheck(d->key).constData(), check.constData(), 16) != 0) return fail(Failure::WrongPassphrase);
+    if (sodium_memcmp(keyCheck(d->key).constData(), check.constData(), 16) != 0)
+        return fail(Failure::WrongPassphrase);
 
     const QByteArray streamHeader = m_in.read(streamHeaderBytes);
-    if (streamHeader.size() != streamHeaderBytes) return fail(Failure::Truncated);
+    if (streamHeader.size() != streamHeaderBytes)
+        return fail(Failure::Truncated);
     prefix += streamHeader;
     if (crypto_secretstream_xchacha20poly1305_init_pull(
             &d->stream, reinterpret_cast<const unsigned char *>(streamHeader.constData()), d->key.bytes) != 0)
         return fail(Failure::Damaged, QStringLiteral("(en-tête)"));
     d->firstAd = prefix;
-    if (inflateInit2(&d->zs, -15) != Z_OK) return fail(Failure::Io, QStringLiteral("(zlib)"));
+    if (inflateInit2(&d->zs, -15) != Z_OK)
+        return fail(Failure::Io, QStringLiteral("(zlib)"));
     d->zInit = true;
     return true;
 }
 
 bool SealedReader::nextBlock()
 {
-    if (d->final) return false;
+    if (d->final)
+        return false;
     char lenBytes[4];
     const qint64 got = m_in.read(lenBytes, 4);
-    if (got < 0) return fail(Failure::Io, m_in.errorString());
-    if (got < 4) return fail(Failure::Truncated);
+    if (got < 0)
+        return fail(Failure::Io, m_in.errorString());
+    if (got < 4)
+        return fail(Failure::Truncated);
     const quint32 length = getU32(lenBytes);
     // A block holds at most its method byte and a block of stored data.
-    if (length < quint32(aBytes + 1) || length > quint32(d->blockSize + 1 + aBytes)) return fail(Failure::Damaged);
+    if (length < quint32(aBytes + 1) || length > quint32(d->blockSize + 1 + aBytes))
+        return fail(Failure::Damaged);
     d->sealed.resize(length);
-    if (m_in.read(d->sealed.data(), length) != qint64(length)) return fail(Failure::Truncated);
+    if (m_in.read(d->sealed.data(), length) != qint64(length))
+        return fail(Failure::Truncated);
     d->compressed.resize(length - aBytes);
     unsigned long long plainLen = 0;
     unsigned char tag = 0;
@@ -369,12 +405,14 @@ bool SealedReader::nextBlock()
     d->firstAd.clear();
     ++d->blocks;
     d->compressed.resize(qsizetype(plainLen));
-    if (d->compressed.isEmpty()) return fail(Failure::Damaged);
+    if (d->compressed.isEmpty())
+        return fail(Failure::Damaged);
     const auto method = static_cast<unsigned char>(d->compressed[0]);
     d->plain.resize(d->blockSize);
     d->pos = 0;
     if (method == Stored) {
-        if (d->compressed.size() - 1 > d->blockSize) return fail(Failure::Damaged);
+        if (d->compressed.size() - 1 > d->blockSize)
+            return fail(Failure::Damaged);
         d->plain = d->compressed.mid(1);
     } else if (method == Deflated) {
         inflateReset(&d->zs);
@@ -382,7 +420,8 @@ bool SealedReader::nextBlock()
         d->zs.avail_in = uInt(d->compressed.size() - 1);
         d->zs.next_out = reinterpret_cast<Bytef *>(d->plain.data());
         d->zs.avail_out = uInt(d->plain.size());
-        if (inflate(&d->zs, Z_FINISH) != Z_STREAM_END) return fail(Failure::Damaged);
+        if (inflate(&d->zs, Z_FINISH) != Z_STREAM_END)
+            return fail(Failure::Damaged);
         d->plain.resize(d->plain.size() - qsizetype(d->zs.avail_out));
     } else {
         return fail(Failure::Damaged);
@@ -391,7 +430,8 @@ bool SealedReader::nextBlock()
         d->final = true;
         // Nothing may follow the final block.
         char extra;
-        if (m_in.read(&extra, 1) != 0) return fail(Failure::Damaged, QStringLiteral("(données après la fin)"));
+        if (m_in.read(&extra, 1) != 0)
+            return fail(Failure::Damaged, QStringLiteral("(données après la fin)"));
     } else if (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE) {
         return fail(Failure::Damaged);
     }
@@ -400,10 +440,13 @@ bool SealedReader::nextBlock()
 
 qint64 SealedReader::read(char *data, qint64 max)
 {
-    if (m_failure != Failure::None) return -1;
+    if (m_failure != Failure::None)
+        return -1;
     while (d->pos >= d->plain.size()) {
-        if (d->final) return 0;
-        if (!nextBlock()) return m_failure == Failure::None ? 0 : -1;
+        if (d->final)
+            return 0;
+        if (!nextBlock())
+            return m_failure == Failure::None ? 0 : -1;
     }
     const qint64 n = qMin<qint64>(max, d->plain.size() - d->pos);
     std::memcpy(data, d->plain.constData() + d->pos, size_t(n));
@@ -415,8 +458,10 @@ bool SealedReader::readExactly(char *data, qint64 size)
 {
     while (size > 0) {
         const qint64 n = read(data, size);
-        if (n < 0) return false;
-        if (n == 0) return fail(Failure::Truncated);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return fail(Failure::Truncated);
         data += n;
         size -= n;
     }

@@ -9,8 +9,8 @@
 //   secretstream header            24 bytes
 //   blocks                         u32 length, then one crypto_secretstream_xchacha20poly1305 message; the
 //                                  first carries everything before it as additional data, the last is tagged
-//                                  FINAL. A message holds one method byte (0 stored, 1 raw deflate) and at most
-//                                  one block of the plain stream, compressed on its own.
+//                                  FINAL. A message holds one method byte (0 stored, 1 raw deflate) and at
+//                                  most one block of the plain stream, compressed on its own.
 // The key derivation's cost is recorded in the header, so that later files may use other values and every
 // file still opens.
 #pragma once

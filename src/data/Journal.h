@@ -12,17 +12,41 @@ namespace praxo::data {
 class Database;
 struct TableDef;
 
-inline QString journalTableName() { return QStringLiteral("JOURNAL"); }
+inline QString journalTableName()
+{
+    return QStringLiteral("JOURNAL");
+}
 
 // What a journal row records.
 namespace journal {
-inline QString creation() { return QStringLiteral("création"); }
-inline QString modification() { return QStringLiteral("modification"); }
-inline QString append() { return QStringLiteral("ajout"); }
-inline QString deletion() { return QStringLiteral("suppression"); }
-inline QString import() { return QStringLiteral("import"); }
-inline QString restore() { return QStringLiteral("restauration"); }
-inline QString merge() { return QStringLiteral("fusion"); }
+inline QString creation()
+{
+    return QStringLiteral("création");
+}
+inline QString modification()
+{
+    return QStringLiteral("modification");
+}
+inline QString append()
+{
+    return QStringLiteral("ajout");
+}
+inline QString deletion()
+{
+    return QStringLiteral("suppression");
+}
+inline QString import()
+{
+    return QStringLiteral("import");
+}
+inline QString restore()
+{
+    return QStringLiteral("restauration");
+}
+inline QString merge()
+{
+    return QStringLiteral("fusion");
+}
 } // namespace journal
 
 // One row. Lengths are in characters (code points, as SQL's length() counts them) and -1 when not a text.
@@ -67,7 +91,11 @@ public:
 
     // False on a database whose schema predates the journal (nothing is written there).
     bool enabled();
-    void setEnabled(bool on) { m_known = true; m_enabled = on; }
+    void setEnabled(bool on)
+    {
+        m_known = true;
+        m_enabled = on;
+    }
 
     // A change of one record: `before` and `after` hold the table's designed fields; `fields` the indexes
     // of those that changed (or were given, for a creation).

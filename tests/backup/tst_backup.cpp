@@ -29,13 +29,16 @@ namespace {
 QStringList dumpTable(data::Database &db, const data::TableDef &def)
 {
     QStringList cols;
-    for (const auto &f : def.fields) cols << data::Database::quote(f.name);
+    for (const auto &f : def.fields)
+        cols << data::Database::quote(f.name);
     QSqlQuery q = db.query();
-    q.exec(QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), data::Database::quote(def.name)));
+    q.exec(QStringLiteral("SELECT %1 FROM %2")
+               .arg(cols.join(QStringLiteral(", ")), data::Database::quote(def.name)));
     QStringList rows;
     while (q.next()) {
         QStringList v;
-        for (int i = 0; i < cols.size(); ++i) v << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
+        for (int i = 0; i < cols.size(); ++i)
+            v << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
         rows << v.join(QLatin1Char('|'));
     }
     rows.sort();
@@ -88,7 +91,8 @@ private:
     }
     QString folder() const { return m_home->path() + QStringLiteral("/sauvegardes"); }
 
-    // Two patients with records in every per-patient table, memos with accents and many lines, the word lists.
+    // Two patients with records in every per-patient table, memos with accents and many lines, the word
+    // lists.
     void fillPractice()
     {
         data::Database db(data::DatabaseUrl::parse(m_url));
@@ -109,8 +113,9 @@ private:
         for (int n = 1; n <= 2; ++n) {
             consult.insert();
             consult.setValue(patients::FileNumber, double(n));
-            consult.setValue(QStringLiteral("Consultation"),
-                             QStringLiteral("12/03/2024 : toux fébrile, « crépitants » base droite.\n").repeated(200 * n));
+            consult.setValue(
+                QStringLiteral("Consultation"),
+                QStringLiteral("12/03/2024 : toux fébrile, « crépitants » base droite.\n").repeated(200 * n));
             consult.post();
         }
         data::Table words(db, patients::practiceTable(patients::tables::MotsMed));
@@ -128,7 +133,8 @@ private Q_SLOTS:
         m_home = std::make_unique<test::TemporaryHome>();
         QDir().mkpath(m_home->practice());
         m_url = test::freshDatabaseUrl(m_engine, m_home->practice(), QStringLiteral("tst_backup"));
-        if (m_engine == Engine::SQLite) m_url = QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite");
+        if (m_engine == Engine::SQLite)
+            m_url = QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite");
         data::Database db(data::DatabaseUrl::parse(m_url));
         db.createSchema(patients::practiceTables());
     }
@@ -138,7 +144,8 @@ private Q_SLOTS:
     void backupThenRestore_givesIdenticalRowsAndFiles()
     {
         fillPractice();
-        writeFile(m_home->practice() + QStringLiteral("/Certif/certificat école.txt"), "Certificat\xc3\xa9\n");
+        writeFile(m_home->practice() + QStringLiteral("/Certif/certificat école.txt"),
+                  "Certificat\xc3\xa9\n");
         writeFile(m_home->practice() + QStringLiteral("/hprim.ini"), "[HPRIM]\nDossier=Bilan\n");
         writeFile(source().settingsFile, "[Praxo 32]\nCouleur=1\n");
 
@@ -160,9 +167,10 @@ private Q_SLOTS:
 
         // Into a new practice elsewhere.
         test::TemporaryHome other;
-        const QString otherUrl = m_engine == Engine::SQLite
-                                     ? QStringLiteral("sqlite:") + other.path() + QStringLiteral("/restored.sqlite")
-                                     : test::freshDatabaseUrl(m_engine, other.path(), QStringLiteral("tst_backup_restored"));
+        const QString otherUrl =
+            m_engine == Engine::SQLite
+                ? QStringLiteral("sqlite:") + other.path() + QStringLiteral("/restored.sqlite")
+                : test::freshDatabaseUrl(m_engine, other.path(), QStringLiteral("tst_backup_restored"));
         backup::PracticeSource target{data::DatabaseUrl::parse(otherUrl), QString(), other.practice(),
                                       other.config() + QStringLiteral("/Praxo/praxo32.ini")};
         backup::RestoreOptions ro;
@@ -173,7 +181,8 @@ private Q_SLOTS:
 
         data::Database a(data::DatabaseUrl::parse(m_url));
         data::Database c(data::DatabaseUrl::parse(otherUrl));
-        for (const auto &def : patients::practiceTables()) QCOMPARE(dumpTable(c, def), dumpTable(a, def));
+        for (const auto &def : patients::practiceTables())
+            QCOMPARE(dumpTable(c, def), dumpTable(a, def));
         // Every journal row came along, and each restored patient record says it was restored.
         QSqlQuery q = c.query();
         q.exec(QStringLiteral("SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Action\" = 'restauration'"));
@@ -211,11 +220,16 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadWrite));
         QByteArray bytes = f.readAll();
         QString phrase = passphrase;
-        if (damage == QLatin1String("flip")) bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
-        if (damage == QLatin1String("truncate")) bytes.truncate(bytes.size() / 2);
-        if (damage == QLatin1String("cut-last")) bytes.chop(1);
-        if (damage == QLatin1String("passphrase")) phrase = QStringLiteral("cheval agrafe pile 2024");
-        if (damage == QLatin1String("other")) bytes = "SQLite format 3" + bytes.mid(15);
+        if (damage == QLatin1String("flip"))
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+        if (damage == QLatin1String("truncate"))
+            bytes.truncate(bytes.size() / 2);
+        if (damage == QLatin1String("cut-last"))
+            bytes.chop(1);
+        if (damage == QLatin1String("passphrase"))
+            phrase = QStringLiteral("cheval agrafe pile 2024");
+        if (damage == QLatin1String("other"))
+            bytes = "SQLite format 3" + bytes.mid(15);
         f.resize(0);
         f.seek(0);
         f.write(bytes);
@@ -237,7 +251,8 @@ private Q_SLOTS:
         ro.kdf = backup::KdfParams::quick();
         const backup::RestoreOutcome r = backup::restoreBackup(b.file, source(), ro);
         QVERIFY(!r.ok);
-        QVERIFY2(r.message.startsWith(QStringLiteral("Restauration refusée, rien n'a été changé.")), qPrintable(r.message));
+        QVERIFY2(r.message.startsWith(QStringLiteral("Restauration refusée, rien n'a été changé.")),
+                 qPrintable(r.message));
         QCOMPARE(dumpTable(db, patients::practiceTable(patients::tables::Consult)), before);
         QCOMPARE(countRows(db, data::journalTableName()), journalBefore);
         QVERIFY(r.backupBefore.isEmpty());
@@ -276,7 +291,8 @@ private Q_SLOTS:
         QCOMPARE(countRows(db, patients::tables::Donnees), 3);
         // The deletion made after the backup stays in the journal: nothing removes its rows.
         QSqlQuery q = db.query();
-        q.exec(QStringLiteral("SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Action\" = 'suppression' AND \"N°Dossier\" = 1"));
+        q.exec(QStringLiteral(
+            "SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Action\" = 'suppression' AND \"N°Dossier\" = 1"));
         QVERIFY(q.next());
         QVERIFY(q.value(0).toLongLong() >= 1);
     }
@@ -293,7 +309,8 @@ private Q_SLOTS:
                 archive.insert();
                 archive.setValue(patients::FileNumber, double(n));
                 QString text;
-                for (int line = 0; line < 60000; ++line) text += QStringLiteral("%1 : examen normal, tension 12/8.\n").arg(line * n);
+                for (int line = 0; line < 60000; ++line)
+                    text += QStringLiteral("%1 : examen normal, tension 12/8.\n").arg(line * n);
                 archive.setValue(QStringLiteral("Consultation"), text);
                 archive.post();
             }
@@ -312,8 +329,11 @@ private Q_SLOTS:
             t.start();
             bool seen = false;
             while (!seen && t.elapsed() < 30000 && child.state() == QProcess::Running) {
-                seen = !QDir(folder()).entryList({QStringLiteral(".praxo-*.partiel")}, QDir::Files | QDir::Hidden).isEmpty();
-                if (!seen) QThread::msleep(2);
+                seen = !QDir(folder())
+                            .entryList({QStringLiteral(".praxo-*.partiel")}, QDir::Files | QDir::Hidden)
+                            .isEmpty();
+                if (!seen)
+                    QThread::msleep(2);
             }
             QVERIFY2(seen, "the child began writing");
             QThread::msleep(attempt * 40);
@@ -339,21 +359,27 @@ private Q_SLOTS:
         backup::BackupOptions o = options(folder());
         o.cancel = &cancel;
         o.progress = [&](double f, const QString &) {
-            if (f > 0.35) cancel = true;
+            if (f > 0.35)
+                cancel = true;
         };
         const backup::BackupOutcome b = backup::takeBackup(source(), o);
         QVERIFY(!b.verified);
         QVERIFY(b.cancelled);
-        QVERIFY(QDir(folder()).entryList({QStringLiteral("*.praxosav*")}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(
+            QDir(folder()).entryList({QStringLiteral("*.praxosav*")}, QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(!backup::BackupHistory(folder()).lastVerified().has_value());
     }
 
     void command_storesOnlyTheCheckAndRefusesAnotherPassphrase()
     {
-        if (m_engine != Engine::SQLite) QSKIP("the command is the same on both engines");
+        if (m_engine != Engine::SQLite)
+            QSKIP("the command is the same on both engines");
         fillPractice();
         QString given = QStringLiteral("court");
-        backup::CommandContext c{m_url, QString(), m_home->practice(), source().settingsFile,
+        backup::CommandContext c{m_url,
+                                 QString(),
+                                 m_home->practice(),
+                                 source().settingsFile,
                                  [&](const QString &) { return std::optional<QString>(given); },
                                  [](const QString &) { return QString(); }};
         QString log;
@@ -366,7 +392,8 @@ private Q_SLOTS:
         QFile ini(source().settingsFile);
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QByteArray settings = ini.readAll();
-        QVERIFY2(!settings.contains(passphrase.toUtf8()) && !settings.contains("cheval"), settings.constData());
+        QVERIFY2(!settings.contains(passphrase.toUtf8()) && !settings.contains("cheval"),
+                 settings.constData());
         QVERIFY(settings.contains("$argon2id$"));
 
         given = QStringLiteral("une autre phrase de passe");
@@ -414,8 +441,10 @@ private Q_SLOTS:
         for (int d = 0; d < qMin(days, 7); ++d) {
             QDateTime newestOfDay;
             for (const QDateTime &t : taken)
-                if (t.date() == newest.date().addDays(-d) && (!newestOfDay.isValid() || t > newestOfDay)) newestOfDay = t;
-            if (newestOfDay.isValid()) QVERIFY(!removed.contains(backup::backupFileName(newestOfDay)));
+                if (t.date() == newest.date().addDays(-d) && (!newestOfDay.isValid() || t > newestOfDay))
+                    newestOfDay = t;
+            if (newestOfDay.isValid())
+                QVERIFY(!removed.contains(backup::backupFileName(newestOfDay)));
         }
     }
 
@@ -447,9 +476,11 @@ private Q_SLOTS:
         QVERIFY(history.append(r));
         const QString notice = backup::oldBackupNotice(history, now);
         QCOMPARE(!notice.isEmpty(), told);
-        if (told) QVERIFY2(notice.contains(r.when.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(notice));
+        if (told)
+            QVERIFY2(notice.contains(r.when.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(notice));
         // No backup at all: nothing is said (no practice has a backup before its first one).
-        QVERIFY(backup::oldBackupNotice(backup::BackupHistory(dir.filePath(QStringLiteral("vide"))), now).isEmpty());
+        QVERIFY(backup::oldBackupNotice(backup::BackupHistory(dir.filePath(QStringLiteral("vide"))), now)
+                    .isEmpty());
     }
 
     void namesBeforeARestoreAreNeverRotated()
@@ -457,7 +488,8 @@ private Q_SLOTS:
         const QDateTime t(QDate(2025, 1, 2), QTime(8, 30, 5));
         QCOMPARE(backup::backupFileName(t), QStringLiteral("praxo-2025-01-02-083005.praxosav"));
         QVERIFY(backup::isRotatedBackupName(backup::backupFileName(t)));
-        QVERIFY(!backup::isRotatedBackupName(backup::backupFileName(t, QStringLiteral("avant-restauration"))));
+        QVERIFY(
+            !backup::isRotatedBackupName(backup::backupFileName(t, QStringLiteral("avant-restauration"))));
         QCOMPARE(backup::backupFileTime(backup::backupFileName(t)).value(), t);
     }
 };
@@ -474,10 +506,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withBackup");
         QTest::addColumn<int>("state");
         QTest::newRow("nouveau cabinet") << "absent" << false << false << int(backup::StartState::New);
-        QTest::newRow("absente, déjà ouverte ici") << "absent" << true << false << int(backup::StartState::Missing);
-        QTest::newRow("absente, sauvegardes présentes") << "absent" << false << true << int(backup::StartState::Missing);
+        QTest::newRow("absente, déjà ouverte ici")
+            << "absent" << true << false << int(backup::StartState::Missing);
+        QTest::newRow("absente, sauvegardes présentes")
+            << "absent" << false << true << int(backup::StartState::Missing);
         QTest::newRow("base lisible") << "valid" << true << true << int(backup::StartState::Ready);
-        QTest::newRow("fichier qui n'est pas une base") << "garbage" << true << true << int(backup::StartState::Damaged);
+        QTest::newRow("fichier qui n'est pas une base")
+            << "garbage" << true << true << int(backup::StartState::Damaged);
         QTest::newRow("fichier vide") << "empty-file" << false << false << int(backup::StartState::Ready);
     }
     void practiceThatWillNotOpen_isNeverReplacedSilently()
@@ -495,8 +530,10 @@ private Q_SLOTS:
             data::Database db(url);
             db.createSchema(patients::practiceTables());
         }
-        if (database == QLatin1String("garbage")) writeFile(path, QByteArray(8192, '\x5a'));
-        if (database == QLatin1String("empty-file")) writeFile(path, QByteArray());
+        if (database == QLatin1String("garbage"))
+            writeFile(path, QByteArray(8192, '\x5a'));
+        if (database == QLatin1String("empty-file"))
+            writeFile(path, QByteArray());
         if (withBackup) {
             QDir().mkpath(backups);
             const QString name = backup::backupFileName(QDateTime(QDate(2025, 3, 14), QTime(18, 30)));
@@ -509,10 +546,11 @@ private Q_SLOTS:
         }
         data::DatabaseUrl url;
         url.path = path;
-        const backup::StartCheck c =
-            backup::checkPracticeAtStart(url, openedBefore ? QStringLiteral("sqlite:") + path : QString(), backups);
+        const backup::StartCheck c = backup::checkPracticeAtStart(
+            url, openedBefore ? QStringLiteral("sqlite:") + path : QString(), backups);
         QCOMPARE(int(c.state), state);
-        QVERIFY2(!QFileInfo::exists(path) || database != QLatin1String("absent"), "the check creates nothing");
+        QVERIFY2(!QFileInfo::exists(path) || database != QLatin1String("absent"),
+                 "the check creates nothing");
         if (c.state == backup::StartState::Missing || c.state == backup::StartState::Damaged) {
             QVERIFY2(c.message.contains(path), qPrintable(c.message));
             QVERIFY2(!c.message.contains(QLatin1String("not a database")), "said in French");
@@ -541,7 +579,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 5 && QByteArray(argv[1]) == "--backup-worker")
-        return backupWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+        return backupWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                            QString::fromLocal8Bit(argv[4]));
     int status = 0;
     {
         RotationTest r;

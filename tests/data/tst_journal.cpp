@@ -1,5 +1,5 @@
-// The journal of changes on both engines: a row for each kind of change, rows that cannot be altered, none lost
-// when two workstations write at once.
+// The journal of changes on both engines: a row for each kind of change, rows that cannot be altered, none
+// lost when two workstations write at once.
 #include "TestEnvironment.h"
 #include "data/DataError.h"
 #include "data/Database.h"
@@ -79,19 +79,24 @@ private Q_SLOTS:
         consult.edit();
         consult.setValue(QStringLiteral("Nomprénom"), QStringLiteral("DUPRÉ Anaïs"));
         consult.post();
-        consult.updateStoredText(QStringLiteral("Consultation"),
-                                 [](const QString &stored) { return stored + QStringLiteral("\nÉruption 🙂."); });
+        consult.updateStoredText(QStringLiteral("Consultation"), [](const QString &stored) {
+            return stored + QStringLiteral("\nÉruption 🙂.");
+        });
         consult.remove();
 
         const QList<JournalEntry> rows = history(7);
         QStringList seen;
-        for (const JournalEntry &e : rows) seen << e.action + QLatin1Char(' ') + e.table + QLatin1Char(' ') + e.field;
-        const QStringList expected{
-            QStringLiteral("création donnees.db Nom"), QStringLiteral("création donnees.db Prénom"),
-            QStringLiteral("création donnees.db N°Dossier"), QStringLiteral("création donnees.db Année"),
-            QStringLiteral("création CONSULT.DB N°Dossier"), QStringLiteral("création CONSULT.DB Consultation"),
-            QStringLiteral("modification CONSULT.DB Nomprénom"), QStringLiteral("ajout CONSULT.DB Consultation"),
-            QStringLiteral("suppression CONSULT.DB ")};
+        for (const JournalEntry &e : rows)
+            seen << e.action + QLatin1Char(' ') + e.table + QLatin1Char(' ') + e.field;
+        const QStringList expected{QStringLiteral("création donnees.db Nom"),
+                                   QStringLiteral("création donnees.db Prénom"),
+                                   QStringLiteral("création donnees.db N°Dossier"),
+                                   QStringLiteral("création donnees.db Année"),
+                                   QStringLiteral("création CONSULT.DB N°Dossier"),
+                                   QStringLiteral("création CONSULT.DB Consultation"),
+                                   QStringLiteral("modification CONSULT.DB Nomprénom"),
+                                   QStringLiteral("ajout CONSULT.DB Consultation"),
+                                   QStringLiteral("suppression CONSULT.DB ")};
         QCOMPARE(seen, expected);
         for (const JournalEntry &e : rows) {
             QCOMPARE(e.workstation, data::workstationName());
@@ -109,7 +114,8 @@ private Q_SLOTS:
         QCOMPARE(appended.lengthAfter, 7 + 12); // the emoji is one character
         QCOMPARE(appended.hash, data::textHash(QStringLiteral("\nÉruption 🙂.")));
         QSqlQuery q = m_db->query();
-        q.exec(QStringLiteral("SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Détail\" LIKE '%Fièvre%' OR \"Empreinte\" LIKE '%Fièvre%'"));
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Détail\" LIKE '%Fièvre%' OR "
+                              "\"Empreinte\" LIKE '%Fièvre%'"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 0);
         // The word lists are no patient's record.
@@ -133,7 +139,8 @@ private Q_SLOTS:
     void journalRows_cannotBeChangedOrRemoved()
     {
         QFETCH(QString, sql);
-        if (m_engine == Engine::SQLite && sql.startsWith(QLatin1String("TRUNCATE"))) QSKIP("no TRUNCATE in SQLite");
+        if (m_engine == Engine::SQLite && sql.startsWith(QLatin1String("TRUNCATE")))
+            QSKIP("no TRUNCATE in SQLite");
         addPatient(1);
         const int before = int(m_db->journal().forFileNumber(1).size());
         QVERIFY(before > 0);
@@ -186,8 +193,10 @@ private Q_SLOTS:
         }
         int appends = 0, posts = 0;
         for (const JournalEntry &e : m_db->journal().forFileNumber(1)) {
-            if (e.action == data::journal::append()) ++appends;
-            if (e.action == data::journal::modification() && e.field == QStringLiteral("Nomprénom")) ++posts;
+            if (e.action == data::journal::append())
+                ++appends;
+            if (e.action == data::journal::modification() && e.field == QStringLiteral("Nomprénom"))
+                ++posts;
         }
         QCOMPARE(appends, 2 * perWorker);
         // Every post that went through has its row (a post refused as changed meanwhile has none).
@@ -202,7 +211,8 @@ private Q_SLOTS:
     {
         addPatient(5);
         test::TemporaryHome other;
-        const QString toUrl = test::freshDatabaseUrl(m_engine, other.path(), QStringLiteral("tst_journal_copie"));
+        const QString toUrl =
+            test::freshDatabaseUrl(m_engine, other.path(), QStringLiteral("tst_journal_copie"));
         data::Database to(data::DatabaseUrl::parse(toUrl));
         QString log;
         QTextStream out(&log);
@@ -213,7 +223,8 @@ private Q_SLOTS:
         QVERIFY(data::copyDatabase(*m_db, to, patients::practiceTables(), true, out).ok);
         const QList<JournalEntry> after = to.journal().forFileNumber(5);
         QSet<QString> refs;
-        for (const JournalEntry &e : after) refs.insert(e.reference);
+        for (const JournalEntry &e : after)
+            refs.insert(e.reference);
         QCOMPARE(qsizetype(refs.size()), after.size());
         QVERIFY(after.size() > once); // the replacement itself is recorded
     }

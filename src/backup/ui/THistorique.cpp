@@ -24,21 +24,22 @@ THistorique::THistorique(const QString &patient, const QList<data::JournalEntry>
     setObjectName(QStringLiteral("THistorique"));
     setWindowTitle(QStringLiteral("Historique des modifications"));
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(rows.isEmpty() ? QStringLiteral("%1 : aucune modification enregistrée.").arg(patient)
-                                            : QStringLiteral("%1 : %2 modifications, la plus récente en premier.")
-                                                  .arg(patient)
-                                                  .arg(rows.size()),
-                             this);
+    auto *title =
+        new QLabel(rows.isEmpty() ? QStringLiteral("%1 : aucune modification enregistrée.").arg(patient)
+                                  : QStringLiteral("%1 : %2 modifications, la plus récente en premier.")
+                                        .arg(patient)
+                                        .arg(rows.size()),
+                   this);
     title->setBuddy(m_grid);
     layout->addWidget(title);
 
     m_grid->setObjectName(QStringLiteral("GrilleHistorique"));
     m_grid->setAccessibleName(QStringLiteral("Historique des modifications"));
-    const QStringList headers{QStringLiteral("Date"),          QStringLiteral("Poste"),
-                              QStringLiteral("Utilisateur"),   QStringLiteral("Action"),
-                              QStringLiteral("Table"),         QStringLiteral("Champ"),
+    const QStringList headers{QStringLiteral("Date"),           QStringLiteral("Poste"),
+                              QStringLiteral("Utilisateur"),    QStringLiteral("Action"),
+                              QStringLiteral("Table"),          QStringLiteral("Champ"),
                               QStringLiteral("Longueur avant"), QStringLiteral("Longueur après"),
-                              QStringLiteral("Empreinte"),     QStringLiteral("Détail")};
+                              QStringLiteral("Empreinte"),      QStringLiteral("Détail")};
     m_grid->setColumnCount(int(headers.size()));
     m_grid->setHorizontalHeaderLabels(headers);
     m_grid->setRowCount(int(rows.size()));
@@ -59,7 +60,8 @@ THistorique::THistorique(const QString &patient, const QList<data::JournalEntry>
                                 e.detail};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
-            if (c == 8 && !e.hash.isEmpty()) item->setToolTip(e.hash);
+            if (c == 8 && !e.hash.isEmpty())
+                item->setToolTip(e.hash);
             m_grid->setItem(r, c, item);
         }
     }
