@@ -1,5 +1,10 @@
 // Assembly of the main program.
 #include "MainProgram.h"
+#include "backup/BackupHistory.h"
+#include "backup/BackupSettings.h"
+#include "backup/ui/THistorique.h"
+#include "data/Journal.h"
+#include "data/Table.h"
 #include "MainProgramPages.h"
 
 #include "data/Database.h"
@@ -179,6 +184,20 @@ void MainProgram::wireShell()
         shell::ui::DatabaseDialog dialog(shell::SettingsStore::defaultFile(), *m_prompter, m_window);
         dialog.exec();
     });
+    m_window->setCommand(Command::ChangeHistory, [this] {
+        data::Table &identity = m_tables->identity();
+        if (!identity.hasRecord() || identity.value(patients::FileNumber).isNull()) {
+            m_prompter->notify(QStringLiteral("Praxo 2006"), QStringLiteral("Aucun patient n'est ouvert."),
+                               platform::Icon::Information);
+            return;
+        }
+        const double number = identity.value(patients::FileNumber).toDouble();
+        const QString patient = QStringLiteral("%1 (dossier n° %2)")
+                                    .arg(identity.text(QStringLiteral("NomPrénom")))
+                                    .arg(number);
+        backup::ui::THistorique dialog(patient, m_db->journal().forFileNumber(number), m_window);
+        dialog.exec();
+    });
     // Another workstation's text kept beside ours is said at once, whichever table posted it.
     for (const auto &def : patients::practiceTables()) {
         data::Table &t = m_tables->table(def.name);
@@ -197,6 +216,19 @@ void MainProgram::tellStartNotices()
             databaseFiles << m_db->url().path + QLatin1String(suffix);
     const QString open = platform::openToOthersWarning(platform::practiceFolder(), databaseFiles);
     if (!open.isEmpty()) m_prompter->notify(caption, open, platform::Icon::Warning);
+    {
+        // Old backups are said once a day, not at every start.
+        const QString settingsFile = shell::SettingsStore::defaultFile();
+        backup::BackupSettings backups = backup::loadBackupSettings(settingsFile);
+        const QString today = m_clock->today().toString(Qt::ISODate);
+        const QString old = backup::oldBackupNotice(
+            backup::BackupHistory(backup::effectiveBackupFolder(backups, platform::practiceFolder())), m_clock->now());
+        if (!old.isEmpty() && backups.lastWarning != today) {
+            m_prompter->notify(caption, old, platform::Icon::Warning);
+            backups.lastWarning = today;
+            backup::saveBackupSettings(settingsFile, backups);
+        }
+    }
     const QStringList &merged = m_owned->mergedAtStart;
     if (merged.isEmpty()) return;
     const int shown = 10;

@@ -1,5 +1,9 @@
 // praxo32: the patient-record program.
 #include "DemoPractice.h"
+#include "backup/BackupCommand.h"
+#include "backup/BackupSettings.h"
+#include "backup/StartCheck.h"
+#include "gui/QtPrompter.h"
 #include "MainProgram.h"
 #include "data/DataError.h"
 #include "data/Database.h"
@@ -10,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/FileModes.h"
 #include "platform/Paths.h"
+#include "shell/SettingsStore.h"
 #include "shell/ui/TPraxo.h"
 #include "shell/ui/Tapropos.h"
 
@@ -50,10 +55,28 @@ int runCommand(int argc, char **argv)
                                      QStringLiteral("Classe les comptes rendus de laboratoire reçus dont le patient est "
                                                     "certain ; laisse les autres en attente"),
                                      QStringLiteral("dossier"));
-    parser.addOptions({database, demo, copy, replace, paradox, codePage, results});
+    const QCommandLineOption backupOption(QStringLiteral("backup"),
+                                          QStringLiteral("Écrit une sauvegarde chiffrée et vérifiée de toute la pratique "
+                                                         "(dans le dossier donné, sinon le dossier de sauvegarde)"));
+    const QCommandLineOption restoreOption(QStringLiteral("restore"),
+                                           QStringLiteral("Restaure une sauvegarde, vérifiée d'abord"), QStringLiteral("fichier"));
+    parser.addOptions({database, demo, copy, replace, paradox, codePage, results, backupOption, restoreOption});
+    parser.addPositionalArgument(QStringLiteral("dossier"), QStringLiteral("Dossier de la sauvegarde (--backup)"), QStringLiteral("[dossier]"));
     parser.process(app);
     const QString url = parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
     QTextStream out(stdout);
+    if (parser.isSet(backupOption) || parser.isSet(restoreOption)) {
+        const backup::CommandContext context{url, app::MainProgram::passwordFor(url), platform::practiceFolder(),
+                                             shell::SettingsStore::defaultFile(), backup::readPassphrase,
+                                             backup::readAnswer};
+        if (parser.isSet(restoreOption))
+            return backup::runRestoreCommand(context, parser.value(restoreOption), parser.isSet(replace), out);
+        if (parser.positionalArguments().size() > 1) {
+            out << "Un seul dossier de sauvegarde peut être donné.\n";
+            return 2;
+        }
+        return backup::runBackupCommand(context, parser.positionalArguments().value(0), out);
+    }
     if (parser.isSet(demo)) return app::createDemoPractice(parser.value(demo), url, out);
     if (parser.isSet(paradox))
         return paradox::runImportCommand(parser.value(paradox), url, parser.isSet(replace), parser.value(codePage), out);
@@ -93,6 +116,9 @@ const char *const kHelp =
     "        praxo32 [--database URL] --create-demo DOSSIER\n"
     "        praxo32 [--database URL] --import-paradox DOSSIER [--replace] [--code-page N]\n"
     "        praxo32 [--database URL] --copy-database URL [--replace]\n"
+    "        praxo32 [--database URL] --import-results DOSSIER\n"
+    "        praxo32 [--database URL] --backup [DOSSIER]\n"
+    "        praxo32 [--database URL] --restore FICHIER [--replace]\n"
     "Praxo : dossier médical du cabinet de médecine générale.\n"
     "\n"
     "Options :\n"
@@ -106,12 +132,19 @@ const char *const kHelp =
     "                          importe les tables Paradox (.DB, .MB) d'un ancien cabinet\n"
     "  --code-page N           page de codes des tables Paradox qui n'en indiquent pas (437 par défaut)\n"
     "  --copy-database URL     copie la base du cabinet dans une autre base (SQLite ou PostgreSQL)\n"
+    "  --import-results DOSSIER\n"
+    "                          classe les comptes rendus de laboratoire reçus dont le patient\n"
+    "                          est certain ; laisse les autres en attente\n"
+    "  --backup [DOSSIER]      écrit une sauvegarde chiffrée et vérifiée de tout le cabinet\n"
+    "                          (par défaut dans le dossier de sauvegarde des paramètres)\n"
+    "  --restore FICHIER       restaure une sauvegarde, vérifiée avant tout changement\n"
     "  --replace               remplace les données de la base de destination\n"
     "  -h, --help              affiche cette aide\n"
     "  -v, --version           affiche la version\n"
     "\n"
     "Environnement : PRAXO_HOME (dossier du cabinet, ~/Praxo par défaut), XDG_CONFIG_HOME\n"
-    "(paramètres dans Praxo/praxo32.ini, ~/.config par défaut), PGPASSWORD.\n"
+    "(paramètres dans Praxo/praxo32.ini, ~/.config par défaut), PGPASSWORD,\n"
+    "PRAXO_BACKUP_PASSPHRASE (phrase de passe des sauvegardes, pour les tâches planifiées).\n"
     "Voir aussi : man praxo32\n";
 
 int helpOrVersion(int argc, char **argv)
@@ -134,8 +167,9 @@ int helpOrVersion(int argc, char **argv)
 bool isCommand(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
-        for (const char *command : {"--create-demo", "--copy-database", "--import-paradox", "--import-results"})
-            if (QByteArray(argv[i]) == command) return true;
+        for (const char *command :
+             {"--create-demo", "--copy-database", "--import-paradox", "--import-results", "--backup", "--restore"})
+            if (QByteArray(argv[i]) == command || QByteArray(argv[i]).startsWith(QByteArray(command) + '=')) return true;
     return false;
 }
 
@@ -161,6 +195,32 @@ int main(int argc, char **argv)
 
     const QString url = parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
 
+    // A practice that will not open is never replaced by an empty one without the doctor's knowing choice.
+    const QString settingsFile = shell::SettingsStore::defaultFile();
+    backup::BackupSettings backupSettings = backup::loadBackupSettings(settingsFile);
+    const data::DatabaseUrl parsedUrl = data::DatabaseUrl::parse(url);
+    {
+        const backup::StartCheck check = backup::checkPracticeAtStart(
+            parsedUrl, backupSettings.lastOpened, backup::effectiveBackupFolder(backupSettings, platform::practiceFolder()));
+        gui::QtPrompter prompter(nullptr, nullptr);
+        const QString caption = QStringLiteral("PRAXO 2006");
+        if (check.state == backup::StartState::Damaged) {
+            prompter.notify(caption, check.message, platform::Icon::Critical);
+            return 1;
+        }
+        // The first answer offered (Oui, the default) is the safe one; an empty practice takes a second "Non".
+        if (check.state == backup::StartState::Missing &&
+            (prompter.askYesNo(caption,
+                               check.message + QStringLiteral("\n\nQuitter Praxo pour retrouver la base ou la restaurer ?"),
+                               platform::Icon::Warning) ||
+             !prompter.askYesNo(caption,
+                                QStringLiteral("Commencer vraiment une nouvelle pratique, vide, dans « %1 » ? Les "
+                                               "dossiers des patients de l'ancienne base n'y seront pas.")
+                                    .arg(parsedUrl.path),
+                                platform::Icon::Warning)))
+            return 1;
+    }
+
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto *splash = new shell::ui::TLogo;
     splash->show();
@@ -175,6 +235,10 @@ int main(int argc, char **argv)
         QApplication::restoreOverrideCursor();
         QMessageBox::critical(nullptr, QStringLiteral("PRAXO 2006"), e.message());
         return 1;
+    }
+    if (backupSettings.lastOpened != parsedUrl.toString()) {
+        backupSettings.lastOpened = parsedUrl.toString();
+        backup::saveBackupSettings(settingsFile, backupSettings);
     }
 
     bool ok = false;

@@ -35,6 +35,8 @@ struct DatabaseUrl
     QString describe() const;
 };
 
+class Journal;
+
 class Database
 {
 public:
@@ -71,6 +73,9 @@ public:
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
 
+    // The journal of changes, written by the table layer inside each change's transaction.
+    Journal &journal();
+
     // Adds 1 to a one-record counter table and returns the new value, atomically across processes.
     qint64 incrementCounter(const TableDef &table, const QString &field);
 
@@ -79,6 +84,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     std::unique_ptr<struct PreparedCache> m_cache;
+    std::unique_ptr<Journal> m_journal;
     int m_depth = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "DataError.h"
 #include "Database.h"
 #include "DuplicateRecords.h"
+#include "Journal.h"
 #include "SortKey.h"
 
 #include <QDate>
@@ -79,10 +80,48 @@ QHash<double, QVariantList> mergedDuplicates(Database &from, const TableDef &t, 
     return merged;
 }
 
+// The source's journal rows that the target does not hold yet (by reference), in the source's order.
+qint64 copyJournal(Database &from, Database &to)
+{
+    if (!from.hasTable(journalTableName())) return 0;
+    const QString table = Database::quote(journalTableName());
+    QStringList cols, marks;
+    for (const QString &c : journalColumns()) {
+        cols << Database::quote(c);
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery ins(to.connection());
+    if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) DO NOTHING")
+                         .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                              Database::quote(QStringLiteral("Référence")))))
+        throw DataError(QStringLiteral("Copie du journal des modifications impossible."));
+    QSqlQuery sel(from.connection());
+    sel.setForwardOnly(true);
+    if (!sel.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                      .arg(cols.join(QStringLiteral(", ")), table, Database::quote(idColumn()))))
+        throw DataError(QStringLiteral("Lecture du journal des modifications impossible."));
+    qint64 added = 0;
+    while (sel.next()) {
+        for (int i = 0; i < cols.size(); ++i) ins.addBindValue(sel.value(i));
+        to.exec(ins);
+        added += ins.numRowsAffected() > 0 ? 1 : 0;
+    }
+    return added;
+}
+
 } // namespace
 
 CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables, bool replace, QTextStream &out)
 {
+    CopyOptions options;
+    options.replace = replace;
+    return copyDatabase(from, to, tables, options, out);
+}
+
+CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables, const CopyOptions &options,
+                        QTextStream &out)
+{
+    const bool replace = options.replace;
     CopyReport report;
     try {
         to.createSchema(tables);
@@ -94,7 +133,14 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
         }
         WriteTransaction tx(to);
         for (const TableDef &t : tables) {
-            if (replace) to.exec(QStringLiteral("DELETE FROM %1").arg(Database::quote(t.name)));
+            if (replace) {
+                // Each patient's history says which of its records were replaced, and by what.
+                to.journal().recordEveryRecord(t, journal::deletion(),
+                                               QStringLiteral("remplacé par %1")
+                                                   .arg(options.journalDetail.isEmpty() ? from.url().describe()
+                                                                                        : options.journalDetail));
+                to.exec(QStringLiteral("DELETE FROM %1").arg(Database::quote(t.name)));
+            }
             QStringList fields, cols, marks;
             for (const FieldDef &f : t.fields) {
                 fields << Database::quote(f.name);
@@ -150,7 +196,11 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
             for (const QString &line : merges) out << "  " << line << '\n';
             out.flush();
             report.merged << merges;
+            if (!options.journalAction.isEmpty())
+                to.journal().recordEveryRecord(t, options.journalAction, options.journalDetail);
         }
+        const qint64 journalRows = copyJournal(from, to);
+        out << journalTableName() << " : " << journalRows << " lignes ajoutées\n";
         tx.commit();
         report.ok = true;
         report.message = QStringLiteral("Copie terminée vers %1.").arg(to.url().describe());

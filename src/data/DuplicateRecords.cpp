@@ -2,6 +2,7 @@
 #include "DuplicateRecords.h"
 
 #include "Database.h"
+#include "Journal.h"
 #include "SortKey.h"
 
 #include <QDate>
@@ -180,6 +181,14 @@ void mergeDuplicateLinks(Database &db, const TableDef &def, QStringList *notes)
         del.addBindValue(value);
         del.addBindValue(ids.first());
         db.exec(del);
+        if (!def.journalField.isEmpty()) {
+            JournalEntry e;
+            e.action = journal::merge();
+            e.table = def.fileName;
+            e.fileNumber = value.toDouble();
+            e.detail = describeMerge(def, value, rows.size(), dropped);
+            db.journal().record(e);
+        }
         if (notes)
             *notes << describeMerge(def, value, rows.size(), dropped);
     }

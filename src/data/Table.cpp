@@ -3,6 +3,7 @@
 
 #include "DataError.h"
 #include "Database.h"
+#include "Journal.h"
 #include "SortKey.h"
 
 #include <QDate>
@@ -438,6 +439,8 @@ void Table::post()
         if (f.required && (m_values[i].isNull() || m_values[i].toString().isEmpty()))
             throw DataError(QStringLiteral("Le champ '%1' doit avoir une valeur").arg(f.name));
     }
+    // The change and its journal rows are committed together, or neither is.
+    WriteTransaction tx(m_db);
     if (m_state == State::Insert) {
         QStringList cols, marks;
         QVariantList binds;
@@ -466,7 +469,14 @@ void Table::post()
         const bool inserted = q.next();
         if (inserted) m_id = q.value(0).toLongLong();
         q.finish();
-        if (!inserted) {
+        if (inserted) {
+            QList<int> given;
+            for (int i = 0; i < m_def.fields.size(); ++i) {
+                const bool text = m_def.fields[i].isText() || m_def.fields[i].isMemo();
+                if (!m_values[i].isNull() && !(text && m_values[i].toString().isEmpty())) given << i;
+            }
+            m_db.journal().recordChange(m_def, journal::creation(), given, m_original, m_values);
+        } else {
             if (!onePerPatient)
                 throw DataError(QStringLiteral("Erreur de la base de données : enregistrement non créé."));
             if (!takeExistingRecord())
@@ -478,6 +488,7 @@ void Table::post()
     } else if (m_modified) {
         postUpdate();
     }
+    tx.commit();
     m_original = m_values;
     m_changed.fill(false);
     m_refused.fill(false);
@@ -497,6 +508,10 @@ void Table::postUpdate()
                                                "réessayez.").arg(m_def.fileName));
         resolveConflict(notices);
     }
+    QList<int> changed;
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        if (m_changed[i]) changed << i;
+    m_db.journal().recordChange(m_def, journal::modification(), changed, m_original, m_values);
     if (!notices.isEmpty()) Q_EMIT conflictNotice(notices.join(QLatin1Char('\n')));
 }
 
@@ -668,11 +683,17 @@ void Table::remove()
     Q_EMIT aboutToMove();
     m_state = State::Browse;
     const QVariantList key = currentKey();
-    QSqlQuery &q = m_db.prepared(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                                     .arg(Database::quote(m_def.name), Database::quote(idColumn())));
-    q.addBindValue(m_id);
-    m_db.exec(q);
-    q.finish();
+    {
+        WriteTransaction tx(m_db);
+        QSqlQuery &q = m_db.prepared(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                         .arg(Database::quote(m_def.name), Database::quote(idColumn())));
+        q.addBindValue(m_id);
+        m_db.exec(q);
+        const bool deleted = q.numRowsAffected() > 0;
+        q.finish();
+        if (deleted) m_db.journal().recordDeletion(m_def, m_original.value(m_def.indexOf(m_def.journalField)));
+        tx.commit();
+    }
     const QString cols = QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ");
     if (!fetchOne(cols + rowCompare(int(key.size()), QStringLiteral(">")), key, false) &&
         !fetchOne(cols + rowCompare(int(key.size()), QStringLiteral("<")), key, true))
@@ -714,11 +735,35 @@ QString Table::updateStoredText(const QString &field, const std::function<QStrin
     upd.addBindValue(m_id);
     m_db.exec(upd);
     upd.finish();
+    journalStoredText(i, stored, updated);
     tx.commit();
     m_values[i] = updated;
     m_original[i] = updated;
     Q_EMIT valueChanged(field);
     return updated;
+}
+
+void Table::journalStoredText(int field, const QString &stored, const QString &updated)
+{
+    if (m_def.journalField.isEmpty() || updated == stored) return;
+    Journal &journal = m_db.journal();
+    if (!journal.enabled()) return;
+    JournalEntry e;
+    e.table = m_def.fileName;
+    e.field = m_def.fields[field].name;
+    const QVariant number = m_values.value(m_def.indexOf(m_def.journalField));
+    if (!number.isNull()) e.fileNumber = number.toDouble();
+    e.lengthBefore = characterCount(stored);
+    e.lengthAfter = characterCount(updated);
+    if (updated.startsWith(stored)) {
+        // Lines added after the stored text: the hash of what was added, as an append by the engine records it.
+        e.action = journal::append();
+        e.hash = textHash(updated.mid(stored.size()));
+    } else {
+        e.action = journal::modification();
+        e.hash = textHash(updated);
+    }
+    journal.record(e);
 }
 
 QList<QVariantList> Table::rowsFromCurrent(int count, const QStringList &fields)

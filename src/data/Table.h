@@ -113,6 +113,7 @@ private:
     QVariant keyValue(const QString &field, const QVariant &v) const;
     bool tryUpdate();
     void postUpdate();
+    void journalStoredText(int field, const QString &stored, const QString &updated);
     bool takeExistingRecord();
     void resolveConflict(QStringList &notices);
     bool fetchOne(const QString &where, const QVariantList &binds, bool descending);

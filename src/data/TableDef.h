@@ -27,6 +27,8 @@ struct TableDef
     QList<FieldDef> fields;
     QList<QStringList> orders; // each order is a list of field names, first one the default
     QString linkField;         // "N°Dossier" for per-patient tables
+    // The field that names the patient in the journal of changes; empty: the table's changes are not journalled.
+    QString journalField = {};
 
     int indexOf(const QString &field) const
     {

@@ -5,6 +5,7 @@
 #include "MemoText.h"
 #include "ParadoxTable.h"
 #include "data/Database.h"
+#include "data/Journal.h"
 #include "data/SortKey.h"
 #include "patients/PracticeSchema.h"
 
@@ -859,9 +860,13 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
                 throw replaceRefused(
                     defs[i].fileName,
                     QStringLiteral("table absente du dossier %1").arg(quoted(report.folder)));
+    const QString journalDetail = QStringLiteral("import Paradox de %1").arg(quoted(report.folder));
     for (const TableDef &t : defs)
-        if (isPatientTable(t))
+        if (isPatientTable(t)) {
+            // Each patient's history says which records the import replaced.
+            if (report.replaced) m_db.journal().recordEveryRecord(t, data::journal::deletion(), journalDetail);
             m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(t.name)));
+        }
     // The laboratory reports filed into the records emptied above went with them: left behind, they would have
     // the same reports skipped as filed when they come again for the imported patients.
     m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(patients::tables::Resultats)));
@@ -904,6 +909,8 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     }
 
     // Never a new file under a number already given: the counter reaches at least every imported number.
+    for (const TableDef &t : defs) m_db.journal().recordEveryRecord(t, data::journal::import(), journalDetail);
+
     report.counter = largest;
     if (largest > 0) {
         QSqlQuery &q = m_db.prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")

@@ -80,6 +80,9 @@ QList<TableDef> build()
                   {text(u"Marque", 50), text(u"Posologie", 50), text(u"Classe", 50)},
                   {{QStringLiteral("Marque")}},
                   {}};
+    // Every change to a patient's records goes into the journal: the identity table and the per-patient ones.
+    for (TableDef &def : t)
+        if (def.name == tables::Donnees || !def.linkField.isEmpty()) def.journalField = link;
     return t;
 }
 

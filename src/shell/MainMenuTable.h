@@ -13,6 +13,7 @@ enum class Command {
     CopyAddress, PasteAddress,
     Separator100, CancelEntry, SearchByName, SearchByNumber, PrintNormal, DeleteFromMenu,
     HeaderEditor, Margins, Messaging, DatabaseSettings, ImportParadox, ReceivedResults,
+    ChangeHistory,
     EditDrugs, EditHistoryWords, EditReasons, EditExamination,
     About, Help,
 };
@@ -25,7 +26,7 @@ struct MenuRow
     Command command;
 };
 
-inline constexpr std::array<MenuRow, 42> mainMenuRows{{
+inline constexpr std::array<MenuRow, 43> mainMenuRows{{
     {u"&Menu Principal", u"&Agenda", u"", Command::None},
     {u"", u"-", u"", Command::None},
     {u"", u"&Identité", u"", Command::ShowIdentite},
@@ -54,6 +55,7 @@ inline constexpr std::array<MenuRow, 42> mainMenuRows{{
     {u"", u"&Supprimer", u"", Command::DeleteFromMenu},
     {u"", u"-", u"", Command::None},
     {u"", u"Résultats reçus...", u"", Command::ReceivedResults},
+    {u"", u"Hist&orique des modifications", u"", Command::ChangeHistory},
     {u"&Paramètres", u"Entête Ordonnance", u"", Command::HeaderEditor},
     {u"", u"-", u"", Command::None},
     {u"", u"&Marges Imprimante", u"", Command::Margins},

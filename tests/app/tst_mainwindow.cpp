@@ -568,6 +568,7 @@ private Q_SLOTS:
             {Command::DatabaseSettings, "praxo::shell::ui::DatabaseDialog"},
             {Command::ImportParadox, "praxo::paradox::ParadoxImportDialog"},
             {Command::ReceivedResults, "praxo::followup::ui::ResultInboxDialog"},
+            {Command::ChangeHistory, "praxo::backup::ui::THistorique"},
             {Command::About, "praxo::shell::ui::Tapropos"},
             {Command::HeaderEditor, "praxo::prescriptions::Tordonnance"},
             {Command::Margins, "praxo::prescriptions::TMarges"},

@@ -1,0 +1,87 @@
+// The "Sauvegarde" group of the settings file, and the passphrase check.
+#include "BackupSettings.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <sodium.h>
+
+namespace praxo::backup {
+namespace {
+
+const QString folderKey = QStringLiteral("Dossier de sauvegarde");
+const QString checkKey = QStringLiteral("Contrôle de la phrase de passe");
+const QString lastAutomaticKey = QStringLiteral("Dernière sauvegarde automatique");
+const QString lastWarningKey = QStringLiteral("Dernier avertissement");
+const QString lastOpenedKey = QStringLiteral("Dernière base ouverte");
+
+} // namespace
+
+QString backupGroup()
+{
+    return QStringLiteral("Sauvegarde");
+}
+
+BackupSettings loadBackupSettings(const QString &settingsFile)
+{
+    QSettings s(settingsFile, QSettings::IniFormat);
+    s.beginGroup(backupGroup());
+    BackupSettings b;
+    b.folder = s.value(folderKey).toString();
+    b.passphraseCheck = s.value(checkKey).toString();
+    b.lastAutomatic = s.value(lastAutomaticKey).toString();
+    b.lastWarning = s.value(lastWarningKey).toString();
+    b.lastOpened = s.value(lastOpenedKey).toString();
+    return b;
+}
+
+bool saveBackupSettings(const QString &settingsFile, const BackupSettings &b)
+{
+    QSettings s(settingsFile, QSettings::IniFormat);
+    s.beginGroup(backupGroup());
+    s.setValue(folderKey, b.folder);
+    s.setValue(checkKey, b.passphraseCheck);
+    s.setValue(lastAutomaticKey, b.lastAutomatic);
+    s.setValue(lastWarningKey, b.lastWarning);
+    s.setValue(lastOpenedKey, b.lastOpened);
+    s.endGroup();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+QString effectiveBackupFolder(const BackupSettings &settings, const QString &practiceFolder)
+{
+    return settings.folder.isEmpty() ? QDir(practiceFolder).filePath(QStringLiteral("sauvegardes"))
+                                     : settings.folder;
+}
+
+QString passphraseCheckFor(const QString &passphrase)
+{
+    if (sodium_init() < 0)
+        return {};
+    const QByteArray utf8 = passphrase.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return {};
+    return QString::fromLatin1(out);
+}
+
+bool passphraseMatches(const QString &check, const QString &passphrase)
+{
+    if (check.isEmpty() || sodium_init() < 0)
+        return false;
+    const QByteArray c = check.toLatin1(), utf8 = passphrase.toUtf8();
+    return crypto_pwhash_str_verify(c.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+}
+
+QString passphraseWeakness(const QString &passphrase)
+{
+    if (passphrase.trimmed().size() < 10)
+        return QStringLiteral(
+            "La phrase de passe doit compter au moins 10 caractères : elle protège le dossier de "
+            "chaque patient.");
+    return {};
+}
+
+} // namespace praxo::backup

@@ -1,0 +1,766 @@
+// Backup, verification and restore of a whole practice.
+#include "PracticeBackup.h"
+
+#include "Archive.h"
+#include "BackupHistory.h"
+#include "PgTools.h"
+#include "SqliteFiles.h"
+
+#include "data/DataError.h"
+#include "data/DatabaseCopy.h"
+#include "data/Journal.h"
+#include "patients/PracticeSchema.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace praxo::backup {
+namespace {
+
+const QString databaseEntrySqlite = QStringLiteral("praxo.sqlite");
+const QString databaseEntryPg = QStringLiteral("praxo.dump");
+const QString practicePrefix = QStringLiteral("cabinet/");
+const QString settingsEntry = QStringLiteral("parametres/praxo32.ini");
+
+void report(const Progress &progress, double fraction, const QString &step)
+{
+    if (progress)
+        progress(qBound(0.0, fraction, 1.0), step);
+}
+
+bool cancelled(const std::atomic<bool> *cancel)
+{
+    return cancel && cancel->load();
+}
+
+bool syncPath(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The practice's own files, relative to its folder: everything but the database and the backups themselves.
+QStringList practiceFiles(const QString &folder, const QString &databaseFile, const QString &backupFolder)
+{
+    QStringList out;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return out;
+    const QDir root(folder);
+    const QString db = databaseFile.isEmpty() ? QString() : QFileInfo(databaseFile).absoluteFilePath();
+    const QString backups = backupFolder.isEmpty() ? QString() : QFileInfo(backupFolder).absoluteFilePath();
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QFileInfo(it.next()).absoluteFilePath();
+        if (!db.isEmpty() && (path == db || path.startsWith(db + QLatin1Char('-'))))
+            continue;
+        if (!backups.isEmpty() && (path == backups || path.startsWith(backups + QLatin1Char('/'))))
+            continue;
+        out << root.relativeFilePath(path);
+    }
+    out.sort();
+    return out;
+}
+
+// A name read from a backup, made a path under `root`: none that leaves it.
+QString safeTarget(const QString &root, const QString &relative)
+{
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QLatin1Char('\\')))
+        return {};
+    for (const QString &part : relative.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return {};
+    return QDir(root).filePath(relative);
+}
+
+Counts countDatabase(data::Database &db)
+{
+    Counts counts;
+    for (const QString &table : countedTables()) {
+        if (!db.hasTable(table))
+            continue;
+        QSqlQuery q = db.query();
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(data::Database::quote(table))) || !q.next())
+            throw data::DataError(QStringLiteral("Lecture de la table %1 impossible.").arg(table));
+        counts.insert(table, q.value(0).toLongLong());
+    }
+    return counts;
+}
+
+struct ProcessResult
+{
+    bool ok = false;
+    QString error;
+};
+
+ProcessResult runTool(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                      const std::atomic<bool> *cancel, QByteArray *output = nullptr)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForStarted(30000))
+        return {false, QStringLiteral("%1 ne démarre pas.").arg(QFileInfo(program).fileName())};
+    while (!p.waitForFinished(200)) {
+        if (output)
+            *output += p.readAllStandardOutput();
+        if (cancelled(cancel)) {
+            p.kill();
+            p.waitForFinished();
+            return {false, QStringLiteral("Sauvegarde annulée.")};
+        }
+        if (p.state() == QProcess::NotRunning)
+            break;
+    }
+    if (output)
+        *output += p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {false, QStringLiteral("%1 a échoué : %2")
+                           .arg(QFileInfo(program).fileName(),
+                                QString::fromLocal8Bit(p.readAllStandardError()).trimmed().left(2000))};
+    return {true, {}};
+}
+
+// A database of its own on the scratch server, dropped with the object.
+class ScratchDatabase
+{
+public:
+    explicit ScratchDatabase(const ScratchServer &server) : m_server(server)
+    {
+        m_url = server.url;
+        m_url.dbName =
+            QStringLiteral("praxo_verification_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+        m_admin = std::make_unique<data::Database>(server.url, server.password);
+        QSqlQuery q = m_admin->query();
+        if (!q.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
+                        .arg(data::Database::quote(m_url.dbName))))
+            throw data::DataError(QStringLiteral("Base d'essai impossible à créer sur %1 : %2")
+                                      .arg(server.url.describe(), q.lastError().text()));
+        m_created = true;
+    }
+    ~ScratchDatabase()
+    {
+        if (!m_created)
+            return;
+        QSqlQuery q = m_admin->query();
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                   .arg(data::Database::quote(m_url.dbName)));
+    }
+    const data::DatabaseUrl &url() const { return m_url; }
+    const QString &password() const { return m_server.password; }
+
+private:
+    ScratchServer m_server;
+    data::DatabaseUrl m_url;
+    std::unique_ptr<data::Database> m_admin;
+    bool m_created = false;
+};
+
+// The backup file opened, its manifest read, and its database (and files) written out into `work`.
+struct Extracted
+{
+    Manifest manifest;
+    QString databaseFile;
+    QHash<QString, QString> files; // backup name -> extracted path
+};
+
+bool extract(const QString &file, const QString &passphrase, const QString &work, bool withFiles,
+             const std::atomic<bool> *cancel, const Progress &progress, double from, double to,
+             Extracted &out, VerifyOutcome &result)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        result.failure = Failure::Io;
+        result.message = QStringLiteral("Impossible de lire « %1 » : %2").arg(file, in.errorString());
+        return false;
+    }
+    const qint64 total = qMax<qint64>(1, in.size());
+    SealedReader sealed(in);
+    if (!sealed.begin(passphrase)) {
+        result.failure = sealed.failure();
+        result.message = QStringLiteral("« %1 » : %2").arg(QFileInfo(file).fileName(), sealed.error());
+        return false;
+    }
+    ArchiveReader archive(sealed);
+    EntryType type;
+    QString name;
+    bool haveManifest = false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (archive.nextEntry(type, name)) {
+        if (cancelled(cancel)) {
+            result.failure = Failure::Cancelled;
+            result.message = describeFailure(Failure::Cancelled);
+            return false;
+        }
+        if (type == EntryType::Manifest) {
+            const QByteArray json = archive.readAll(16 << 20);
+            const auto m = Manifest::fromJson(json);
+            if (!m)
+                break;
+            out.manifest = *m;
+            haveManifest = true;
+            continue;
+        }
+        QString target;
+        if (type == EntryType::Database) {
+            if (name != databaseEntrySqlite && name != databaseEntryPg)
+                break;
+            target = QDir(work).filePath(name);
+            out.databaseFile = target;
+        } else if (withFiles) {
+            target = safeTarget(QDir(work).filePath(QStringLiteral("fichiers")), name);
+            if (target.isEmpty())
+                break;
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            out.files.insert(name, target);
+        }
+        std::unique_ptr<QFile> f;
+        if (!target.isEmpty()) {
+            f = std::make_unique<QFile>(target);
+            if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                result.failure = Failure::Io;
+                result.message =
+                    QStringLiteral("Impossible d'écrire « %1 » : %2").arg(target, f->errorString());
+                return false;
+            }
+        }
+        qint64 n;
+        while ((n = archive.readData(buffer.data(), buffer.size())) > 0) {
+            if (f && f->write(buffer.constData(), n) != n) {
+                result.failure = Failure::Io;
+                result.message =
+                    QStringLiteral("Impossible d'écrire « %1 » : %2").arg(target, f->errorString());
+                return false;
+            }
+            report(progress, from + (to - from) * double(in.pos()) / double(total),
+                   QStringLiteral("Lecture de la sauvegarde"));
+        }
+        if (n < 0)
+            break;
+    }
+    if (!archive.complete() || !haveManifest || out.databaseFile.isEmpty()) {
+        result.failure = archive.failure() == Failure::None ? Failure::Damaged : archive.failure();
+        result.message =
+            QStringLiteral("« %1 » : %2").arg(QFileInfo(file).fileName(), describeFailure(result.failure));
+        return false;
+    }
+    result.manifest = out.manifest;
+    return true;
+}
+
+// The extracted database checked: integrity and counts (SQLite), or a test restore on the scratch server.
+bool checkExtracted(const Extracted &x, const ScratchServer *scratch, const std::atomic<bool> *cancel,
+                    VerifyOutcome &result)
+{
+    QString error;
+    if (x.manifest.engine == QLatin1String("sqlite")) {
+        if (!checkSqliteIntegrity(x.databaseFile, &error)) {
+            result.failure = Failure::Damaged;
+            result.message = error;
+            return false;
+        }
+        const auto counts = countSqlite(x.databaseFile, &error);
+        if (!counts) {
+            result.failure = Failure::Damaged;
+            result.message = error;
+            return false;
+        }
+        result.found = *counts;
+    } else {
+        const auto tool = findPgTool(QStringLiteral("pg_restore"), x.manifest.serverVersion, &error);
+        if (!tool) {
+            result.failure = Failure::Unsupported;
+            result.message = error;
+            return false;
+        }
+        QByteArray list;
+        const ProcessResult listed = runTool(tool->path, {QStringLiteral("--list"), x.databaseFile},
+                                             QProcessEnvironment::systemEnvironment(), cancel, &list);
+        if (!listed.ok) {
+            result.failure = Failure::Damaged;
+            result.message = listed.error;
+            return false;
+        }
+        if (!scratch) {
+            result.ok = true;
+            result.message =
+                QStringLiteral("Sauvegarde lue en entier ; sans serveur disponible, sa restauration "
+                               "d'essai n'a pas été faite.");
+            return true;
+        }
+        std::unique_ptr<ScratchDatabase> scratchDb;
+        try {
+            scratchDb = std::make_unique<ScratchDatabase>(*scratch);
+        } catch (const data::DataError &) {
+            // An account without the right to create a database: the table of contents is all that is read.
+            result.ok = true;
+            result.message =
+                QStringLiteral("Sauvegarde lue en entier ; le compte du serveur ne peut pas créer de base "
+                               "d'essai, sa restauration d'essai n'a pas été faite.");
+            return true;
+        }
+        try {
+            ScratchDatabase &db = *scratchDb;
+            PgConnectionEnvironment env(db.url(), db.password());
+            const ProcessResult restored =
+                runTool(tool->path,
+                        {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                         QStringLiteral("--exit-on-error"), QStringLiteral("--dbname"), db.url().dbName,
+                         x.databaseFile},
+                        env.environment(), cancel);
+            if (!restored.ok) {
+                result.failure = Failure::Damaged;
+                result.message = restored.error;
+                return false;
+            }
+            data::Database check(db.url(), db.password());
+            result.found = countDatabase(check);
+        } catch (const data::DataError &e) {
+            result.failure = Failure::Io;
+            result.message = e.message();
+            return false;
+        }
+    }
+    const QString differ = compareCounts(x.manifest.counts, result.found);
+    if (!differ.isEmpty()) {
+        result.failure = Failure::Damaged;
+        result.message =
+            QStringLiteral("Les comptes d'enregistrements de la sauvegarde ne correspondent pas : %1.")
+                .arg(differ);
+        return false;
+    }
+    result.ok = true;
+    return true;
+}
+
+QString tempWorkFolder(const QString &near)
+{
+    return QDir(near).filePath(QStringLiteral(".praxo-travail-XXXXXX"));
+}
+
+// Leftovers of a backup killed on its way (a day old at least, so that another workstation's running backup
+// is left alone).
+void removeLeftovers(const QString &folder, const QDateTime &now)
+{
+    const QDir dir(folder);
+    const QFileInfoList entries =
+        dir.entryInfoList({QStringLiteral(".praxo-travail-*"), QStringLiteral(".praxo-*.partiel")},
+                          QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &e : entries) {
+        if (e.lastModified().secsTo(now) < 24 * 3600)
+            continue;
+        if (e.isDir())
+            QDir(e.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(e.absoluteFilePath());
+    }
+}
+
+void rotate(const QString &folder)
+{
+    const BackupHistory history(folder);
+    QList<QDateTime> taken;
+    QStringList files;
+    for (const QString &name :
+         QDir(folder).entryList({QStringLiteral("praxo-*") + backupSuffix()}, QDir::Files)) {
+        if (!isRotatedBackupName(name))
+            continue;
+        const auto when = backupFileTime(name);
+        if (!when)
+            continue;
+        taken << *when;
+        files << name;
+    }
+    for (const QString &name : backupsToRemove(taken, files))
+        QFile::remove(QDir(folder).filePath(name));
+}
+
+} // namespace
+
+BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &options)
+{
+    BackupOutcome outcome;
+    const QDateTime now = options.now.isValid() ? options.now : QDateTime::currentDateTime();
+    BackupRecord record;
+    record.when = now;
+    auto fail = [&](const QString &message, bool wasCancelled = false) {
+        outcome.message = message;
+        outcome.cancelled = wasCancelled;
+        record.message = message;
+        if (QDir(options.folder).exists())
+            BackupHistory(options.folder).append(record);
+        return outcome;
+    };
+    if (options.passphrase.isEmpty())
+        return fail(
+            QStringLiteral("Aucune sauvegarde n'a été écrite : la phrase de passe des sauvegardes n'est pas "
+                           "définie (« Paramètres » › « Sauvegarde... »)."));
+    if (!QDir().mkpath(options.folder) || !QFileInfo(options.folder).isWritable())
+        return fail(
+            QStringLiteral("Le dossier de sauvegarde « %1 » ne peut pas être écrit.").arg(options.folder));
+    removeLeftovers(options.folder, now);
+    QTemporaryDir work(tempWorkFolder(options.folder));
+    if (!work.isValid())
+        return fail(
+            QStringLiteral("Le dossier de sauvegarde « %1 » ne peut pas être écrit.").arg(options.folder));
+
+    Manifest manifest;
+    manifest.created = now.toUTC();
+    manifest.workstation = data::workstationName();
+    manifest.user = data::operatingSystemUser();
+    manifest.kind = options.kind;
+    manifest.source = source.url.describe();
+    QString dbFile;
+    QString error;
+    report(options.progress, 0, QStringLiteral("Copie de la base"));
+    if (source.url.engine == data::Engine::SQLite) {
+        manifest.engine = QStringLiteral("sqlite");
+        if (!QFileInfo::exists(source.url.path))
+            return fail(QStringLiteral("La base « %1 » est introuvable.").arg(source.url.path));
+        dbFile = QDir(work.path()).filePath(databaseEntrySqlite);
+        if (!snapshotSqlite(
+                source.url.path, dbFile,
+                [&](qint64 done, qint64 total) {
+                    report(options.progress, 0.3 * double(done) / double(qMax<qint64>(1, total)),
+                           QStringLiteral("Copie de la base"));
+                },
+                options.cancel, &error))
+            return fail(error, cancelled(options.cancel));
+        const auto counts = countSqlite(dbFile, &error);
+        if (!counts)
+            return fail(error);
+        manifest.counts = *counts;
+    } else {
+        manifest.engine = QStringLiteral("postgresql");
+        dbFile = QDir(work.path()).filePath(databaseEntryPg);
+        try {
+            data::Database db(source.url, source.serverPassword);
+            manifest.serverVersion = serverMajor(db);
+            const auto tool = findPgTool(QStringLiteral("pg_dump"), manifest.serverVersion, &error);
+            if (!tool)
+                return fail(error);
+            // The counts and the dump see the same instant: the dump takes this transaction's snapshot.
+            QSqlQuery q = db.query();
+            if (!q.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) ||
+                !q.exec(QStringLiteral("SELECT pg_export_snapshot()")) || !q.next())
+                return fail(QStringLiteral("Lecture de la base %1 impossible : %2")
+                                .arg(source.url.describe(), q.lastError().text()));
+            const QString snapshot = q.value(0).toString();
+            manifest.counts = countDatabase(db);
+            PgConnectionEnvironment env(source.url, source.serverPassword);
+            if (!env.ok())
+                return fail(QStringLiteral("Fichier de connexion temporaire impossible à écrire."));
+            const ProcessResult dumped =
+                runTool(tool->path,
+                        {QStringLiteral("--format=custom"), QStringLiteral("--compress=0"),
+                         QStringLiteral("--snapshot=") + snapshot, QStringLiteral("--file"), dbFile,
+                         QStringLiteral("--dbname"), source.url.dbName},
+                        env.environment(), options.cancel);
+            q.exec(QStringLiteral("COMMIT"));
+            if (!dumped.ok)
+                return fail(dumped.error, cancelled(options.cancel));
+        } catch (const data::DataError &e) {
+            return fail(e.message());
+        }
+        report(options.progress, 0.3, QStringLiteral("Copie de la base"));
+    }
+    manifest.databaseBytes = QFileInfo(dbFile).size();
+    const QStringList files = practiceFiles(
+        source.practiceFolder, source.url.engine == data::Engine::SQLite ? source.url.path : QString(),
+        options.folder);
+    for (const QString &f : files)
+        manifest.files << practicePrefix + f;
+    const bool withSettings = !source.settingsFile.isEmpty() && QFileInfo(source.settingsFile).isFile();
+    if (withSettings)
+        manifest.files << settingsEntry;
+
+    const QString finalName = backupFileName(now, options.kind);
+    const QString finalPath = QDir(options.folder).filePath(finalName);
+    const QString tempPath =
+        QDir(options.folder).filePath(QStringLiteral(".") + finalName + QStringLiteral(".partiel"));
+    {
+        QFile out(tempPath);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return fail(QStringLiteral("Impossible d'écrire « %1 » : %2").arg(tempPath, out.errorString()));
+        auto abandon = [&](const QString &message, bool wasCancelled = false) {
+            out.close();
+            QFile::remove(tempPath);
+            return fail(message, wasCancelled);
+        };
+        SealedWriter sealed(out);
+        if (!sealed.begin(options.passphrase, options.kdf))
+            return abandon(sealed.error());
+        ArchiveWriter archive(sealed);
+        const qint64 dbBytes = qMax<qint64>(1, manifest.databaseBytes);
+        if (!archive.beginEntry(EntryType::Manifest, QStringLiteral("manifeste.json")) ||
+            !archive.writeData(manifest.toJson()) || !archive.endEntry() ||
+            !archive.addFile(EntryType::Database, QFileInfo(dbFile).fileName(), dbFile, options.cancel,
+                             [&](qint64 done) {
+                                 report(options.progress, 0.3 + 0.3 * double(done) / double(dbBytes),
+                                        QStringLiteral("Écriture de la sauvegarde"));
+                             }))
+            return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(),
+                           archive.cancelled());
+        for (const QString &f : files)
+            if (!archive.addFile(EntryType::File, practicePrefix + f, QDir(source.practiceFolder).filePath(f),
+                                 options.cancel))
+                return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(),
+                               archive.cancelled());
+        if (withSettings &&
+            !archive.addFile(EntryType::File, settingsEntry, source.settingsFile, options.cancel))
+            return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(),
+                           archive.cancelled());
+        if (!archive.finish())
+            return abandon(archive.error());
+        if (!out.flush() || ::fsync(out.handle()) != 0)
+            return abandon(
+                QStringLiteral("Impossible d'écrire « %1 » : %2").arg(tempPath, out.errorString()));
+        out.close();
+    }
+    QFile::remove(dbFile);
+
+    // Only a backup read back whole counts.
+    const VerifyOutcome verified = [&] {
+        ScratchServer scratch{source.url, source.serverPassword};
+        return verifyBackup(
+            tempPath, options.passphrase, source.url.engine == data::Engine::PostgreSQL ? &scratch : nullptr,
+            options.cancel,
+            [&](double f, const QString &step) { report(options.progress, 0.6 + 0.4 * f, step); });
+    }();
+    if (!verified.ok) {
+        QFile::remove(tempPath);
+        return fail(
+            QStringLiteral("La sauvegarde écrite n'a pas pu être vérifiée ; elle n'est pas gardée. %1")
+                .arg(verified.message),
+            verified.failure == Failure::Cancelled);
+    }
+    if (!QFile::rename(tempPath, finalPath)) {
+        QFile::remove(tempPath);
+        return fail(QStringLiteral("Impossible de nommer la sauvegarde « %1 ».").arg(finalPath));
+    }
+    syncPath(options.folder);
+    outcome.written = true;
+    outcome.verified = true;
+    outcome.file = finalPath;
+    outcome.size = QFileInfo(finalPath).size();
+    outcome.counts = manifest.counts;
+    outcome.message = QStringLiteral("Sauvegarde vérifiée : %1 (%2 Mo). %3")
+                          .arg(finalPath)
+                          .arg(double(outcome.size) / (1024.0 * 1024.0), 0, 'f', 1)
+                          .arg(describeCounts(manifest.counts));
+    if (!verified.message.isEmpty())
+        outcome.message += QLatin1Char(' ') + verified.message;
+    record.file = finalName;
+    record.size = outcome.size;
+    record.verified = true;
+    record.counts = manifest.counts;
+    record.message = QStringLiteral("vérifiée");
+    QString historyError;
+    if (!BackupHistory(options.folder).append(record, &historyError))
+        outcome.message += QLatin1Char(' ') + historyError;
+    if (options.kind.isEmpty())
+        rotate(options.folder);
+    report(options.progress, 1, QStringLiteral("Sauvegarde terminée"));
+    return outcome;
+}
+
+VerifyOutcome verifyBackup(const QString &file, const QString &passphrase, const ScratchServer *scratch,
+                           const std::atomic<bool> *cancel, const Progress &progress)
+{
+    VerifyOutcome result;
+    // Beside the file (its size may not fit the system's temporary folder), else in the temporary folder.
+    auto work = std::make_unique<QTemporaryDir>(tempWorkFolder(QFileInfo(file).absolutePath()));
+    if (!work->isValid())
+        work = std::make_unique<QTemporaryDir>();
+    if (!work->isValid()) {
+        result.failure = Failure::Io;
+        result.message = QStringLiteral("Aucun dossier de travail pour vérifier la sauvegarde.");
+        return result;
+    }
+    Extracted x;
+    if (!extract(file, passphrase, work->path(), false, cancel, progress, 0, 0.6, x, result))
+        return result;
+    report(progress, 0.6, QStringLiteral("Contrôle de la base"));
+    checkExtracted(x, scratch, cancel, result);
+    report(progress, 1, QStringLiteral("Vérification terminée"));
+    return result;
+}
+
+RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, const RestoreOptions &options)
+{
+    RestoreOutcome outcome;
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        outcome.message = QStringLiteral("Aucun dossier de travail pour la restauration.");
+        return outcome;
+    }
+    VerifyOutcome checked;
+    Extracted x;
+    report(options.progress, 0, QStringLiteral("Vérification de la sauvegarde"));
+    if (!extract(file, options.passphrase, work.path(), true, nullptr, options.progress, 0, 0.4, x,
+                 checked)) {
+        outcome.message =
+            QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
+        return outcome;
+    }
+    const bool fromPg = x.manifest.engine == QLatin1String("postgresql");
+    if (fromPg && target.url.engine != data::Engine::PostgreSQL) {
+        outcome.message =
+            QStringLiteral("Restauration refusée, rien n'a été changé. Cette sauvegarde vient d'un serveur "
+                           "PostgreSQL : restaurez-la dans une base PostgreSQL, puis copiez-la avec "
+                           "--copy-database si besoin.");
+        return outcome;
+    }
+    const ScratchServer scratchServer{target.url, target.serverPassword};
+    std::unique_ptr<ScratchDatabase> scratch;
+    std::unique_ptr<data::Database> from;
+    try {
+        if (fromPg) {
+            // Checked by a test restore that then serves as the source of the copy.
+            if (!checkExtracted(x, nullptr, nullptr, checked)) {
+                outcome.message =
+                    QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
+                return outcome;
+            }
+            scratch = std::make_unique<ScratchDatabase>(scratchServer);
+            const auto tool =
+                findPgTool(QStringLiteral("pg_restore"), x.manifest.serverVersion, &checked.message);
+            if (!tool) {
+                outcome.message =
+                    QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
+                return outcome;
+            }
+            PgConnectionEnvironment env(scratch->url(), scratch->password());
+            const ProcessResult restored =
+                runTool(tool->path,
+                        {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                         QStringLiteral("--exit-on-error"), QStringLiteral("--dbname"), scratch->url().dbName,
+                         x.databaseFile},
+                        env.environment(), nullptr);
+            if (!restored.ok) {
+                outcome.message =
+                    QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(restored.error);
+                return outcome;
+            }
+            from = std::make_unique<data::Database>(scratch->url(), scratch->password());
+            const QString differ = compareCounts(x.manifest.counts, countDatabase(*from));
+            if (!differ.isEmpty()) {
+                outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. Les comptes "
+                                                 "d'enregistrements ne correspondent pas : %1.")
+                                      .arg(differ);
+                return outcome;
+            }
+        } else {
+            if (!checkExtracted(x, nullptr, nullptr, checked)) {
+                outcome.message =
+                    QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
+                return outcome;
+            }
+            data::DatabaseUrl url;
+            url.engine = data::Engine::SQLite;
+            url.path = x.databaseFile;
+            from = std::make_unique<data::Database>(url);
+        }
+        report(options.progress, 0.5, QStringLiteral("Restauration de la base"));
+
+        std::unique_ptr<data::Database> to =
+            std::make_unique<data::Database>(target.url, target.serverPassword);
+        to->createSchema(patients::practiceTables());
+        if (options.replace) {
+            // The practice being replaced is kept first, verified like any other backup.
+            BackupOptions before;
+            before.folder = options.backupFolder;
+            before.passphrase = options.passphrase;
+            before.kdf = options.kdf;
+            before.kind = QStringLiteral("avant-restauration");
+            before.now = options.now;
+            const BackupOutcome kept = takeBackup(target, before);
+            if (!kept.verified) {
+                outcome.message =
+                    QStringLiteral("Restauration refusée, rien n'a été changé : la sauvegarde de la "
+                                   "pratique actuelle a échoué. %1")
+                        .arg(kept.message);
+                return outcome;
+            }
+            outcome.backupBefore = kept.file;
+        }
+        data::CopyOptions copy;
+        copy.replace = options.replace;
+        copy.journalAction = data::journal::restore();
+        copy.journalDetail =
+            QStringLiteral("sauvegarde %1 du %2")
+                .arg(QFileInfo(file).fileName(),
+                     x.manifest.created.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+        QString log;
+        QTextStream out(&log);
+        const data::CopyReport r = data::copyDatabase(*from, *to, patients::practiceTables(), copy, out);
+        if (!r.ok) {
+            outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(r.message);
+            return outcome;
+        }
+    } catch (const data::DataError &e) {
+        outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(e.message());
+        return outcome;
+    }
+    report(options.progress, 0.9, QStringLiteral("Restauration des fichiers du cabinet"));
+
+    // The practice's files: put back those missing, and with `replace` those that differ (the backup taken
+    // just before holds the replaced ones).
+    int written = 0, kept = 0;
+    QStringList failed;
+    for (auto it = x.files.cbegin(); it != x.files.cend(); ++it) {
+        QString dest;
+        if (it.key() == settingsEntry)
+            dest = target.settingsFile;
+        else if (it.key().startsWith(practicePrefix))
+            dest = safeTarget(target.practiceFolder, it.key().mid(practicePrefix.size()));
+        if (dest.isEmpty())
+            continue;
+        if (QFileInfo::exists(dest) && (!options.replace || it.key() == settingsEntry)) {
+            ++kept;
+            continue;
+        }
+        QDir().mkpath(QFileInfo(dest).absolutePath());
+        QFile src(it.value());
+        QSaveFile out(dest);
+        if (!src.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
+            out.write(src.readAll()) < 0 || !out.commit()) {
+            failed << dest;
+            continue;
+        }
+        ++written;
+    }
+    outcome.ok = true;
+    outcome.message =
+        QStringLiteral("Restauration terminée depuis « %1 » (%2). %3 fichiers du cabinet remis en place")
+            .arg(QFileInfo(file).fileName(), describeCounts(x.manifest.counts))
+            .arg(written);
+    if (kept > 0)
+        outcome.message += QStringLiteral(", %1 déjà présents gardés").arg(kept);
+    outcome.message += QLatin1Char('.');
+    if (!failed.isEmpty())
+        outcome.message +=
+            QStringLiteral(" Fichiers non écrits : %1.").arg(failed.join(QStringLiteral(", ")));
+    if (!outcome.backupBefore.isEmpty())
+        outcome.message +=
+            QStringLiteral(" La pratique remplacée est sauvegardée dans « %1 ».").arg(outcome.backupBefore);
+    report(options.progress, 1, QStringLiteral("Restauration terminée"));
+    return outcome;
+}
+
+} // namespace praxo::backup

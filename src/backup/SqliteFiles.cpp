@@ -1,0 +1,162 @@
+// Online copy, integrity check and counts, through SQLite's own interface on connections of their own.
+#include "SqliteFiles.h"
+
+#include "data/Database.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <sqlite3.h>
+
+namespace praxo::backup {
+namespace {
+
+// Closes the connection however the caller leaves.
+struct Connection
+{
+    sqlite3 *db = nullptr;
+    ~Connection()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+    QString error() const
+    {
+        return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("mémoire insuffisante");
+    }
+    bool exec(const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+};
+
+bool open(Connection &c, const QString &file, int flags, QString *error)
+{
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &c.db, flags, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("Impossible d'ouvrir « %1 » : %2").arg(file, c.error());
+        return false;
+    }
+    sqlite3_busy_timeout(c.db, 10000);
+    return true;
+}
+
+} // namespace
+
+bool snapshotSqlite(const QString &source, const QString &target,
+                    const std::function<void(qint64, qint64)> &progress, const std::atomic<bool> *cancel,
+                    QString *error)
+{
+    Connection src, dst;
+    // Read-write only because a database in WAL mode needs its shared-memory file; nothing is written.
+    if (!open(src, source, SQLITE_OPEN_READWRITE, error))
+        return false;
+    // The read transaction holds one instant of the database for the whole copy: writers of other
+    // workstations carry on (WAL) and the copy never starts over.
+    if (!src.exec("BEGIN") || !src.exec("SELECT count(*) FROM sqlite_master")) {
+        if (error)
+            *error = QStringLiteral("La base « %1 » ne peut pas être lue : %2").arg(source, src.error());
+        return false;
+    }
+    QFile::remove(target);
+    if (!open(dst, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error))
+        return false;
+    // A scratch copy: its durability comes from the backup file written afterwards.
+    dst.exec("PRAGMA journal_mode=OFF");
+    dst.exec("PRAGMA synchronous=OFF");
+    sqlite3_backup *b = sqlite3_backup_init(dst.db, "main", src.db, "main");
+    if (!b) {
+        if (error)
+            *error = QStringLiteral("Copie de la base impossible : %1").arg(dst.error());
+        return false;
+    }
+    int rc = SQLITE_OK;
+    for (;;) {
+        if (cancel && cancel->load()) {
+            sqlite3_backup_finish(b);
+            if (error)
+                *error = QStringLiteral("Sauvegarde annulée.");
+            return false;
+        }
+        rc = sqlite3_backup_step(b, 1024);
+        if (progress)
+            progress(sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b), sqlite3_backup_pagecount(b));
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            QThread::msleep(20);
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            break;
+    }
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = QStringLiteral("Copie de la base « %1 » interrompue : %2")
+                         .arg(source, QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+    src.exec("COMMIT");
+    return true;
+}
+
+bool checkSqliteIntegrity(const QString &file, QString *error)
+{
+    Connection c;
+    if (!open(c, file, SQLITE_OPEN_READONLY, error))
+        return false;
+    c.exec("PRAGMA cache_size=-131072");
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(c.db, "PRAGMA integrity_check(20)", -1, &st, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("Contrôle d'intégrité impossible : %1").arg(c.error());
+        return false;
+    }
+    QStringList lines;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = QStringLiteral("Contrôle d'intégrité impossible : %1").arg(c.error());
+        return false;
+    }
+    if (lines == QStringList{QStringLiteral("ok")})
+        return true;
+    if (error)
+        *error = QStringLiteral("Le contrôle d'intégrité de la base a échoué : %1")
+                     .arg(lines.join(QStringLiteral("; ")));
+    return false;
+}
+
+std::optional<Counts> countSqlite(const QString &file, QString *error)
+{
+    Connection c;
+    if (!open(c, file, SQLITE_OPEN_READONLY, error))
+        return std::nullopt;
+    Counts counts;
+    for (const QString &table : countedTables()) {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql =
+            QStringLiteral("SELECT COUNT(*) FROM %1").arg(data::Database::quote(table)).toUtf8();
+        if (sqlite3_prepare_v2(c.db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            // A database older than one of the tables (the journal) simply lacks it.
+            if (c.error().startsWith(QLatin1String("no such table")))
+                continue;
+            if (error)
+                *error = QStringLiteral("Lecture de %1 impossible : %2").arg(table, c.error());
+            return std::nullopt;
+        }
+        if (sqlite3_step(st) == SQLITE_ROW)
+            counts.insert(table, sqlite3_column_int64(st, 0));
+        const int rc = sqlite3_finalize(st);
+        if (rc != SQLITE_OK) {
+            if (error)
+                *error = QStringLiteral("Lecture de %1 impossible : %2").arg(table, c.error());
+            return std::nullopt;
+        }
+    }
+    return counts;
+}
+
+} // namespace praxo::backup

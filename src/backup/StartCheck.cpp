@@ -1,0 +1,100 @@
+// The start-up look at the practice database.
+#include "StartCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace praxo::backup {
+namespace {
+
+// Opens the file read-only and reads its schema: "file is not a database" and its kin, in SQLite's words.
+QString sqliteOpenProblem(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    QString problem;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        problem = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+    } else if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+               SQLITE_OK) {
+        problem = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_close_v2(db);
+    return problem;
+}
+
+QString frenchProblem(const QString &sqlite)
+{
+    if (sqlite.contains(QLatin1String("not a database")))
+        return QStringLiteral("ce fichier n'est pas (ou plus) une base de données lisible");
+    if (sqlite.contains(QLatin1String("malformed")))
+        return QStringLiteral("la base de données est endommagée");
+    if (sqlite.contains(QLatin1String("unable to open")) || sqlite.contains(QLatin1String("permission")))
+        return QStringLiteral("le fichier ne peut pas être ouvert (droits d'accès, disque)");
+    if (sqlite.contains(QLatin1String("locked")) || sqlite.contains(QLatin1String("busy")))
+        return QStringLiteral("la base est bloquée par un autre programme");
+    return QStringLiteral("erreur de SQLite : %1").arg(sqlite);
+}
+
+QString backupOffer(const StartCheck &c)
+{
+    if (!c.lastBackup)
+        return QStringLiteral("Aucune sauvegarde vérifiée n'a été trouvée dans « %1 ».");
+    return QStringLiteral("La dernière sauvegarde vérifiée date du %1 : « %2 ».\nPour la restaurer : praxo32 "
+                          "--restore \"%2\"")
+        .arg(c.lastBackup->when.toString(QStringLiteral("dd/MM/yyyy à HH:mm")), c.lastBackupPath);
+}
+
+} // namespace
+
+StartCheck checkPracticeAtStart(const data::DatabaseUrl &url, const QString &lastOpened,
+                                const QString &backupFolder)
+{
+    StartCheck c;
+    if (url.engine != data::Engine::SQLite)
+        return c;
+    const BackupHistory history(backupFolder);
+    c.lastBackup = history.lastVerified();
+    if (c.lastBackup)
+        c.lastBackupPath = history.pathOf(*c.lastBackup);
+    const bool backupsExist =
+        c.lastBackup.has_value() ||
+        !QDir(backupFolder).entryList({QStringLiteral("praxo-*.praxosav")}, QDir::Files).isEmpty();
+    const QFileInfo file(url.path);
+    if (!file.exists()) {
+        if (lastOpened.isEmpty() && !backupsExist) {
+            c.state = StartState::New;
+            return c;
+        }
+        c.state = StartState::Missing;
+        QString why;
+        if (!lastOpened.isEmpty())
+            why = QStringLiteral("Ce poste a déjà ouvert la base du cabinet (%1).")
+                      .arg(data::DatabaseUrl::parse(lastOpened).describe());
+        else
+            why = QStringLiteral("Des sauvegardes du cabinet existent dans « %1 ».").arg(backupFolder);
+        c.message =
+            QStringLiteral("La base de données du cabinet « %1 » est introuvable. %2\n\n"
+                           "Si elle se trouve sur un disque ou un dossier réseau, vérifiez qu'il est branché "
+                           "ou monté, ou choisissez la bonne base (option --database ou « Paramètres » › "
+                           "« Base de données... »).\n%3")
+                .arg(url.path, why, backupOffer(c).arg(backupFolder));
+        return c;
+    }
+    const QString problem = sqliteOpenProblem(url.path);
+    if (problem.isEmpty())
+        return c;
+    c.state = StartState::Damaged;
+    c.message =
+        QStringLiteral("La base de données du cabinet « %1 » ne peut pas être ouverte : %2.\n\n"
+                       "Ne la supprimez pas et n'y écrivez rien : gardez-en une copie. Restaurez la dernière "
+                       "sauvegarde dans une nouvelle base (après avoir mis ce fichier de côté), ou faites "
+                       "examiner le fichier.\n%3")
+            .arg(url.path, frenchProblem(problem), backupOffer(c).arg(backupFolder));
+    return c;
+}
+
+} // namespace praxo::backup

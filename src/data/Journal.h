@@ -1,0 +1,122 @@
+// The journal of changes: an append-only table saying who changed which patient record, when and how.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace praxo::data {
+
+class Database;
+struct TableDef;
+
+inline QString journalTableName()
+{
+    return QStringLiteral("JOURNAL");
+}
+
+// What a journal row records.
+namespace journal {
+inline QString creation()
+{
+    return QStringLiteral("création");
+}
+inline QString modification()
+{
+    return QStringLiteral("modification");
+}
+inline QString append()
+{
+    return QStringLiteral("ajout");
+}
+inline QString deletion()
+{
+    return QStringLiteral("suppression");
+}
+inline QString import()
+{
+    return QStringLiteral("import");
+}
+inline QString restore()
+{
+    return QStringLiteral("restauration");
+}
+inline QString merge()
+{
+    return QStringLiteral("fusion");
+}
+} // namespace journal
+
+// One row. Lengths are in characters (code points, as SQL's length() counts them) and -1 when not a text.
+// The hash is the SHA-256 of the UTF-8 text: of the whole new value, except for an append ("ajout"), where
+// it is the hash of the appended text alone, so that an append done by the engine itself costs no re-read
+// of the memo (its lengths come from length() of the stored field and of the appended text).
+struct JournalEntry
+{
+    QString reference; // unique across workstations and copies
+    QDateTime when;    // UTC
+    QString workstation;
+    QString user;
+    QString action;
+    QString table; // the table's file name ("CONSULT.DB")
+    QVariant fileNumber;
+    QString field;
+    qint64 lengthBefore = -1;
+    qint64 lengthAfter = -1;
+    QString hash;
+    QString detail;
+};
+
+// This computer's host name and the login name of the account running the program, found once.
+QString workstationName();
+QString operatingSystemUser();
+
+// The journal's designed columns, in table order (copies name them).
+QStringList journalColumns();
+
+qint64 characterCount(const QString &text);
+QString textHash(const QString &text);
+
+// Creates the table, its indexes and the triggers that refuse any UPDATE or DELETE of its rows (on both
+// engines; TRUNCATE too on PostgreSQL). Runs inside the caller's write transaction; idempotent.
+void createJournal(Database &db);
+
+// The writer the data layer uses inside the transaction of each change.
+class Journal
+{
+public:
+    explicit Journal(Database &db);
+
+    // False on a database whose schema predates the journal (nothing is written there).
+    bool enabled();
+    void setEnabled(bool on)
+    {
+        m_known = true;
+        m_enabled = on;
+    }
+
+    // A change of one record: `before` and `after` hold the table's designed fields; `fields` the indexes
+    // of those that changed (or were given, for a creation).
+    void recordChange(const TableDef &def, const QString &action, const QList<int> &fields,
+                      const QVariantList &before, const QVariantList &after);
+    void recordDeletion(const TableDef &def, const QVariant &fileNumber);
+    // One row per record of the table, written by the engine: an import or a restore of thousands of
+    // records costs one statement.
+    void recordEveryRecord(const TableDef &def, const QString &action, const QString &detail);
+    // One row of its own (a merge of two records, a whole-table event).
+    void record(JournalEntry entry);
+    // Newest first.
+    QList<JournalEntry> forFileNumber(double fileNumber, int limit = 5000);
+
+private:
+    void insert(const QList<JournalEntry> &entries);
+    JournalEntry stamped() const;
+
+    Database &m_db;
+    bool m_known = false;
+    bool m_enabled = false;
+};
+
+} // namespace praxo::data

@@ -1,0 +1,598 @@
+// Backups of a whole practice on both engines: written, verified, refused when damaged, restored identical.
+#include "TestEnvironment.h"
+#include "backup/BackupCommand.h"
+#include "backup/BackupHistory.h"
+#include "backup/BackupSettings.h"
+#include "backup/PracticeBackup.h"
+#include "backup/StartCheck.h"
+#include "data/Database.h"
+#include "data/Journal.h"
+#include "data/Table.h"
+#include "patients/PracticeSchema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace praxo;
+using data::Engine;
+
+namespace {
+
+QStringList dumpTable(data::Database &db, const data::TableDef &def)
+{
+    QStringList cols;
+    for (const auto &f : def.fields)
+        cols << data::Database::quote(f.name);
+    QSqlQuery q = db.query();
+    q.exec(QStringLiteral("SELECT %1 FROM %2")
+               .arg(cols.join(QStringLiteral(", ")), data::Database::quote(def.name)));
+    QStringList rows;
+    while (q.next()) {
+        QStringList v;
+        for (int i = 0; i < cols.size(); ++i)
+            v << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
+        rows << v.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return rows;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+qint64 countRows(data::Database &db, const QString &table)
+{
+    QSqlQuery q = db.query();
+    q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(data::Database::quote(table)));
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+const QString passphrase = QStringLiteral("cheval agrafe pile 2025");
+
+} // namespace
+
+class BackupTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BackupTest(Engine engine) : m_engine(engine) {}
+
+private:
+    Engine m_engine;
+    std::unique_ptr<test::TemporaryHome> m_home;
+    QString m_url;
+
+    backup::PracticeSource source() const
+    {
+        return {data::DatabaseUrl::parse(m_url), QString(), m_home->practice(),
+                m_home->config() + QStringLiteral("/Praxo/praxo32.ini")};
+    }
+    backup::BackupOptions options(const QString &folder) const
+    {
+        backup::BackupOptions o;
+        o.folder = folder;
+        o.passphrase = passphrase;
+        o.kdf = backup::KdfParams::quick();
+        return o;
+    }
+    QString folder() const { return m_home->path() + QStringLiteral("/sauvegardes"); }
+
+    // Two patients with records in every per-patient table, memos with accents and many lines, the word
+    // lists.
+    void fillPractice()
+    {
+        data::Database db(data::DatabaseUrl::parse(m_url));
+        data::Table who(db, patients::practiceTable(patients::tables::Donnees));
+        who.open();
+        for (int n = 1; n <= 3; ++n) {
+            who.insert();
+            who.setValue(QStringLiteral("Nom"), QStringLiteral("Lefèvre%1").arg(n));
+            who.setValue(QStringLiteral("Prénom"), QStringLiteral("Zoé"));
+            who.setValue(QStringLiteral("NomPrénom"), QStringLiteral("LEFÈVRE%1 Zoé").arg(n));
+            who.setValue(patients::FileNumber, double(n));
+            who.setValue(QStringLiteral("Année"), 1950.0 + n);
+            who.setValue(QStringLiteral("Adresse"), QStringLiteral("12, rue de l'Église\n75011 Paris"));
+            who.post();
+        }
+        data::Table consult(db, patients::practiceTable(patients::tables::Consult));
+        consult.open();
+        for (int n = 1; n <= 2; ++n) {
+            consult.insert();
+            consult.setValue(patients::FileNumber, double(n));
+            consult.setValue(
+                QStringLiteral("Consultation"),
+                QStringLiteral("12/03/2024 : toux fébrile, « crépitants » base droite.\n").repeated(200 * n));
+            consult.post();
+        }
+        data::Table words(db, patients::practiceTable(patients::tables::MotsMed));
+        words.open();
+        words.insert();
+        words.setValue(QStringLiteral("Mots"), QStringLiteral("érythème"));
+        words.post();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        if (m_engine == Engine::PostgreSQL && test::postgresAdminUrl().isEmpty())
+            QSKIP("PRAXO_TEST_PG_URL is not set");
+        m_home = std::make_unique<test::TemporaryHome>();
+        QDir().mkpath(m_home->practice());
+        m_url = test::freshDatabaseUrl(m_engine, m_home->practice(), QStringLiteral("tst_backup"));
+        if (m_engine == Engine::SQLite)
+            m_url = QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite");
+        data::Database db(data::DatabaseUrl::parse(m_url));
+        db.createSchema(patients::practiceTables());
+    }
+
+    void cleanup() { m_home.reset(); }
+
+    void backupThenRestore_givesIdenticalRowsAndFiles()
+    {
+        fillPractice();
+        writeFile(m_home->practice() + QStringLiteral("/Certif/certificat école.txt"),
+                  "Certificat\xc3\xa9\n");
+        writeFile(m_home->practice() + QStringLiteral("/hprim.ini"), "[HPRIM]\nDossier=Bilan\n");
+        writeFile(source().settingsFile, "[Praxo 32]\nCouleur=1\n");
+
+        const backup::BackupOutcome b = backup::takeBackup(source(), options(folder()));
+        QVERIFY2(b.verified, qPrintable(b.message));
+        QCOMPARE(b.counts.value(patients::tables::Donnees), 3);
+        QCOMPARE(b.counts.value(patients::tables::Consult), 2);
+        QVERIFY(b.counts.value(data::journalTableName()) > 0);
+        // Nothing of the database is readable in the file.
+        QFile f(b.file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray raw = f.readAll();
+        QVERIFY(!raw.contains("crépitants") && !raw.contains("LEF") && !raw.contains("SQLite format"));
+        // The history says so.
+        const auto last = backup::BackupHistory(folder()).lastVerified();
+        QVERIFY(last.has_value());
+        QCOMPARE(last->file, QFileInfo(b.file).fileName());
+        QCOMPARE(last->counts, b.counts);
+
+        // Into a new practice elsewhere.
+        test::TemporaryHome other;
+        const QString otherUrl =
+            m_engine == Engine::SQLite
+                ? QStringLiteral("sqlite:") + other.path() + QStringLiteral("/restored.sqlite")
+                : test::freshDatabaseUrl(m_engine, other.path(), QStringLiteral("tst_backup_restored"));
+        backup::PracticeSource target{data::DatabaseUrl::parse(otherUrl), QString(), other.practice(),
+                                      other.config() + QStringLiteral("/Praxo/praxo32.ini")};
+        backup::RestoreOptions ro;
+        ro.passphrase = passphrase;
+        ro.kdf = backup::KdfParams::quick();
+        const backup::RestoreOutcome r = backup::restoreBackup(b.file, target, ro);
+        QVERIFY2(r.ok, qPrintable(r.message));
+
+        data::Database a(data::DatabaseUrl::parse(m_url));
+        data::Database c(data::DatabaseUrl::parse(otherUrl));
+        for (const auto &def : patients::practiceTables())
+            QCOMPARE(dumpTable(c, def), dumpTable(a, def));
+        // Every journal row came along, and each restored patient record says it was restored.
+        QSqlQuery q = c.query();
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Action\" = 'restauration'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toLongLong(), 3 + 2);
+        QCOMPARE(countRows(c, data::journalTableName()), countRows(a, data::journalTableName()) + 5);
+
+        QFile cert(other.practice() + QStringLiteral("/Certif/certificat école.txt"));
+        QVERIFY(cert.open(QIODevice::ReadOnly));
+        QCOMPARE(cert.readAll(), QByteArray("Certificat\xc3\xa9\n"));
+        QVERIFY(QFileInfo::exists(other.practice() + QStringLiteral("/hprim.ini")));
+        QVERIFY(QFileInfo::exists(target.settingsFile));
+        // The database itself is not among the practice's files.
+        QVERIFY(!QFileInfo::exists(other.practice() + QStringLiteral("/praxo.sqlite")));
+    }
+
+    void damagedFile_isRefusedAndNothingChanges_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("octet inversé au milieu") << "flip" << int(backup::Failure::Damaged);
+        QTest::newRow("fichier tronqué") << "truncate" << int(backup::Failure::Truncated);
+        QTest::newRow("fin coupée d'un bloc") << "cut-last" << int(backup::Failure::Truncated);
+        QTest::newRow("mauvaise phrase de passe") << "passphrase" << int(backup::Failure::WrongPassphrase);
+        QTest::newRow("pas une sauvegarde") << "other" << int(backup::Failure::NotABackup);
+    }
+    void damagedFile_isRefusedAndNothingChanges()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, failure);
+        fillPractice();
+        const backup::BackupOutcome b = backup::takeBackup(source(), options(folder()));
+        QVERIFY2(b.verified, qPrintable(b.message));
+        QFile f(b.file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        QString phrase = passphrase;
+        if (damage == QLatin1String("flip"))
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+        if (damage == QLatin1String("truncate"))
+            bytes.truncate(bytes.size() / 2);
+        if (damage == QLatin1String("cut-last"))
+            bytes.chop(1);
+        if (damage == QLatin1String("passphrase"))
+            phrase = QStringLiteral("cheval agrafe pile 2024");
+        if (damage == QLatin1String("other"))
+            bytes = "SQLite format 3" + bytes.mid(15);
+        f.resize(0);
+        f.seek(0);
+        f.write(bytes);
+        f.close();
+
+        const backup::VerifyOutcome v = backup::verifyBackup(b.file, phrase);
+        QVERIFY(!v.ok);
+        QCOMPARE(int(v.failure), failure);
+        QVERIFY2(!v.message.isEmpty(), "the doctor is told why");
+
+        // A restore over the practice is refused before anything changes.
+        data::Database db(data::DatabaseUrl::parse(m_url));
+        const QStringList before = dumpTable(db, patients::practiceTable(patients::tables::Consult));
+        const qint64 journalBefore = countRows(db, data::journalTableName());
+        backup::RestoreOptions ro;
+        ro.passphrase = phrase;
+        ro.replace = true;
+        ro.backupFolder = folder();
+        ro.kdf = backup::KdfParams::quick();
+        const backup::RestoreOutcome r = backup::restoreBackup(b.file, source(), ro);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.startsWith(QStringLiteral("Restauration refusée, rien n'a été changé.")),
+                 qPrintable(r.message));
+        QCOMPARE(dumpTable(db, patients::practiceTable(patients::tables::Consult)), before);
+        QCOMPARE(countRows(db, data::journalTableName()), journalBefore);
+        QVERIFY(r.backupBefore.isEmpty());
+    }
+
+    void restoreReplace_keepsTheReplacedPracticeFirst()
+    {
+        fillPractice();
+        const backup::BackupOutcome b = backup::takeBackup(source(), options(folder()));
+        QVERIFY2(b.verified, qPrintable(b.message));
+        {
+            // The practice changes after the backup.
+            data::Database db(data::DatabaseUrl::parse(m_url));
+            data::Table who(db, patients::practiceTable(patients::tables::Donnees));
+            who.open();
+            QVERIFY(who.locate(patients::FileNumber, 1.0));
+            who.remove();
+        }
+        backup::RestoreOptions ro;
+        ro.passphrase = passphrase;
+        ro.kdf = backup::KdfParams::quick();
+        const backup::RestoreOutcome refused = backup::restoreBackup(b.file, source(), ro);
+        QVERIFY2(!refused.ok, "a practice that holds patients is not replaced without being asked to");
+
+        ro.replace = true;
+        ro.backupFolder = folder();
+        ro.now = QDateTime::currentDateTime().addSecs(5);
+        const backup::RestoreOutcome r = backup::restoreBackup(b.file, source(), ro);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QVERIFY(r.backupBefore.endsWith(QStringLiteral("-avant-restauration.praxosav")));
+        const backup::VerifyOutcome kept = backup::verifyBackup(r.backupBefore, passphrase);
+        QVERIFY2(kept.ok, qPrintable(kept.message));
+        QCOMPARE(kept.manifest.counts.value(patients::tables::Donnees), 2);
+
+        data::Database db(data::DatabaseUrl::parse(m_url));
+        QCOMPARE(countRows(db, patients::tables::Donnees), 3);
+        // The deletion made after the backup stays in the journal: nothing removes its rows.
+        QSqlQuery q = db.query();
+        q.exec(QStringLiteral(
+            "SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Action\" = 'suppression' AND \"N°Dossier\" = 1"));
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toLongLong() >= 1);
+    }
+
+    void killedBackup_leavesEarlierBackupsIntact()
+    {
+        fillPractice();
+        {
+            // Enough to write for a while.
+            data::Database db(data::DatabaseUrl::parse(m_url));
+            data::Table archive(db, patients::practiceTable(patients::tables::Arch));
+            archive.open();
+            for (int n = 1; n <= 3; ++n) {
+                archive.insert();
+                archive.setValue(patients::FileNumber, double(n));
+                QString text;
+                for (int line = 0; line < 60000; ++line)
+                    text += QStringLiteral("%1 : examen normal, tension 12/8.\n").arg(line * n);
+                archive.setValue(QStringLiteral("Consultation"), text);
+                archive.post();
+            }
+        }
+        const backup::BackupOutcome first = backup::takeBackup(source(), options(folder()));
+        QVERIFY2(first.verified, qPrintable(first.message));
+        const QStringList before = QDir(folder()).entryList({QStringLiteral("*.praxosav")}, QDir::Files);
+
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            // A second backup in another process, killed while it writes.
+            QProcess child;
+            QStringList args{QStringLiteral("--backup-worker"), m_url, m_home->practice(), folder()};
+            child.start(QCoreApplication::applicationFilePath(), args);
+            QVERIFY(child.waitForStarted());
+            QElapsedTimer t;
+            t.start();
+            bool seen = false;
+            while (!seen && t.elapsed() < 30000 && child.state() == QProcess::Running) {
+                seen = !QDir(folder())
+                            .entryList({QStringLiteral(".praxo-*.partiel")}, QDir::Files | QDir::Hidden)
+                            .isEmpty();
+                if (!seen)
+                    QThread::msleep(2);
+            }
+            QVERIFY2(seen, "the child began writing");
+            QThread::msleep(attempt * 40);
+            ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished();
+        }
+        // The earlier backup is still there, readable and verified; no half-written file has a backup's name.
+        QCOMPARE(QDir(folder()).entryList({QStringLiteral("*.praxosav")}, QDir::Files), before);
+        const backup::VerifyOutcome v = backup::verifyBackup(first.file, passphrase);
+        QVERIFY2(v.ok, qPrintable(v.message));
+        QCOMPARE(backup::BackupHistory(folder()).lastVerified()->file, QFileInfo(first.file).fileName());
+        // And the next backup goes through.
+        backup::BackupOptions o = options(folder());
+        o.now = QDateTime::currentDateTime().addSecs(3);
+        const backup::BackupOutcome next = backup::takeBackup(source(), o);
+        QVERIFY2(next.verified, qPrintable(next.message));
+    }
+
+    void cancelledBackup_keepsNothingNew()
+    {
+        fillPractice();
+        std::atomic<bool> cancel{false};
+        backup::BackupOptions o = options(folder());
+        o.cancel = &cancel;
+        o.progress = [&](double f, const QString &) {
+            if (f > 0.35)
+                cancel = true;
+        };
+        const backup::BackupOutcome b = backup::takeBackup(source(), o);
+        QVERIFY(!b.verified);
+        QVERIFY(b.cancelled);
+        QVERIFY(
+            QDir(folder()).entryList({QStringLiteral("*.praxosav*")}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!backup::BackupHistory(folder()).lastVerified().has_value());
+    }
+
+    void command_storesOnlyTheCheckAndRefusesAnotherPassphrase()
+    {
+        if (m_engine != Engine::SQLite)
+            QSKIP("the command is the same on both engines");
+        fillPractice();
+        QString given = QStringLiteral("court");
+        backup::CommandContext c{m_url,
+                                 QString(),
+                                 m_home->practice(),
+                                 source().settingsFile,
+                                 [&](const QString &) { return std::optional<QString>(given); },
+                                 [](const QString &) { return QString(); }};
+        QString log;
+        QTextStream out(&log);
+        QCOMPARE(backup::runBackupCommand(c, folder(), out), 1);
+        QVERIFY2(log.contains(QStringLiteral("au moins 10 caractères")), qPrintable(log));
+
+        given = passphrase;
+        QCOMPARE(backup::runBackupCommand(c, folder(), out), 0);
+        QFile ini(source().settingsFile);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray settings = ini.readAll();
+        QVERIFY2(!settings.contains(passphrase.toUtf8()) && !settings.contains("cheval"),
+                 settings.constData());
+        QVERIFY(settings.contains("$argon2id$"));
+
+        given = QStringLiteral("une autre phrase de passe");
+        log.clear();
+        QCOMPARE(backup::runBackupCommand(c, folder(), out), 1);
+        QVERIFY2(log.contains(QStringLiteral("ce n'est pas la phrase de passe")), qPrintable(log));
+    }
+};
+
+class RotationTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keepsDailyWeeklyMonthly_data()
+    {
+        QTest::addColumn<int>("everyHours");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("kept");
+        // One a day for two years: 7 days, then the 2 weeks and 11 months they do not already cover.
+        QTest::newRow("quotidienne, deux ans") << 24 << 730 << 7 + 2 + 11;
+        // Several a day: only the newest of each day counts; these 10 days lie in two weeks of one month.
+        QTest::newRow("trois par jour, dix jours") << 8 << 10 << 7;
+        // Days without a backup do not count: the 7 newest Wednesdays, then 10 more months.
+        QTest::newRow("une par semaine, un an") << 24 * 7 << 365 << 7 + 10;
+        QTest::newRow("deux jours seulement") << 24 << 2 << 2;
+    }
+    void keepsDailyWeeklyMonthly()
+    {
+        QFETCH(int, everyHours);
+        QFETCH(int, days);
+        QFETCH(int, kept);
+        // The clock: backups taken at fixed times, newest on Wednesday 18 June 2025.
+        const QDateTime newest(QDate(2025, 6, 18), QTime(19, 0));
+        QList<QDateTime> taken;
+        QStringList files;
+        for (QDateTime t = newest; t > newest.addDays(-days); t = t.addSecs(-3600 * everyHours)) {
+            taken << t;
+            files << backup::backupFileName(t);
+        }
+        const QStringList removed = backup::backupsToRemove(taken, files);
+        QCOMPARE(files.size() - removed.size(), kept);
+        QVERIFY2(!removed.contains(backup::backupFileName(newest)), "the newest is always kept");
+        // Each of the last 7 days with a backup keeps its newest.
+        for (int d = 0; d < qMin(days, 7); ++d) {
+            QDateTime newestOfDay;
+            for (const QDateTime &t : taken)
+                if (t.date() == newest.date().addDays(-d) && (!newestOfDay.isValid() || t > newestOfDay))
+                    newestOfDay = t;
+            if (newestOfDay.isValid())
+                QVERIFY(!removed.contains(backup::backupFileName(newestOfDay)));
+        }
+    }
+
+    void oldBackups_areSaidAfterThreeDays_data()
+    {
+        QTest::addColumn<int>("hoursAgo");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("hier") << 24 << true << false;
+        QTest::newRow("trois jours pile") << 72 << true << false;
+        QTest::newRow("trois jours et une heure") << 73 << true << true;
+        QTest::newRow("ancienne mais non vérifiée") << 24 * 30 << false << false;
+    }
+    void oldBackups_areSaidAfterThreeDays()
+    {
+        QFETCH(int, hoursAgo);
+        QFETCH(bool, verified);
+        QFETCH(bool, told);
+        QTemporaryDir dir;
+        const QDateTime now(QDate(2025, 6, 18), QTime(19, 0));
+        backup::BackupRecord r;
+        r.when = now.addSecs(-3600 * hoursAgo);
+        r.file = backup::backupFileName(r.when);
+        r.verified = verified;
+        QFile f(dir.filePath(r.file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const backup::BackupHistory history(dir.path());
+        QVERIFY(history.append(r));
+        const QString notice = backup::oldBackupNotice(history, now);
+        QCOMPARE(!notice.isEmpty(), told);
+        if (told)
+            QVERIFY2(notice.contains(r.when.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(notice));
+        // No backup at all: nothing is said (no practice has a backup before its first one).
+        QVERIFY(backup::oldBackupNotice(backup::BackupHistory(dir.filePath(QStringLiteral("vide"))), now)
+                    .isEmpty());
+    }
+
+    void namesBeforeARestoreAreNeverRotated()
+    {
+        const QDateTime t(QDate(2025, 1, 2), QTime(8, 30, 5));
+        QCOMPARE(backup::backupFileName(t), QStringLiteral("praxo-2025-01-02-083005.praxosav"));
+        QVERIFY(backup::isRotatedBackupName(backup::backupFileName(t)));
+        QVERIFY(
+            !backup::isRotatedBackupName(backup::backupFileName(t, QStringLiteral("avant-restauration"))));
+        QCOMPARE(backup::backupFileTime(backup::backupFileName(t)).value(), t);
+    }
+};
+
+class StartCheckTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void practiceThatWillNotOpen_isNeverReplacedSilently_data()
+    {
+        QTest::addColumn<QString>("database"); // "absent", "valid", "garbage", "empty-file"
+        QTest::addColumn<bool>("openedBefore");
+        QTest::addColumn<bool>("withBackup");
+        QTest::addColumn<int>("state");
+        QTest::newRow("nouveau cabinet") << "absent" << false << false << int(backup::StartState::New);
+        QTest::newRow("absente, déjà ouverte ici")
+            << "absent" << true << false << int(backup::StartState::Missing);
+        QTest::newRow("absente, sauvegardes présentes")
+            << "absent" << false << true << int(backup::StartState::Missing);
+        QTest::newRow("base lisible") << "valid" << true << true << int(backup::StartState::Ready);
+        QTest::newRow("fichier qui n'est pas une base")
+            << "garbage" << true << true << int(backup::StartState::Damaged);
+        QTest::newRow("fichier vide") << "empty-file" << false << false << int(backup::StartState::Ready);
+    }
+    void practiceThatWillNotOpen_isNeverReplacedSilently()
+    {
+        QFETCH(QString, database);
+        QFETCH(bool, openedBefore);
+        QFETCH(bool, withBackup);
+        QFETCH(int, state);
+        test::TemporaryHome home;
+        const QString path = home.path() + QStringLiteral("/praxo.sqlite");
+        const QString backups = home.path() + QStringLiteral("/sauvegardes");
+        if (database == QLatin1String("valid")) {
+            data::DatabaseUrl url;
+            url.path = path;
+            data::Database db(url);
+            db.createSchema(patients::practiceTables());
+        }
+        if (database == QLatin1String("garbage"))
+            writeFile(path, QByteArray(8192, '\x5a'));
+        if (database == QLatin1String("empty-file"))
+            writeFile(path, QByteArray());
+        if (withBackup) {
+            QDir().mkpath(backups);
+            const QString name = backup::backupFileName(QDateTime(QDate(2025, 3, 14), QTime(18, 30)));
+            writeFile(backups + QLatin1Char('/') + name, "x");
+            backup::BackupRecord r;
+            r.when = QDateTime(QDate(2025, 3, 14), QTime(18, 30));
+            r.file = name;
+            r.verified = true;
+            QVERIFY(backup::BackupHistory(backups).append(r));
+        }
+        data::DatabaseUrl url;
+        url.path = path;
+        const backup::StartCheck c = backup::checkPracticeAtStart(
+            url, openedBefore ? QStringLiteral("sqlite:") + path : QString(), backups);
+        QCOMPARE(int(c.state), state);
+        QVERIFY2(!QFileInfo::exists(path) || database != QLatin1String("absent"),
+                 "the check creates nothing");
+        if (c.state == backup::StartState::Missing || c.state == backup::StartState::Damaged) {
+            QVERIFY2(c.message.contains(path), qPrintable(c.message));
+            QVERIFY2(!c.message.contains(QLatin1String("not a database")), "said in French");
+            if (withBackup) {
+                QVERIFY2(c.message.contains(QStringLiteral("14/03/2025 à 18:30")), qPrintable(c.message));
+                QVERIFY2(c.message.contains(QStringLiteral("praxo32 --restore")), qPrintable(c.message));
+            }
+        }
+    }
+};
+
+// A backup in a process of its own, for the test that kills it.
+static int backupWorker(const QString &url, const QString &practice, const QString &folder)
+{
+    backup::BackupOptions o;
+    o.folder = folder;
+    o.passphrase = passphrase;
+    o.kdf = backup::KdfParams::quick();
+    o.now = QDateTime::currentDateTime().addSecs(60);
+    const backup::BackupOutcome r =
+        backup::takeBackup({data::DatabaseUrl::parse(url), QString(), practice, QString()}, o);
+    return r.verified ? 0 : 1;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--backup-worker")
+        return backupWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                            QString::fromLocal8Bit(argv[4]));
+    int status = 0;
+    {
+        RotationTest r;
+        status |= QTest::qExec(&r, argc, argv);
+        StartCheckTest s;
+        status |= QTest::qExec(&s, argc, argv);
+    }
+    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
+        BackupTest t(e);
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_backup.moc"

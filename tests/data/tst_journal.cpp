@@ -1,0 +1,276 @@
+// The journal of changes on both engines: a row for each kind of change, rows that cannot be altered, none
+// lost when two workstations write at once.
+#include "TestEnvironment.h"
+#include "data/DataError.h"
+#include "data/Database.h"
+#include "data/DatabaseCopy.h"
+#include "data/Journal.h"
+#include "data/Table.h"
+#include "patients/PracticeSchema.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace praxo;
+using data::Engine;
+using data::JournalEntry;
+
+class JournalTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit JournalTest(Engine engine) : m_engine(engine) {}
+
+private:
+    Engine m_engine;
+    std::unique_ptr<test::TemporaryHome> m_home;
+    std::unique_ptr<data::Database> m_db;
+    QString m_url;
+
+    void addPatient(double number)
+    {
+        data::Table t(*m_db, patients::practiceTable(patients::tables::Donnees));
+        t.open();
+        t.insert();
+        t.setValue(QStringLiteral("Nom"), QStringLiteral("Dupré"));
+        t.setValue(QStringLiteral("Prénom"), QStringLiteral("Anaïs"));
+        t.setValue(patients::FileNumber, number);
+        t.setValue(QStringLiteral("Année"), 1970.0);
+        t.post();
+    }
+
+    // Oldest first, for reading the test in order.
+    QList<JournalEntry> history(double number)
+    {
+        QList<JournalEntry> rows = m_db->journal().forFileNumber(number);
+        std::reverse(rows.begin(), rows.end());
+        return rows;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        if (m_engine == Engine::PostgreSQL && test::postgresAdminUrl().isEmpty())
+            QSKIP("PRAXO_TEST_PG_URL is not set");
+        m_home = std::make_unique<test::TemporaryHome>();
+        m_url = test::freshDatabaseUrl(m_engine, m_home->path(), QStringLiteral("tst_journal"));
+        m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
+        m_db->createSchema(patients::practiceTables());
+    }
+
+    void cleanup()
+    {
+        m_db.reset();
+        m_home.reset();
+    }
+
+    void eachKindOfChange_isRecorded()
+    {
+        addPatient(7);
+        data::Table consult(*m_db, patients::practiceTable(patients::tables::Consult));
+        consult.open();
+        consult.insert();
+        consult.setValue(patients::FileNumber, 7.0);
+        consult.setValue(QStringLiteral("Consultation"), QStringLiteral("Fièvre."));
+        consult.post();
+        consult.edit();
+        consult.setValue(QStringLiteral("Nomprénom"), QStringLiteral("DUPRÉ Anaïs"));
+        consult.post();
+        consult.updateStoredText(QStringLiteral("Consultation"), [](const QString &stored) {
+            return stored + QStringLiteral("\nÉruption 🙂.");
+        });
+        consult.remove();
+
+        const QList<JournalEntry> rows = history(7);
+        QStringList seen;
+        for (const JournalEntry &e : rows)
+            seen << e.action + QLatin1Char(' ') + e.table + QLatin1Char(' ') + e.field;
+        const QStringList expected{QStringLiteral("création donnees.db Nom"),
+                                   QStringLiteral("création donnees.db Prénom"),
+                                   QStringLiteral("création donnees.db N°Dossier"),
+                                   QStringLiteral("création donnees.db Année"),
+                                   QStringLiteral("création CONSULT.DB N°Dossier"),
+                                   QStringLiteral("création CONSULT.DB Consultation"),
+                                   QStringLiteral("modification CONSULT.DB Nomprénom"),
+                                   QStringLiteral("ajout CONSULT.DB Consultation"),
+                                   QStringLiteral("suppression CONSULT.DB ")};
+        QCOMPARE(seen, expected);
+        for (const JournalEntry &e : rows) {
+            QCOMPARE(e.workstation, data::workstationName());
+            QCOMPARE(e.user, data::operatingSystemUser());
+            QVERIFY(qAbs(e.when.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+            QCOMPARE(e.fileNumber.toDouble(), 7.0);
+        }
+        // Texts: lengths in characters and the hash of the new value, never the value itself.
+        const JournalEntry &created = rows[5];
+        QCOMPARE(created.lengthBefore, 0);
+        QCOMPARE(created.lengthAfter, 7);
+        QCOMPARE(created.hash, data::textHash(QStringLiteral("Fièvre.")));
+        const JournalEntry &appended = rows[7];
+        QCOMPARE(appended.lengthBefore, 7);
+        QCOMPARE(appended.lengthAfter, 7 + 12); // the emoji is one character
+        QCOMPARE(appended.hash, data::textHash(QStringLiteral("\nÉruption 🙂.")));
+        QSqlQuery q = m_db->query();
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Détail\" LIKE '%Fièvre%' OR "
+                              "\"Empreinte\" LIKE '%Fièvre%'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        // The word lists are no patient's record.
+        data::Table words(*m_db, patients::practiceTable(patients::tables::MotsMed));
+        words.open();
+        words.insert();
+        words.setValue(QStringLiteral("Mots"), QStringLiteral("angine"));
+        words.post();
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Table\" = 'MOTSMED.DB'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+
+    void journalRows_cannotBeChangedOrRemoved_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("modification") << "UPDATE \"JOURNAL\" SET \"Action\" = 'rien'";
+        QTest::newRow("effacement") << "DELETE FROM \"JOURNAL\"";
+        QTest::newRow("vidage") << "TRUNCATE \"JOURNAL\"";
+    }
+    void journalRows_cannotBeChangedOrRemoved()
+    {
+        QFETCH(QString, sql);
+        if (m_engine == Engine::SQLite && sql.startsWith(QLatin1String("TRUNCATE")))
+            QSKIP("no TRUNCATE in SQLite");
+        addPatient(1);
+        const int before = int(m_db->journal().forFileNumber(1).size());
+        QVERIFY(before > 0);
+        QSqlQuery q = m_db->query();
+        QVERIFY(!q.exec(sql));
+        QCOMPARE(int(m_db->journal().forFileNumber(1).size()), before);
+        // And the rows survive a schema update.
+        m_db->createSchema(patients::practiceTables());
+        QCOMPARE(int(m_db->journal().forFileNumber(1).size()), before);
+    }
+
+    void aRefusedPost_leavesNoJournalRow()
+    {
+        addPatient(3);
+        const qsizetype before = m_db->journal().forFileNumber(3).size();
+        data::Table t(*m_db, patients::practiceTable(patients::tables::Donnees));
+        t.open();
+        t.insert();
+        t.setValue(QStringLiteral("Nom"), QStringLiteral("Sans prénom"));
+        t.setValue(patients::FileNumber, 3.0);
+        QVERIFY_THROWS_EXCEPTION(data::DataError, t.post());
+        t.cancel();
+        QCOMPARE(m_db->journal().forFileNumber(3).size(), before);
+    }
+
+    void twoWorkstationsAtOnce_loseNoRow()
+    {
+        addPatient(1);
+        {
+            data::Table consult(*m_db, patients::practiceTable(patients::tables::Consult));
+            consult.open();
+            consult.insert();
+            consult.setValue(patients::FileNumber, 1.0);
+            consult.post();
+        }
+        const int perWorker = 40;
+        QList<QProcess *> workers;
+        for (int w = 0; w < 2; ++w) {
+            auto *p = new QProcess(this);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--worker"), m_url, QString::number(w), QString::number(perWorker)});
+            QVERIFY(p->waitForStarted());
+            workers << p;
+        }
+        int posted = 0;
+        for (QProcess *p : workers) {
+            QVERIFY(p->waitForFinished(120000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            posted += p->readAllStandardOutput().trimmed().toInt();
+        }
+        int appends = 0, posts = 0;
+        for (const JournalEntry &e : m_db->journal().forFileNumber(1)) {
+            if (e.action == data::journal::append())
+                ++appends;
+            if (e.action == data::journal::modification() && e.field == QStringLiteral("Nomprénom"))
+                ++posts;
+        }
+        QCOMPARE(appends, 2 * perWorker);
+        // Every post that went through has its row (a post refused as changed meanwhile has none).
+        QVERIFY(posted >= perWorker);
+        QCOMPARE(posts, posted);
+        data::Table consult(*m_db, patients::practiceTable(patients::tables::Consult));
+        consult.open();
+        QCOMPARE(consult.text(QStringLiteral("Consultation")).count(QStringLiteral("ligne")), 2 * perWorker);
+    }
+
+    void copy_bringsTheJournalAlongWithoutDuplicates()
+    {
+        addPatient(5);
+        test::TemporaryHome other;
+        const QString toUrl =
+            test::freshDatabaseUrl(m_engine, other.path(), QStringLiteral("tst_journal_copie"));
+        data::Database to(data::DatabaseUrl::parse(toUrl));
+        QString log;
+        QTextStream out(&log);
+        QVERIFY(data::copyDatabase(*m_db, to, patients::practiceTables(), false, out).ok);
+        const qsizetype once = to.journal().forFileNumber(5).size();
+        QCOMPARE(once, m_db->journal().forFileNumber(5).size());
+        // Copied again over itself: the rows already there are not added twice.
+        QVERIFY(data::copyDatabase(*m_db, to, patients::practiceTables(), true, out).ok);
+        const QList<JournalEntry> after = to.journal().forFileNumber(5);
+        QSet<QString> refs;
+        for (const JournalEntry &e : after)
+            refs.insert(e.reference);
+        QCOMPARE(qsizetype(refs.size()), after.size());
+        QVERIFY(after.size() > once); // the replacement itself is recorded
+    }
+};
+
+// One workstation: appends lines to patient 1's notes and posts a field, `count` times.
+static int worker(const QString &url, const QString &name, int count)
+{
+    int posted = 0;
+    try {
+        data::Database db(data::DatabaseUrl::parse(url));
+        data::Table consult(db, patients::practiceTable(patients::tables::Consult));
+        consult.open();
+        for (int i = 0; i < count; ++i) {
+            consult.updateStoredText(QStringLiteral("Consultation"), [&](const QString &stored) {
+                return stored + QStringLiteral("ligne %1 du poste %2\n").arg(i).arg(name);
+            });
+            consult.refresh();
+            consult.edit();
+            consult.setValue(QStringLiteral("Nomprénom"), QStringLiteral("poste %1 %2").arg(name).arg(i));
+            try {
+                consult.post();
+                ++posted;
+            } catch (const data::DataError &) {
+                consult.cancel(); // changed on the other workstation meanwhile: told, as the doctor would be
+            }
+        }
+    } catch (const data::DataError &e) {
+        QTextStream(stderr) << e.message() << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << posted << '\n';
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--worker")
+        return worker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+    int status = 0;
+    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
+        JournalTest t(e);
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_journal.moc"
