@@ -169,7 +169,7 @@ void MainProgram::wire()
     QObject::connect(m_identity, &patients::ui::IdentityPanel::yearChanged, m_identity, [this](const QString &year) {
         m_identity->showAge(patients::ageFor(year, m_clock->today().year()));
     });
-    m_identity->showAge(patients::ageFor(m_tables->identity().text(QStringLiteral("Année")), m_clock->today().year()));
+    m_identity->showAge(patients::ageFor(m_tables->currentPatient().identity().annee, m_clock->today().year()));
 }
 
 void MainProgram::wireShell()

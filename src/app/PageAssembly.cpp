@@ -82,7 +82,7 @@ void MainProgram::buildPages()
     p.chartDialogTarget = std::make_unique<followup::DialogChartPrintTarget>(m_window);
     p.chartPdfTarget = std::make_unique<followup::PdfChartPrintTarget>([this, output](const QString &title, QString *) {
         const QString folder = output ? output->pdfFolder() : QString();
-        QString name = m_tables->identity().text(QStringLiteral("NomPrénom")) + QStringLiteral(" - ") + title +
+        QString name = m_tables->currentPatient().nomPrenom() + QStringLiteral(" - ") + title +
                        QStringLiteral(" - ") + m_clock->today().toString(QStringLiteral("yyyy-MM-dd"));
         // A name never leaves the folder.
         for (QChar &c : name)
@@ -99,7 +99,7 @@ void MainProgram::buildPages()
     m_window->page(Tab::Statistiques)->layout()->addWidget(p.statistics);
 
     // The drug companion: `vidal` enabled when drugdesk stands beside praxo32, Timer2 polling for its answer.
-    p.companion = prescriptions::makeCompanionLink(*p.prescriptions, *m_tables, *m_launcher, *m_clock, *m_prompter);
+    p.companion = prescriptions::makeCompanionLink(*p.prescriptions, *p.patient, *m_launcher, *m_clock, *m_prompter);
 
     shell::ui::TabChangeHooks hooks;
     hooks.enablePrintButtons = [&p] { p.prescriptions->tabChanged(); };
@@ -165,18 +165,17 @@ void MainProgram::wireMessaging()
     p.messageEditor->apicrypt().removeLeftovers();
     QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::hprimClicked, m_window, [this, &p] {
         m_window->guarded([&] {
-            data::Table &ident = m_tables->identity();
             // What the doctor has typed in the identity boxes counts, posted or not.
-            ident.flushEditors();
+            const patients::PatientIdentity identity = m_tables->currentPatient().identity();
             messaging::PatientInfo patient;
-            patient.nomPrenom = ident.text(QStringLiteral("NomPrénom"));
-            patient.nom = ident.text(QStringLiteral("Nom"));
-            patient.prenom = ident.text(QStringLiteral("Prénom"));
-            patient.jour = ident.text(QStringLiteral("Jour"));
-            patient.mois = ident.text(QStringLiteral("Mois"));
-            patient.annee = ident.text(QStringLiteral("Année"));
-            patient.ss = ident.text(QStringLiteral("SS"));
-            patient.adresse = ident.text(QStringLiteral("Adresse"));
+            patient.nomPrenom = identity.nomPrenom;
+            patient.nom = identity.nom;
+            patient.prenom = identity.prenom;
+            patient.jour = identity.jour;
+            patient.mois = identity.mois;
+            patient.annee = identity.annee;
+            patient.ss = identity.ss;
+            patient.adresse = identity.adresse;
             p.messageEditor->hprimClick(messaging::HprimHandOver{
                 platform::practiceFile(QStringLiteral("courrier envoyé")), patient, m_settings->messaging.email,
                 m_settings->header.identifiant, p.prescriptions->memoLines().join(QStringLiteral("\r\n"))});
@@ -186,7 +185,7 @@ void MainProgram::wireMessaging()
     p.documentBrowser = std::make_unique<messaging::FileDialogBrowser>(m_window);
     p.documentFolders = new messaging::DocumentFolderButtons(
         messaging::DocumentFolders::inPracticeFolder(platform::practiceFolder()),
-        [this] { return m_tables->identity().text(QStringLiteral("NomPrénom")); }, *p.documentBrowser);
+        [this] { return m_tables->currentPatient().nomPrenom(); }, *p.documentBrowser);
     m_identity->documentsArea()->layout()->addWidget(p.documentFolders);
 
     m_window->identityHooks().clearPrescription = [&p] { p.prescriptions->clearMemo(); };

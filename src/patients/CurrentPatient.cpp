@@ -2,7 +2,6 @@
 #include "CurrentPatient.h"
 
 #include "PatientFile.h"
-#include "PracticeSchema.h"
 #include "PracticeTables.h"
 #include "data/DataError.h"
 #include "data/Database.h"
@@ -54,6 +53,14 @@ PatientIdentity CurrentPatient::identity()
     out.telephone = ident.text(fields::Telephone);
     out.ss = ident.text(fields::SS);
     return out;
+}
+
+QString CurrentPatient::nomPrenom()
+{
+    if (!isOpen())
+        return {};
+    flushTypedValues();
+    return m_tables.identity().text(fields::NomPrenom);
 }
 
 QString CurrentPatient::allergies()

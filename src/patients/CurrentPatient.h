@@ -51,13 +51,14 @@ public:
     // Each read gives what the doctor has typed, posted or not: the bound boxes write what they hold first.
     // Empty values when no patient is open.
     PatientIdentity identity();
+    QString nomPrenom(); // the sort name "Nom Prénom"
     QString allergies();     // "Allergies médicamenteuses"
     QString pastIllnesses(); // "Antécédents médicaux"
     PatientMeasures measures();
 
     // Appends `consultation` to the "Consultation" memo and `treatment` to "Traitement général" in one
-    // transaction: both are stored or neither. Throws a DataError when no patient is open or the write fails;
-    // the cursors then show what the database kept.
+    // transaction, each against its text as stored: both are stored or neither. Throws a DataError when no
+    // patient is open or the write fails; the cursors then show what the database kept.
     void appendToNotes(const QString &consultation, const QString &treatment);
 
     // A new file filled from a health-insurance card: names, sort name and the birth date parts read.

@@ -903,6 +903,9 @@ private Q_SLOTS:
         QTest::keyClicks(address, u"12 rue des Lilas"_qs);
         window().showTab(shell::ui::Prescriptions);
         prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
+        // Typed, not validated: the address is in the box alone.
+        QVERIFY(tables().identity().isEditing());
+        QVERIFY(!tables().identity().text(u"Adresse"_qs).contains(u"Lilas"_qs));
         QTest::mouseClick(prescriptionsPage().hprimButton(), Qt::LeftButton);
         auto *editor = window().findChild<messaging::TfrmMessageEditor *>();
         QVERIFY(editor && editor->isVisible());

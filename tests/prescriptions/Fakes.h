@@ -51,13 +51,13 @@ public:
     double fileNumber() const override { return number; }
     QString nomPrenom() const override { return name; }
     QString pastIllnesses() const override { return antecedents; }
-    void appendToConsultation(const QString &text) override
+    void appendToNotes(const QString &text) override
     {
         if (failConsultation)
             throw std::runtime_error("Enregistrement impossible : table verrouillée.");
         consultation += text;
+        traitement += text;
     }
-    void appendToTreatment(const QString &text) override { traitement += text; }
 };
 
 class FakeCatalog final : public prescriptions::DrugCatalog

@@ -175,7 +175,7 @@ QWidget *ResultsPage::buildPregnancy()
 bool ResultsPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_bilans->viewport() && event->type() == QEvent::MouseButtonRelease &&
-        hasPatient(m_tables)) {
+        m_tables.currentPatient().isOpen()) {
         runShowingErrors(m_prompter, [this] {
             notes::askDateHeading(m_tables.ante(), fields::Bilans, m_prompter, m_clock);
         });

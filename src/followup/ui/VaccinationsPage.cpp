@@ -72,7 +72,7 @@ QButtonGroup *VaccinationsPage::group(const QString &name) const
 
 bool VaccinationsPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonRelease && hasPatient(m_tables))
+    if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonRelease && m_tables.currentPatient().isOpen())
         runShowingErrors(m_prompter, [this] {
             notes::askDateHeading(m_tables.ttt(), fields::Vaccinations, m_prompter, m_clock);
         });

@@ -144,16 +144,13 @@ int Tacuitearch::openFor(ArchiveText text, const QString &fileNumber, const QStr
 
 int Tacuitearch::openFor(ArchiveText text, patients::PracticeTables &tables)
 {
-    data::Table &identity = tables.identity();
-    const QString number = identity.text(patients::FileNumber);
-    if (!tables.hasCurrentPatient() || number.isEmpty()) {
-        m_prompter.notify(
-            QStringLiteral("Praxo 2006"),
-            QStringLiteral("Aucun dossier patient n'est ouvert : choisissez d'abord un patient."),
-            platform::Icon::Information);
+    patients::CurrentPatient &patient = tables.currentPatient();
+    if (!patient.isOpen()) {
+        m_prompter.notify(QStringLiteral("Praxo 2006"), patients::CurrentPatient::notOpenMessage(),
+                          platform::Icon::Information);
         return QDialog::Rejected;
     }
-    return openFor(text, number, identity.text(QStringLiteral("NomPrénom")));
+    return openFor(text, tables.identity().text(patients::FileNumber), patient.nomPrenom());
 }
 
 void Tacuitearch::activate()

@@ -154,7 +154,7 @@ void TPraxo::buildToolBar()
     caption->setBuddy(m_current);
     gl->addWidget(caption);
     gl->addWidget(m_current, 1);
-    new gui::FieldBinding(m_tables.identity(), QStringLiteral("NomPrénom"), m_current);
+    new gui::FieldBinding(m_tables.identity(), patients::fields::NomPrenom, m_current);
     bar->addWidget(group);
 
     m_clock = new QLineEdit(QStringLiteral("0:0:0"), bar);
@@ -253,7 +253,7 @@ void TPraxo::onTabChanged(int index)
             if (m_tabHooks.stopCompanionPoll) m_tabHooks.stopCompanionPoll();
         }
         if (m_tabHooks.refreshPregnancy) m_tabHooks.refreshPregnancy();
-        const QString sex = m_identityHooks.sex ? m_identityHooks.sex() : m_tables.identity().text(QStringLiteral("Sexe"));
+        const QString sex = m_identityHooks.sex ? m_identityHooks.sex() : m_tables.currentPatient().identity().sexe;
         if (m_tabHooks.setPregnancyEnabled) m_tabHooks.setPregnancyEnabled(sex != QLatin1String("Masculin"));
     });
 }
