@@ -30,6 +30,7 @@
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
+#include "prescriptions/PdfNaming.h"
 #include "prescriptions/ui/Choosers.h"
 #include "prescriptions/ui/CompanionPoller.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
@@ -40,7 +41,6 @@
 #include "shell/SettingsStore.h"
 #include "shell/ui/TPraxo.h"
 
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
@@ -80,19 +80,12 @@ void MainProgram::buildPages()
     // Charts print where prescriptions print: the PDF folder when one is set at the time, else the printer.
     prescriptions::PrintOutput *output = p.prescriptions->printOutput();
     p.chartDialogTarget = std::make_unique<followup::DialogChartPrintTarget>(m_window);
-    p.chartPdfTarget = std::make_unique<followup::PdfChartPrintTarget>([this, output](const QString &title, QString *) {
-        const QString folder = output ? output->pdfFolder() : QString();
-        QString name = m_tables->currentPatient().nomPrenom() + QStringLiteral(" - ") + title +
-                       QStringLiteral(" - ") + m_clock->today().toString(QStringLiteral("yyyy-MM-dd"));
-        // A name never leaves the folder.
-        for (QChar &c : name)
-            if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) c = u'_';
-        if (name.startsWith(QLatin1Char('.'))) name.replace(0, 1, QLatin1Char('_'));
-        const QString base = folder + QLatin1Char('/') + name;
-        QString path = base + QStringLiteral(".pdf");
-        for (int n = 2; QFileInfo::exists(path); ++n) path = base + QStringLiteral(" (%1).pdf").arg(n);
-        return path;
-    });
+    p.chartPdfTarget = std::make_unique<followup::PdfChartPrintTarget>(
+        [this, output](const QString &title, QString *error) {
+            return prescriptions::reserveChartPdfFile(output ? output->pdfFolder() : QString(),
+                                                      m_tables->currentPatient().nomPrenom(), title,
+                                                      m_clock->today(), error);
+        });
     p.chartTarget = std::make_unique<followup::ChoosingChartPrintTarget>(
         [output] { return output && !output->pdfFolder().isEmpty(); }, *p.chartDialogTarget, *p.chartPdfTarget);
     p.statistics = new followup::StatisticsPage(*m_tables, *m_prompter, *p.chartTarget);

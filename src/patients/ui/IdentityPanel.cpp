@@ -1,6 +1,7 @@
 // The identity fields with their input rules and bindings to the identity record and the scheme record.
 #include "IdentityPanel.h"
 
+#include "gui/WidgetHelpers.h"
 #include "DBRadioGroup.h"
 #include "data/DataError.h"
 #include "data/Table.h"
@@ -353,11 +354,7 @@ void IdentityPanel::updateEnabled()
 
 void IdentityPanel::guarded(const std::function<void()> &handler)
 {
-    try {
-        handler();
-    } catch (const data::DataError &e) {
-        m_prompter.notify(QStringLiteral("Praxo 2006"), e.message(), platform::Icon::Critical);
-    }
+    gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), handler);
 }
 
 bool IdentityPanel::eventFilter(QObject *watched, QEvent *event)

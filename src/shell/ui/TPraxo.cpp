@@ -1,6 +1,7 @@
 // The main window.
 #include "TPraxo.h"
 
+#include "gui/WidgetHelpers.h"
 #include "data/DataError.h"
 #include "gui/FieldBinding.h"
 #include "patients/PracticeSchema.h"
@@ -293,13 +294,7 @@ void TPraxo::runCommand(Command command)
 
 void TPraxo::guarded(const std::function<void()> &handler)
 {
-    try {
-        handler();
-    } catch (const data::DataError &e) {
-        m_prompter.notify(QStringLiteral("Praxo 2006"), e.message(), platform::Icon::Critical);
-    } catch (const std::exception &e) {
-        m_prompter.notify(QStringLiteral("Praxo 2006"), QString::fromLocal8Bit(e.what()), platform::Icon::Critical);
-    }
+    gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), handler);
 }
 
 void TPraxo::tick()
