@@ -223,7 +223,13 @@ bool MainProgram::runPasswordStep()
     const QString letters = password.lettersToStore();
     if (!letters.isEmpty()) {
         m_settings->motDePassePraxo = letters;
-        m_store->writeAccessPassword(letters);
+        // The doctor must know: at the next start the program would not know this password.
+        if (!m_store->writeAccessPassword(letters))
+            m_prompter->notify(QStringLiteral("Praxo 2006"),
+                               QStringLiteral("Le nouveau mot de passe n'a pas pu être enregistré dans « %1 » : "
+                                              "il ne vaudra que pour cette séance.")
+                                   .arg(m_store->file()),
+                               platform::Icon::Critical);
     }
     return true;
 }

@@ -763,8 +763,8 @@ private Q_SLOTS:
 
     void password_enterOnOkConfirmsAndEscapeDoesNothing()
     {
-        shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
-            .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs));
+        QVERIFY(shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
+                    .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs)));
         startProgram(&m_prompter);
         auto &dialog = m_program->passwordDialog();
         int ended = 0;
@@ -966,8 +966,8 @@ private Q_SLOTS:
 
     void password_fourthWrongEntryEndsTheProgram()
     {
-        shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
-            .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs));
+        QVERIFY(shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
+                    .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs)));
         m_program = std::make_unique<app::MainProgram>(
             QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite"),
             app::Services{&m_prompter, &m_clock, &m_launcher});
