@@ -1011,6 +1011,24 @@ private Q_SLOTS:
         QCOMPARE(s.value(u"Praxo 32/Mot de Passe Praxo"_qs).toString(), QStringLiteral("oedgeijhdhmj"));
     }
 
+    void password_newPasswordThatCannotBeStoredIsSaid()
+    {
+        // A folder where the settings file should be: the write cannot reach the disk, whoever runs it.
+        const QString file = shell::SettingsStore::defaultFile();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file));
+        auto &dialog = m_program->passwordDialog();
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.firstBox()->setText(u"secret"_qs);
+            dialog.secondBox()->setText(u"secret"_qs);
+            dialog.okButton()->click();
+        });
+        QVERIFY(m_program->runPasswordStep());
+        QCOMPARE(m_prompter.notices().size(), 1);
+        QVERIFY2(m_prompter.notices().constFirst().startsWith(u"Le nouveau mot de passe n'a pas pu être enregistré"_qs),
+                 qPrintable(m_prompter.notices().constFirst()));
+    }
+
     void password_firstStartRefusesCharactersThatCannotBeStored()
     {
         auto &dialog = m_program->passwordDialog();
