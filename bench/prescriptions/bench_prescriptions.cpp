@@ -33,8 +33,7 @@ public:
     double fileNumber() const override { return 1234; }
     QString nomPrenom() const override { return QStringLiteral("LEFÈVRE Anne-Sophie"); }
     QString pastIllnesses() const override { return {}; }
-    void appendToConsultation(const QString &) override {}
-    void appendToTreatment(const QString &) override {}
+    void appendToNotes(const QString &) override {}
 };
 
 class Catalog final : public DrugCatalog

@@ -10,6 +10,7 @@
 #include "data/Database.h"
 #include "gui/QtPrompter.h"
 #include "gui/Tdialogues.h"
+#include "patients/CurrentPatient.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PatientFile.h"
 #include "patients/PracticeTables.h"
@@ -174,7 +175,7 @@ void MainProgram::wire()
     QObject::connect(m_identity, &patients::ui::IdentityPanel::yearChanged, m_identity, [this](const QString &year) {
         m_identity->showAge(patients::ageFor(year, m_clock->today().year()));
     });
-    m_identity->showAge(patients::ageFor(m_tables->identity().text(QStringLiteral("Année")), m_clock->today().year()));
+    m_identity->showAge(patients::ageFor(m_tables->currentPatient().identity().annee, m_clock->today().year()));
 }
 
 void MainProgram::wireShell()
@@ -185,16 +186,14 @@ void MainProgram::wireShell()
         dialog.exec();
     });
     m_window->setCommand(Command::ChangeHistory, [this] {
-        data::Table &identity = m_tables->identity();
-        if (!identity.hasRecord() || identity.value(patients::FileNumber).isNull()) {
-            m_prompter->notify(QStringLiteral("Praxo 2006"), QStringLiteral("Aucun patient n'est ouvert."),
+        patients::CurrentPatient &current = m_tables->currentPatient();
+        if (!current.isOpen()) {
+            m_prompter->notify(QStringLiteral("Praxo 2006"), patients::CurrentPatient::notOpenMessage(),
                                platform::Icon::Information);
             return;
         }
-        const double number = identity.value(patients::FileNumber).toDouble();
-        const QString patient = QStringLiteral("%1 (dossier n° %2)")
-                                    .arg(identity.text(QStringLiteral("NomPrénom")))
-                                    .arg(number);
+        const double number = current.requireOpen();
+        const QString patient = QStringLiteral("%1 (dossier n° %2)").arg(current.nomPrenom()).arg(number);
         backup::ui::THistorique dialog(patient, m_db->journal().forFileNumber(number), m_window);
         dialog.exec();
     });
@@ -255,7 +254,13 @@ bool MainProgram::runPasswordStep()
     const QString letters = password.lettersToStore();
     if (!letters.isEmpty()) {
         m_settings->motDePassePraxo = letters;
-        m_store->writeAccessPassword(letters);
+        // The doctor must know: at the next start the program would not know this password.
+        if (!m_store->writeAccessPassword(letters))
+            m_prompter->notify(QStringLiteral("Praxo 2006"),
+                               QStringLiteral("Le nouveau mot de passe n'a pas pu être enregistré dans « %1 » : "
+                                              "il ne vaudra que pour cette séance.")
+                                   .arg(m_store->file()),
+                               platform::Icon::Critical);
     }
     return true;
 }

@@ -33,6 +33,7 @@
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
+#include "prescriptions/PdfNaming.h"
 #include "prescriptions/ui/Choosers.h"
 #include "prescriptions/ui/CompanionPoller.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
@@ -43,7 +44,6 @@
 #include "shell/SettingsStore.h"
 #include "shell/ui/TPraxo.h"
 
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
@@ -83,26 +83,19 @@ void MainProgram::buildPages()
     // Charts print where prescriptions print: the PDF folder when one is set at the time, else the printer.
     prescriptions::PrintOutput *output = p.prescriptions->printOutput();
     p.chartDialogTarget = std::make_unique<followup::DialogChartPrintTarget>(m_window);
-    p.chartPdfTarget = std::make_unique<followup::PdfChartPrintTarget>([this, output](const QString &title, QString *) {
-        const QString folder = output ? output->pdfFolder() : QString();
-        QString name = m_tables->identity().text(QStringLiteral("NomPrénom")) + QStringLiteral(" - ") + title +
-                       QStringLiteral(" - ") + m_clock->today().toString(QStringLiteral("yyyy-MM-dd"));
-        // A name never leaves the folder.
-        for (QChar &c : name)
-            if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) c = u'_';
-        if (name.startsWith(QLatin1Char('.'))) name.replace(0, 1, QLatin1Char('_'));
-        const QString base = folder + QLatin1Char('/') + name;
-        QString path = base + QStringLiteral(".pdf");
-        for (int n = 2; QFileInfo::exists(path); ++n) path = base + QStringLiteral(" (%1).pdf").arg(n);
-        return path;
-    });
+    p.chartPdfTarget = std::make_unique<followup::PdfChartPrintTarget>(
+        [this, output](const QString &title, QString *error) {
+            return prescriptions::reserveChartPdfFile(output ? output->pdfFolder() : QString(),
+                                                      m_tables->currentPatient().nomPrenom(), title,
+                                                      m_clock->today(), error);
+        });
     p.chartTarget = std::make_unique<followup::ChoosingChartPrintTarget>(
         [output] { return output && !output->pdfFolder().isEmpty(); }, *p.chartDialogTarget, *p.chartPdfTarget);
     p.statistics = new followup::StatisticsPage(*m_tables, *m_prompter, *p.chartTarget);
     m_window->page(Tab::Statistiques)->layout()->addWidget(p.statistics);
 
     // The drug companion: `vidal` enabled when drugdesk stands beside praxo32, Timer2 polling for its answer.
-    p.companion = prescriptions::makeCompanionLink(*p.prescriptions, *m_tables, *m_launcher, *m_clock, *m_prompter);
+    p.companion = prescriptions::makeCompanionLink(*p.prescriptions, *p.patient, *m_launcher, *m_clock, *m_prompter);
 
     shell::ui::TabChangeHooks hooks;
     hooks.enablePrintButtons = [&p] { p.prescriptions->tabChanged(); };
@@ -128,7 +121,7 @@ void MainProgram::buildPages()
     m_window->setCommand(Command::ReceivedResults, [this, &p] {
         m_window->guarded([&] {
             // What the doctor typed in the results memo is stored first: the filing adds to the stored text.
-            if (m_tables->hasCurrentPatient()) m_tables->saveNotesAndMeasures();
+            if (m_tables->currentPatient().isOpen()) m_tables->saveNotesAndMeasures();
             followup::ui::ResultInboxServices services{*m_db, *m_prompter, *m_clock, platform::practiceFolder(),
                                                        {}, {}, {}, {}, {}};
             services.folder = [&p] { return followup::readResultsFolder(*p.settingsFile); };
@@ -198,18 +191,17 @@ void MainProgram::wireMessaging()
     p.messageEditor->apicrypt().removeLeftovers();
     QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::hprimClicked, m_window, [this, &p] {
         m_window->guarded([&] {
-            data::Table &ident = m_tables->identity();
             // What the doctor has typed in the identity boxes counts, posted or not.
-            ident.flushEditors();
+            const patients::PatientIdentity identity = m_tables->currentPatient().identity();
             messaging::PatientInfo patient;
-            patient.nomPrenom = ident.text(QStringLiteral("NomPrénom"));
-            patient.nom = ident.text(QStringLiteral("Nom"));
-            patient.prenom = ident.text(QStringLiteral("Prénom"));
-            patient.jour = ident.text(QStringLiteral("Jour"));
-            patient.mois = ident.text(QStringLiteral("Mois"));
-            patient.annee = ident.text(QStringLiteral("Année"));
-            patient.ss = ident.text(QStringLiteral("SS"));
-            patient.adresse = ident.text(QStringLiteral("Adresse"));
+            patient.nomPrenom = identity.nomPrenom;
+            patient.nom = identity.nom;
+            patient.prenom = identity.prenom;
+            patient.jour = identity.jour;
+            patient.mois = identity.mois;
+            patient.annee = identity.annee;
+            patient.ss = identity.ss;
+            patient.adresse = identity.adresse;
             p.messageEditor->hprimClick(messaging::HprimHandOver{
                 platform::practiceFile(QStringLiteral("courrier envoyé")), patient, m_settings->messaging.email,
                 m_settings->header.identifiant, p.prescriptions->memoLines().join(QStringLiteral("\r\n"))});
@@ -219,7 +211,7 @@ void MainProgram::wireMessaging()
     p.documentBrowser = std::make_unique<messaging::FileDialogBrowser>(m_window);
     p.documentFolders = new messaging::DocumentFolderButtons(
         messaging::DocumentFolders::inPracticeFolder(platform::practiceFolder()),
-        [this] { return m_tables->identity().text(QStringLiteral("NomPrénom")); }, *p.documentBrowser);
+        [this] { return m_tables->currentPatient().nomPrenom(); }, *p.documentBrowser);
     m_identity->documentsArea()->layout()->addWidget(p.documentFolders);
 
     m_window->identityHooks().clearPrescription = [&p] { p.prescriptions->clearMemo(); };

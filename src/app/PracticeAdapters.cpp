@@ -2,6 +2,8 @@
 #include "PracticeAdapters.h"
 
 #include "data/Table.h"
+#include "followup/Pregnancy.h"
+#include "patients/PatientFile.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 
@@ -14,23 +16,41 @@ double PracticePatient::fileNumber() const
 
 QString PracticePatient::nomPrenom() const
 {
-    return m_tables.identity().text(QStringLiteral("NomPrénom"));
+    return m_tables.currentPatient().nomPrenom();
 }
 
 QString PracticePatient::pastIllnesses() const
 {
-    m_tables.ante().flushEditors();
-    return m_tables.ante().text(QStringLiteral("Antécédents médicaux"));
+    return m_tables.currentPatient().pastIllnesses();
 }
 
-void PracticePatient::appendToConsultation(const QString &text)
+void PracticePatient::appendToNotes(const QString &text)
 {
-    m_tables.consult().updateStoredText(QStringLiteral("Consultation"), [&](const QString &s) { return s + text; });
+    m_tables.currentPatient().appendToNotes(text, text);
 }
 
-void PracticePatient::appendToTreatment(const QString &text)
+prescriptions::CompanionRequest PracticePatient::companionRequest(const QDate &today)
 {
-    m_tables.ttt().updateStoredText(QStringLiteral("Traitement général"), [&](const QString &s) { return s + text; });
+    patients::CurrentPatient &patient = m_tables.currentPatient();
+    prescriptions::CompanionRequest request;
+    if (!patient.isOpen())
+        return request;
+    const patients::PatientIdentity identity = patient.identity();
+    const patients::PatientMeasures measures = patient.measures();
+    request.sex = identity.sexe;
+    request.age = patients::ageFor(identity.annee, today.year());
+    request.heightHistory = measures.heights;
+    request.weightHistory = measures.weights;
+    request.pregnancyWeeks = followup::pregnancyDisplay(measures.pregnancyStart, today).semaines;
+    request.clearance = measures.clearance;
+    request.allergies = patient.allergies();
+    return request;
+}
+
+void PracticePatient::recordInNotes(const QString &text)
+{
+    if (m_tables.currentPatient().isOpen())
+        m_tables.currentPatient().appendToNotes(text, text);
 }
 
 PracticeDrugCatalog::PracticeDrugCatalog(patients::PracticeTables &tables)

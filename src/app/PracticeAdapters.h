@@ -1,6 +1,7 @@
 // The practice tables as the prescriptions tab sees them: the current patient, the drug list, the archive.
 #pragma once
 
+#include "prescriptions/CompanionLink.h"
 #include "prescriptions/Composer.h"
 #include "prescriptions/PrintCommands.h"
 
@@ -15,15 +16,17 @@ class PracticeTables;
 
 namespace praxo::app {
 
-class PracticePatient final : public prescriptions::PatientContext
+// The open patient as the prescriptions tab and the companion link see him.
+class PracticePatient final : public prescriptions::PatientContext, public prescriptions::CompanionPatient
 {
 public:
     explicit PracticePatient(patients::PracticeTables &tables) : m_tables(tables) {}
     double fileNumber() const override;
     QString nomPrenom() const override;
     QString pastIllnesses() const override;
-    void appendToConsultation(const QString &text) override;
-    void appendToTreatment(const QString &text) override;
+    void appendToNotes(const QString &text) override;
+    prescriptions::CompanionRequest companionRequest(const QDate &today) override;
+    void recordInNotes(const QString &text) override;
 
 private:
     patients::PracticeTables &m_tables;

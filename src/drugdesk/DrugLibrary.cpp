@@ -2,20 +2,20 @@
 #include "DrugLibrary.h"
 
 #include "druglib/vdl.h"
-#include "platform/Win1252.h"
+#include "encoding/Win1252.h"
 
 namespace praxo::drugdesk {
 namespace {
 
 QByteArray in(const QString &text)
 {
-    return platform::toWin1252(text);
+    return encoding::toWin1252(text);
 }
 
 // The library keeps its answer only until the next call: it is converted (copied) before anything else.
 QString out(const char *answer)
 {
-    return answer ? platform::fromWin1252(QByteArray(answer)) : QString();
+    return answer ? encoding::fromWin1252(QByteArray(answer)) : QString();
 }
 
 } // namespace

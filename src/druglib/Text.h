@@ -1,6 +1,8 @@
 // Text helpers of the drug library: Windows-1252, UTF-8 detection, search folding, HTML output.
 #pragma once
 
+#include "encoding/Win1252.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -9,10 +11,8 @@
 
 namespace praxo::druglib {
 
-// Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D have no character in Windows-1252 and become U+FFFD.
-QString fromWin1252(QByteArrayView bytes);
-// Characters without a Windows-1252 byte become '?'.
-QByteArray toWin1252(QStringView text);
+using encoding::fromWin1252;
+using encoding::toWin1252;
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
 // Text handed in by a caller of the C interface: Windows-1252, or UTF-8 when it is valid UTF-8.

@@ -126,7 +126,7 @@ ChartPlan planChart(const ChartChoice &choice, const QString &firstText, const Q
 
 ChartPlan planChart(const ChartChoice &choice, patients::PracticeTables &tables)
 {
-    if (!hasPatient(tables))
+    if (!tables.currentPatient().isOpen())
         return planChart(choice, QString(), QString());
     data::Table &stat = tables.stat();
     // A hand edit of the weight or height box not yet posted is what the doctor sees: chart that.

@@ -1,13 +1,9 @@
-// What the follow-up screens share: the stat.DB and TTT.DB field names, and the current-patient guard.
+// What the follow-up screens share: the stat.DB and TTT.DB field names and the rule tables' text views.
 #pragma once
 
 #include <QString>
 #include <QStringView>
 #include <string_view>
-
-namespace praxo::patients {
-class PracticeTables;
-}
 
 namespace praxo::followup {
 
@@ -31,9 +27,5 @@ inline std::u16string_view toView(QStringView text)
 {
     return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
 }
-
-bool hasPatient(patients::PracticeTables &tables);
-// Throws a DataError when no patient file is current: a record written then would belong to nobody.
-void requirePatient(patients::PracticeTables &tables);
 
 } // namespace praxo::followup

@@ -13,19 +13,12 @@ namespace praxo::followup {
 
 namespace {
 
-const QString Nom = QStringLiteral("Nom");
-const QString Prenom = QStringLiteral("Prénom");
-const QString NomPrenom = QStringLiteral("NomPrénom");
-const QString Jour = QStringLiteral("Jour");
-const QString Mois = QStringLiteral("Mois");
-const QString Annee = QStringLiteral("Année");
-const QString Ss = QStringLiteral("SS");
-
 QString selectPatients()
 {
     QStringList cols;
-    for (const QString &f : {patients::FileNumber, Nom, Prenom, NomPrenom, Jour, Mois, Annee, Ss})
-        cols << data::Database::quote(f);
+    namespace f = patients::fields;
+    for (const QString &field : {patients::FileNumber, f::Nom, f::Prenom, f::NomPrenom, f::Jour, f::Mois, f::Annee, f::SS})
+        cols << data::Database::quote(field);
     return QStringLiteral("SELECT %1 FROM %2")
         .arg(cols.join(QStringLiteral(", ")), data::Database::quote(patients::tables::Donnees));
 }
@@ -177,7 +170,7 @@ void PatientMatcher::prepare(const QList<const LabReport *> &reports)
     QSqlQuery q = m_db.query();
     q.setForwardOnly(true);
     q.prepare(selectPatients() + QStringLiteral(" WHERE %1 IN (%2)")
-                                     .arg(data::Database::quote(Annee), marks.join(QStringLiteral(", "))));
+                                     .arg(data::Database::quote(patients::fields::Annee), marks.join(QStringLiteral(", "))));
     for (int y : years)
         q.addBindValue(double(y));
     m_db.exec(q);

@@ -36,15 +36,13 @@ bool pregnancyGroupEnabled(const QString &sex)
 
 QDate storedPregnancyStart(patients::PracticeTables &tables)
 {
-    if (!hasPatient(tables))
-        return {};
-    return tables.stat().value(fields::PregnancyStart).toDate();
+    return tables.currentPatient().measures().pregnancyStart;
 }
 
 namespace {
 void storeStart(patients::PracticeTables &tables, const QDate &day)
 {
-    requirePatient(tables);
+    tables.currentPatient().requireOpen();
     data::Table &stat = tables.stat();
     stat.edit();
     stat.setValue(fields::PregnancyStart, day);

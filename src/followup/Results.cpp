@@ -35,7 +35,7 @@ void postPending(data::Table &table)
 
 void recordResults(patients::PracticeTables &tables, const TypedResults &typed, const platform::Clock &clock)
 {
-    requirePatient(tables);
+    tables.currentPatient().requireOpen();
     data::Table &ante = tables.ante();
     data::Table &stat = tables.stat();
     postPending(stat);

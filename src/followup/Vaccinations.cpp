@@ -43,7 +43,7 @@ QStringList vaccinationLines(const VaccinationItem &item, const QDate &today)
 void recordVaccination(patients::PracticeTables &tables, const VaccinationItem &item,
                        const platform::Clock &clock)
 {
-    requirePatient(tables);
+    tables.currentPatient().requireOpen();
     const QDate today = clock.today();
     const QString date = platform::shortDate(today);
     const QStringList lines = vaccinationLines(item, today);

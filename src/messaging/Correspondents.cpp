@@ -4,7 +4,7 @@
 #include "HprimText.h"
 #include "platform/Paths.h"
 #include "platform/TextLines.h"
-#include "platform/Win1252.h"
+#include "encoding/Win1252.h"
 
 #include <QCollator>
 #include <QDir>
@@ -34,7 +34,7 @@ QString decode(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
-    return utf8.hasError() ? platform::fromWin1252(bytes) : text;
+    return utf8.hasError() ? encoding::fromWin1252(bytes) : text;
 }
 
 // A line break typed into a field would shift every following group of the file.

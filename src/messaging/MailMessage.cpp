@@ -1,7 +1,7 @@
 // Composing the message text: header encoding, charset choice, quoted-printable body.
 #include "MailMessage.h"
 
-#include "platform/Win1252.h"
+#include "encoding/Win1252.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -47,12 +47,12 @@ QByteArray addressList(const QStringList &addresses)
 
 QByteArray charsetFor(const QString &text)
 {
-    return platform::fitsWin1252(text) ? QByteArrayLiteral("windows-1252") : QByteArrayLiteral("utf-8");
+    return encoding::fitsWin1252(text) ? QByteArrayLiteral("windows-1252") : QByteArrayLiteral("utf-8");
 }
 
 QByteArray encodeIn(const QByteArray &charset, const QString &text)
 {
-    return charset == "windows-1252" ? platform::toWin1252(text) : text.toUtf8();
+    return charset == "windows-1252" ? encoding::toWin1252(text) : text.toUtf8();
 }
 
 QStringList splitAddresses(const QString &field)

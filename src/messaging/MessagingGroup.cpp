@@ -2,6 +2,7 @@
 #include "MessagingGroup.h"
 
 #include "platform/SecretBox.h"
+#include "shell/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,17 +20,10 @@ QString writeMessagingGroup(QSettings &settings, const shell::MessagingSettings 
         if (!password)
             error = box.lastError();
     }
-    settings.setValue(QStringLiteral("IdMessagerie"), messaging.idMessagerie);
+    shell::writeMessagingTexts(settings, messaging);
     // Never fall back to clear text: the previous stored value stays until protection works again.
     if (password)
-        settings.setValue(QStringLiteral("Mot de Passe"), *password);
-    settings.setValue(QStringLiteral("Serveur"), messaging.serveur);
-    settings.setValue(QStringLiteral("Port"), messaging.port);
-    settings.setValue(QStringLiteral("Cryptage"), messaging.cryptage);
-    settings.setValue(QStringLiteral("Apicrypt"), messaging.apicrypt);
-    settings.setValue(QStringLiteral("Email"), messaging.email);
-    settings.setValue(QStringLiteral("Adresse de collecte"), messaging.adresseCollecte);
-    settings.setValue(QStringLiteral("Certificat de l'autorité"), messaging.certificatAutorite);
+        settings.setValue(shell::MessagingPasswordKey, *password);
     return error;
 }
 
@@ -41,6 +35,8 @@ QString writeMessagingGroupToFile(const QString &iniFile, const shell::Messaging
     const QString error = writeMessagingGroup(settings, messaging);
     settings.endGroup();
     settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return QStringLiteral("Les paramètres de messagerie n'ont pas pu être enregistrés dans « %1 ».").arg(iniFile);
     return error;
 }
 
@@ -59,7 +55,7 @@ QString openStoredPassword(shell::MessagingSettings &messaging)
 
 QString readMessagingPassword(const QSettings &settings, shell::MessagingSettings &messaging)
 {
-    const QString stored = settings.value(QStringLiteral("Mot de Passe")).toString();
+    const QString stored = settings.value(shell::MessagingPasswordKey).toString();
     if (stored.isEmpty())
         return {};
     messaging.motDePasse = stored;

@@ -17,7 +17,8 @@ namespace praxo::messaging {
 QString writeMessagingGroup(QSettings &settings, const shell::MessagingSettings &messaging);
 
 // The same, into the group "Praxo 32" of the INI file standing for the per-user key (its folder and
-// the group are created when missing); what the settings dialog's closing calls.
+// the group are created when missing); what the settings dialog's closing calls. Also says when the
+// file could not be written.
 QString writeMessagingGroupToFile(const QString &iniFile, const shell::MessagingSettings &messaging);
 
 // Turns `messaging.motDePasse`, as read from the settings, into the password itself: a protected value

@@ -1,7 +1,6 @@
 // Consultation entries and archiving.
 #include "Consultation.h"
 
-#include "CurrentPatient.h"
 #include "MeasurementSeries.h"
 #include "NoteMemo.h"
 #include "StoredText.h"
@@ -37,13 +36,13 @@ ConsultationNotes::ConsultationNotes(patients::PracticeTables &tables, platform:
 
 void ConsultationNotes::askHeading()
 {
-    requireCurrentPatient(m_tables);
+    m_tables.currentPatient().requireOpen();
     askDateHeading(m_tables.consult(), ConsultationField, m_prompter, m_clock);
 }
 
 void ConsultationNotes::addEntry(const QString &line)
 {
-    requireCurrentPatient(m_tables);
+    m_tables.currentPatient().requireOpen();
     askDateHeading(m_tables.consult(), ConsultationField, m_prompter, m_clock);
     appendNoteLine(m_tables.consult(), ConsultationField, line);
 }
@@ -91,7 +90,7 @@ bool ConsultationNotes::bloodPressure(const QString &systolic, const QString &di
 
 bool ConsultationNotes::archive()
 {
-    requireCurrentPatient(m_tables);
+    m_tables.currentPatient().requireOpen();
     if (!m_prompter.askYesNo(QStringLiteral("Information"),
                              QStringLiteral("Voulez-vous ajouter le champ consultation aux archives?"),
                              platform::Icon::Information))
@@ -102,7 +101,7 @@ bool ConsultationNotes::archive()
     detail::storePendingRecord(consult);
     // The archive record, created for a patient who has none, carries his name as shown now.
     arch.edit();
-    arch.setValue(QStringLiteral("Nomprénom"), m_tables.identity().text(QStringLiteral("NomPrénom")));
+    arch.setValue(QStringLiteral("Nomprénom"), m_tables.currentPatient().nomPrenom());
     arch.post();
     try {
         // The text is taken from the memo as stored and emptied in the same transaction that archives it:

@@ -1,7 +1,6 @@
 // Word-list positioning, the pickers' double-click and the list editor's follow-up.
 #include "WordLists.h"
 
-#include "CurrentPatient.h"
 #include "NoteMemo.h"
 #include "data/Table.h"
 #include "patients/PracticeTables.h"
@@ -38,7 +37,7 @@ void addPickedWord(patients::PracticeTables &tables, Picker picker, const QStrin
     const PickerRow &row = pickerRow(picker);
     if (!*row.targetTable)
         return;
-    requireCurrentPatient(tables);
+    tables.currentPatient().requireOpen();
     data::Table &target = tables.table(QString::fromUtf16(row.targetTable));
     const QString field = QString::fromUtf16(row.targetField);
     if (row.askDate)

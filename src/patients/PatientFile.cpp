@@ -146,16 +146,7 @@ void PatientFile::newFile()
     }
     plainNewFile(false);
     const CardData card = readCardText(m_memo1);
-    data::Table &ident = m_tables.identity();
-    ident.setValue(QStringLiteral("Nom"), card.nom);
-    ident.setValue(QStringLiteral("Prénom"), card.prenom);
-    ident.setValue(QStringLiteral("NomPrénom"), card.nom + QLatin1Char(' ') + card.prenom);
-    if (card.jour)
-        ident.setValue(QStringLiteral("Jour"), double(*card.jour));
-    if (card.mois)
-        ident.setValue(QStringLiteral("Mois"), double(*card.mois));
-    if (card.annee)
-        ident.setValue(QStringLiteral("Année"), double(*card.annee));
+    m_tables.currentPatient().takeCardIdentity(card);
     m_view.clearClipboard();
     if (!card.problems.isEmpty())
         m_prompter.notify(
@@ -193,7 +184,7 @@ void PatientFile::validate()
     m_view.showIdentityTab();
     data::Table &ident = m_tables.identity();
     // With no patient at all, edit would start a record without a file number that could never be posted.
-    if (!m_tables.hasCurrentPatient()) {
+    if (!m_tables.currentPatient().isOpen()) {
         m_prompter.notify(Caption,
                           QStringLiteral("Aucun dossier à valider : créez d'abord un nouveau dossier (F8)."),
                           platform::Icon::Warning);
@@ -278,7 +269,7 @@ void PatientFile::goToChosen(const QString &nomPrenom, const QString &nom, const
 void PatientFile::composeSortName()
 {
     data::Table &ident = m_tables.identity();
-    if (!m_tables.hasCurrentPatient())
+    if (!m_tables.currentPatient().isOpen())
         return;
     const QString composed =
         ident.text(QStringLiteral("Nom")) + QLatin1Char(' ') + ident.text(QStringLiteral("Prénom"));

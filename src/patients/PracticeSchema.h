@@ -25,6 +25,31 @@ inline const QString Resultats = QStringLiteral("RESULTATS");
 
 inline const QString FileNumber = QStringLiteral("N°Dossier");
 
+// The fields the program reads or writes outside the boxes bound to them.
+namespace fields {
+// donnees.db, the identity table
+inline const QString NomPrenom = QStringLiteral("NomPrénom"); // the sort name "Nom Prénom"
+inline const QString Nom = QStringLiteral("Nom");
+inline const QString Prenom = QStringLiteral("Prénom");
+inline const QString Jour = QStringLiteral("Jour");
+inline const QString Mois = QStringLiteral("Mois");
+inline const QString Annee = QStringLiteral("Année");
+inline const QString Sexe = QStringLiteral("Sexe");
+inline const QString Adresse = QStringLiteral("Adresse");
+inline const QString Telephone = QStringLiteral("Téléphone");
+inline const QString SS = QStringLiteral("SS");
+// CONSULT.DB, TTT.DB and ANTE.DB
+inline const QString Consultation = QStringLiteral("Consultation");
+inline const QString TraitementGeneral = QStringLiteral("Traitement général");
+inline const QString Allergies = QStringLiteral("Allergies médicamenteuses");
+inline const QString PastIllnesses = QStringLiteral("Antécédents médicaux");
+// stat.DB
+inline const QString Taille = QStringLiteral("Taille");
+inline const QString Poids = QStringLiteral("Poids");
+inline const QString Clearance = QStringLiteral("Clearance");
+inline const QString PregnancyStart = QStringLiteral("Début grossesse");
+} // namespace fields
+
 // All of them: the twelve in the order the main window opens them, then the newer ones.
 const QList<data::TableDef> &practiceTables();
 // The twelve a former practice brings in its Paradox folder.

@@ -37,7 +37,7 @@ data::Table &PracticeTables::table(const QString &name)
 void PracticeTables::save(data::Table &t)
 {
     // Without a current patient a record would be created with no file number.
-    if (!hasCurrentPatient() || identity().value(FileNumber).isNull()) return;
+    if (!m_current.isOpen()) return;
     t.edit();
     // A step on the way to another tab or patient, not a validation: a value refused as changed on another
     // workstation is not written by it.

@@ -1,6 +1,7 @@
 // The main window's cursors on the twelve tables: the identity table is the master, six tables follow it.
 #pragma once
 
+#include "CurrentPatient.h"
 #include "PracticeSchema.h"
 #include "data/Table.h"
 
@@ -31,7 +32,8 @@ public:
     data::Table &arch() { return table(tables::Arch); }
     data::Table &am() { return table(tables::Am); }
 
-    bool hasCurrentPatient() { return identity().hasRecord() || identity().state() == data::Table::State::Insert; }
+    // The patient whose file the window shows: the one place that says whether one is open.
+    CurrentPatient &currentPatient() { return m_current; }
 
     // Puts each table in edit mode and posts it, which creates a patient's missing record.
     // "CONSULT.DB", "ANTE.DB", "TTT.DB" on a tab change or quitting; with "stat.DB" before a move.
@@ -43,6 +45,7 @@ private:
 
     data::Database &m_db;
     std::vector<std::unique_ptr<data::Table>> m_tables;
+    CurrentPatient m_current{*this};
 };
 
 } // namespace praxo::patients

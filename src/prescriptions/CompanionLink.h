@@ -2,6 +2,7 @@
 // taken back.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,6 +19,18 @@ struct CompanionRequest
     QString pregnancyWeeks; // the "Semaines" box of the pregnancy group
     QString clearance;      // `Clearance` of stat.DB
     QString allergies;      // `Allergies médicamenteuses` of ANTE.DB
+};
+
+// The open patient as the link needs him; the program gives the practice's.
+class CompanionPatient
+{
+public:
+    virtual ~CompanionPatient() = default;
+    // The open patient's values, what the doctor has typed included; an empty request when no file is open.
+    virtual CompanionRequest companionRequest(const QDate &today) = 0;
+    // Appends `text` to the open patient's "Consultation" and "Traitement général" in one transaction;
+    // nothing when no file is open. Throws when the write fails.
+    virtual void recordInNotes(const QString &text) = 0;
 };
 
 inline QString requestMarker()

@@ -222,8 +222,7 @@ void Composer::compose()
     // The two notes records take the bare name after a lone carriage return.
     const QString entry = QStringLiteral("\r") + drug;
     try {
-        m_patient.appendToConsultation(entry);
-        m_patient.appendToTreatment(entry);
+        m_patient.appendToNotes(entry);
     } catch (const std::exception &e) {
         reportFailure(e);
         return;

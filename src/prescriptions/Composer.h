@@ -33,10 +33,9 @@ public:
     virtual QString nomPrenom() const = 0;
     // Text of the "Antécédents médicaux" memo.
     virtual QString pastIllnesses() const = 0;
-    // Append text verbatim to the "Consultation" memo and post; throws on a failed post.
-    virtual void appendToConsultation(const QString &text) = 0;
-    // Append text verbatim to the "Traitement général" memo and post; throws on a failed post.
-    virtual void appendToTreatment(const QString &text) = 0;
+    // Appends text verbatim to the "Consultation" and "Traitement général" memos, both or neither; throws
+    // when the write fails.
+    virtual void appendToNotes(const QString &text) = 0;
 };
 
 // The drug list looked up by brand name (its Marque index).

@@ -36,13 +36,28 @@ QString pdfBaseName(const JobInfo &job)
 
 QString reservePdfFile(const QString &folder, const JobInfo &job, QString *error)
 {
+    return reservePdfFile(folder, pdfBaseName(job), error);
+}
+
+QString reserveChartPdfFile(const QString &folder, const QString &patientName, const QString &title,
+                            const QDate &date, QString *error)
+{
+    const QString sep = QStringLiteral(" - ");
+    return reservePdfFile(folder,
+                          fileNamePart(patientName) + sep + fileNamePart(title) + sep +
+                              date.toString(QStringLiteral("yyyy-MM-dd")),
+                          error);
+}
+
+QString reservePdfFile(const QString &folder, const QString &baseName, QString *error)
+{
     const QFileInfo dir(folder);
     if (folder.isEmpty() || !dir.isDir()) {
         if (error)
             *error = QStringLiteral("Le dossier PDF « %1 » n'existe pas.").arg(folder);
         return {};
     }
-    const QString base = QDir(folder).filePath(pdfBaseName(job));
+    const QString base = QDir(folder).filePath(baseName);
     for (int n = 1; n < 10000; ++n) {
         const QString path =
             n == 1 ? base + QStringLiteral(".pdf") : base + QStringLiteral(" (%1).pdf").arg(n);

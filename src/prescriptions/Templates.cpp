@@ -6,7 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
 #include "platform/TextLines.h"
-#include "platform/Win1252.h"
+#include "encoding/Win1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,14 +59,14 @@ std::optional<QStringList> readTemplateFile(const QString &path, QString *error)
                 QStringLiteral("Impossible de lire le fichier « %1 ».").arg(QDir::toNativeSeparators(path));
         return std::nullopt;
     }
-    return platform::textLines(platform::fromWin1252(file.readAll()));
+    return platform::textLines(encoding::fromWin1252(file.readAll()));
 }
 
 bool writeTemplateFile(const QString &path, const QStringList &lines, QString *error)
 {
     // Written aside and renamed at the end, so a failed save leaves the earlier file whole.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(platform::toWin1252(crLfText(lines))) < 0 ||
+    if (!file.open(QIODevice::WriteOnly) || file.write(encoding::toWin1252(crLfText(lines))) < 0 ||
         !file.commit()) {
         if (error)
             *error = QStringLiteral("Impossible d'enregistrer le fichier « %1 ».")
@@ -118,7 +118,7 @@ void Templates::save(const QString &path, const Composer &composer)
         m_prompter.notify(applicationCaption(), error, platform::Icon::Critical);
         return;
     }
-    if (!platform::fitsWin1252(lines.join(QLatin1Char('\n'))))
+    if (!encoding::fitsWin1252(lines.join(QLatin1Char('\n'))))
         m_prompter.notify(
             applicationCaption(),
             QStringLiteral("Le modèle est enregistré, mais certains caractères n'existent pas "

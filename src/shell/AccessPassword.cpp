@@ -2,7 +2,7 @@
 #include "AccessPassword.h"
 
 #include "Pc1Cipher.h"
-#include "platform/Win1252.h"
+#include "encoding/Win1252.h"
 
 #include <QList>
 
@@ -27,7 +27,7 @@ QString AccessPassword::refusalReason(const QString &password)
     QString outside;
     for (const char32_t c : password.toUcs4()) {
         const QString one = QString::fromUcs4(&c, 1);
-        if (!platform::fitsWin1252(one) && !outside.contains(one)) outside += one;
+        if (!encoding::fitsWin1252(one) && !outside.contains(one)) outside += one;
     }
     if (!outside.isEmpty())
         return QStringLiteral("Le mot de passe contient des caractères qui ne peuvent pas être "

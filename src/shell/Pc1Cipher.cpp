@@ -1,7 +1,7 @@
 // PC1: every call starts from a fresh state, so the same password always gives the same letters.
 #include "Pc1Cipher.h"
 
-#include "platform/Win1252.h"
+#include "encoding/Win1252.h"
 
 #include <array>
 #include <cstdint>
@@ -59,8 +59,8 @@ private:
 
 QString pc1Encipher(const QString &key, const QString &text)
 {
-    Pc1 pc1(platform::toWin1252(key));
-    const QByteArray clear = platform::toWin1252(text).left(MaxBytes);
+    Pc1 pc1(encoding::toWin1252(key));
+    const QByteArray clear = encoding::toWin1252(text).left(MaxBytes);
     QString out;
     out.reserve(clear.size() * 2);
     for (char ch : clear) {
@@ -76,7 +76,7 @@ QString pc1Encipher(const QString &key, const QString &text)
 
 QString pc1Decipher(const QString &key, const QString &letters)
 {
-    Pc1 pc1(platform::toWin1252(key));
+    Pc1 pc1(encoding::toWin1252(key));
     QByteArray clear;
     const int pairs = int(qMin<qsizetype>(letters.size() / 2, MaxBytes));
     for (int n = 0; n < pairs; ++n) {
@@ -86,7 +86,7 @@ QString pc1Decipher(const QString &key, const QString &letters)
         pc1.stir(p);
         clear.append(static_cast<char>(p));
     }
-    return platform::fromWin1252(clear);
+    return encoding::fromWin1252(clear);
 }
 
 bool isPc1Letters(const QString &letters)

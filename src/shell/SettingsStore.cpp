@@ -14,19 +14,81 @@ namespace {
 
 const QString Group = QStringLiteral("Praxo 32");
 
-// An absent value and an empty value are the same: neither replaces the default.
-void readText(const QSettings &s, const QString &name, QString &target)
+// Each setting once: its key in the group, its member, its default (the member's initial value). A group's
+// rows are in the order its dialog writes them.
+template <typename Group, typename Value> struct Row
 {
-    const QString v = s.value(name).toString();
-    if (!v.isEmpty()) target = v;
+    const char16_t *key;
+    Value Group::*member;
+};
+
+constexpr Row<HeaderSettings, QString> headerTexts[] = {
+    {u"Identifiant", &HeaderSettings::identifiant}, {u"Diplôme", &HeaderSettings::diplome},
+    {u"Sécurité", &HeaderSettings::securite},       {u"Libre 1", &HeaderSettings::libre1},
+    {u"Libre 2", &HeaderSettings::libre2},           {u"Ville", &HeaderSettings::ville},
+    {u"Résidence", &HeaderSettings::residence},     {u"Téléphone", &HeaderSettings::telephone},
+};
+constexpr Row<HeaderSettings, int> headerNumbers[] = {{u"Aga", &HeaderSettings::aga}};
+
+constexpr Row<MarginSettings, int> marginNumbers[] = {
+    {u"Marge Gauche", &MarginSettings::gauche}, {u"Marge Droite", &MarginSettings::droite},
+    {u"Marge Bas", &MarginSettings::bas},       {u"Espacement", &MarginSettings::espacement},
+    {u"Intervalle", &MarginSettings::intervalle},
+};
+
+// The messaging group but its password, which is stored protected, and the two values the "clefs" rule
+// governs.
+constexpr Row<MessagingSettings, QString> messagingTexts[] = {
+    {u"Email", &MessagingSettings::email},
+    {u"IdMessagerie", &MessagingSettings::idMessagerie},
+    {u"Serveur", &MessagingSettings::serveur},
+    {u"Port", &MessagingSettings::port},
+    {u"Adresse de collecte", &MessagingSettings::adresseCollecte},
+    {u"Certificat de l'autorité", &MessagingSettings::certificatAutorite},
+};
+constexpr Row<MessagingSettings, QString> encryptionTexts[] = {
+    {u"Cryptage", &MessagingSettings::cryptage},
+    {u"Apicrypt", &MessagingSettings::apicrypt},
+};
+
+QString key(const char16_t *k)
+{
+    return QString::fromUtf16(k);
+}
+
+// An absent value and an empty value are the same: neither replaces the default.
+template <typename G, std::size_t N> void readTexts(const QSettings &s, const Row<G, QString> (&rows)[N], G &group)
+{
+    for (const auto &row : rows) {
+        const QString v = s.value(key(row.key)).toString();
+        if (!v.isEmpty()) group.*row.member = v;
+    }
 }
 
 // A stored number that is not a whole number keeps the default.
-void readNumber(const QSettings &s, const QString &name, int &target)
+template <typename G, std::size_t N> void readNumbers(const QSettings &s, const Row<G, int> (&rows)[N], G &group)
 {
-    bool ok = false;
-    const int v = s.value(name).toString().trimmed().toInt(&ok);
-    if (ok) target = v;
+    for (const auto &row : rows) {
+        bool ok = false;
+        const int v = s.value(key(row.key)).toString().trimmed().toInt(&ok);
+        if (ok) group.*row.member = v;
+    }
+}
+
+template <typename G, std::size_t N> void writeTexts(QSettings &s, const Row<G, QString> (&rows)[N], const G &group)
+{
+    for (const auto &row : rows) s.setValue(key(row.key), group.*row.member);
+}
+
+template <typename G, std::size_t N> void writeNumbers(QSettings &s, const Row<G, int> (&rows)[N], const G &group)
+{
+    for (const auto &row : rows) s.setValue(key(row.key), QString::number(group.*row.member));
+}
+
+bool reachedDisk(QSettings &s)
+{
+    s.sync();
+    return s.status() == QSettings::NoError;
 }
 
 } // namespace
@@ -50,120 +112,58 @@ Settings SettingsStore::load() const
     QSettings s(m_file, QSettings::IniFormat);
     if (!s.childGroups().contains(Group)) return out;
     s.beginGroup(Group);
-    HeaderSettings &h = out.header;
-    readText(s, QStringLiteral("Identifiant"), h.identifiant);
-    readText(s, QStringLiteral("Diplôme"), h.diplome);
-    readText(s, QStringLiteral("Sécurité"), h.securite);
-    readText(s, QStringLiteral("Libre 1"), h.libre1);
-    readText(s, QStringLiteral("Libre 2"), h.libre2);
-    readText(s, QStringLiteral("Ville"), h.ville);
-    readText(s, QStringLiteral("Résidence"), h.residence);
-    readText(s, QStringLiteral("Téléphone"), h.telephone);
-    MarginSettings &m = out.margins;
-    readNumber(s, QStringLiteral("Marge Gauche"), m.gauche);
-    readNumber(s, QStringLiteral("Marge Droite"), m.droite);
-    readNumber(s, QStringLiteral("Marge Bas"), m.bas);
-    readNumber(s, QStringLiteral("Espacement"), m.espacement);
-    readNumber(s, QStringLiteral("Intervalle"), m.intervalle);
-    readNumber(s, QStringLiteral("Aga"), h.aga);
+    readTexts(s, headerTexts, out.header);
+    readNumbers(s, headerNumbers, out.header);
+    readNumbers(s, marginNumbers, out.margins);
     MessagingSettings &g = out.messaging;
-    readText(s, QStringLiteral("Email"), g.email);
-    readText(s, QStringLiteral("IdMessagerie"), g.idMessagerie);
-    readText(s, QStringLiteral("Mot de Passe"), g.motDePasse); // still protected here; messaging unprotects
-    readText(s, QStringLiteral("Serveur"), g.serveur);
-    readText(s, QStringLiteral("Port"), g.port);
-    readText(s, QStringLiteral("Adresse de collecte"), g.adresseCollecte);
-    readText(s, QStringLiteral("Certificat de l'autorité"), g.certificatAutorite);
+    readTexts(s, messagingTexts, g);
+    // Still protected here; messaging unprotects it.
+    const QString password = s.value(MessagingPasswordKey).toString();
+    if (!password.isEmpty()) g.motDePasse = password;
     if (QFileInfo(m_clefsFolder).isDir()) {
-        readText(s, QStringLiteral("Cryptage"), g.cryptage);
-        readText(s, QStringLiteral("Apicrypt"), g.apicrypt);
+        readTexts(s, encryptionTexts, g);
     } else {
         g.cryptage = QStringLiteral("non");
         g.apicrypt.clear();
     }
-    readText(s, QStringLiteral("Mot de Passe Praxo"), out.motDePassePraxo);
-    readText(s, QStringLiteral("Clef Mot de Passe"), out.clefMotDePasse);
+    const QString letters = s.value(AccessPasswordKey).toString();
+    if (!letters.isEmpty()) out.motDePassePraxo = letters;
+    const QString clef = s.value(QStringLiteral("Clef Mot de Passe")).toString();
+    if (!clef.isEmpty()) out.clefMotDePasse = clef;
     return out;
 }
-
-namespace {
-
-// Opens the key for a group write, creating the file and the group when missing.
-template <typename Fn> void writeGroup(const QString &file, Fn &&fn)
-{
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSettings s(file, QSettings::IniFormat);
-    s.beginGroup(Group);
-    fn(s);
-    s.endGroup();
-    s.sync();
-}
-
-} // namespace
 
 bool writeHeaderGroup(QSettings &s, const HeaderSettings &h)
 {
     s.beginGroup(Group);
-    s.setValue(QStringLiteral("Identifiant"), h.identifiant);
-    s.setValue(QStringLiteral("Diplôme"), h.diplome);
-    s.setValue(QStringLiteral("Sécurité"), h.securite);
-    s.setValue(QStringLiteral("Libre 1"), h.libre1);
-    s.setValue(QStringLiteral("Libre 2"), h.libre2);
-    s.setValue(QStringLiteral("Ville"), h.ville);
-    s.setValue(QStringLiteral("Résidence"), h.residence);
-    s.setValue(QStringLiteral("Téléphone"), h.telephone);
-    s.setValue(QStringLiteral("Aga"), QString::number(h.aga));
+    writeTexts(s, headerTexts, h);
+    writeNumbers(s, headerNumbers, h);
     s.endGroup();
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return reachedDisk(s);
 }
 
 bool writeMarginsGroup(QSettings &s, const MarginSettings &m)
 {
     s.beginGroup(Group);
-    s.setValue(QStringLiteral("Marge Gauche"), QString::number(m.gauche));
-    s.setValue(QStringLiteral("Marge Droite"), QString::number(m.droite));
-    s.setValue(QStringLiteral("Marge Bas"), QString::number(m.bas));
-    s.setValue(QStringLiteral("Espacement"), QString::number(m.espacement));
-    s.setValue(QStringLiteral("Intervalle"), QString::number(m.intervalle));
+    writeNumbers(s, marginNumbers, m);
     s.endGroup();
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return reachedDisk(s);
 }
 
-void SettingsStore::writeHeader(const HeaderSettings &h) const
+void writeMessagingTexts(QSettings &s, const MessagingSettings &g)
+{
+    writeTexts(s, messagingTexts, g);
+    writeTexts(s, encryptionTexts, g);
+}
+
+bool SettingsStore::writeAccessPassword(const QString &letters) const
 {
     QDir().mkpath(QFileInfo(m_file).absolutePath());
     QSettings s(m_file, QSettings::IniFormat);
-    writeHeaderGroup(s, h);
-}
-
-void SettingsStore::writeMargins(const MarginSettings &m) const
-{
-    QDir().mkpath(QFileInfo(m_file).absolutePath());
-    QSettings s(m_file, QSettings::IniFormat);
-    writeMarginsGroup(s, m);
-}
-
-void SettingsStore::writeMessaging(const MessagingSettings &g) const
-{
-    // The password arrives here already in its protected form.
-    writeGroup(m_file, [&](QSettings &s) {
-        s.setValue(QStringLiteral("IdMessagerie"), g.idMessagerie);
-        s.setValue(QStringLiteral("Mot de Passe"), g.motDePasse);
-        s.setValue(QStringLiteral("Serveur"), g.serveur);
-        s.setValue(QStringLiteral("Port"), g.port);
-        s.setValue(QStringLiteral("Cryptage"), g.cryptage);
-        s.setValue(QStringLiteral("Apicrypt"), g.apicrypt);
-        s.setValue(QStringLiteral("Email"), g.email);
-        s.setValue(QStringLiteral("Adresse de collecte"), g.adresseCollecte);
-        s.setValue(QStringLiteral("Certificat de l'autorité"), g.certificatAutorite);
-    });
-}
-
-void SettingsStore::writeAccessPassword(const QString &letters) const
-{
-    writeGroup(m_file, [&](QSettings &s) { s.setValue(QStringLiteral("Mot de Passe Praxo"), letters); });
+    s.beginGroup(Group);
+    s.setValue(AccessPasswordKey, letters);
+    s.endGroup();
+    return reachedDisk(s);
 }
 
 QString colourFilePath()

@@ -22,10 +22,8 @@ public:
     static QString defaultFile();
 
     Settings load() const;
-    void writeHeader(const HeaderSettings &header) const;
-    void writeMargins(const MarginSettings &margins) const;
-    void writeMessaging(const MessagingSettings &messaging) const;
-    void writeAccessPassword(const QString &letters) const;
+    // "Mot de Passe Praxo", the enciphered access password; false when it did not reach the disk.
+    [[nodiscard]] bool writeAccessPassword(const QString &letters) const;
 
     const QString &file() const { return m_file; }
 
@@ -34,10 +32,15 @@ private:
     QString m_clefsFolder;
 };
 
+inline const QString MessagingPasswordKey = QStringLiteral("Mot de Passe");
+inline const QString AccessPasswordKey = QStringLiteral("Mot de Passe Praxo");
+
 // The header and margins groups, value by value in their designed order, into the group "Praxo 32" of the
 // given settings; false when the settings file could not be written.
-bool writeHeaderGroup(QSettings &settings, const HeaderSettings &header);
-bool writeMarginsGroup(QSettings &settings, const MarginSettings &margins);
+[[nodiscard]] bool writeHeaderGroup(QSettings &settings, const HeaderSettings &header);
+[[nodiscard]] bool writeMarginsGroup(QSettings &settings, const MarginSettings &margins);
+// The messaging values but the password into the current group of `settings`; the caller syncs.
+void writeMessagingTexts(QSettings &settings, const MessagingSettings &messaging);
 
 // The colour file "ocula.ini": one decimal colour a line, red in the lowest byte.
 // Lines that are missing or not whole numbers come back as invalid colours (the reader keeps its own).

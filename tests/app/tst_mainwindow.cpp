@@ -765,8 +765,8 @@ private Q_SLOTS:
 
     void password_enterOnOkConfirmsAndEscapeDoesNothing()
     {
-        shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
-            .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs));
+        QVERIFY(shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
+                    .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs)));
         startProgram(&m_prompter);
         auto &dialog = m_program->passwordDialog();
         int ended = 0;
@@ -905,6 +905,9 @@ private Q_SLOTS:
         QTest::keyClicks(address, u"12 rue des Lilas"_qs);
         window().showTab(shell::ui::Prescriptions);
         prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
+        // Typed, not validated: the address is in the box alone.
+        QVERIFY(tables().identity().isEditing());
+        QVERIFY(!tables().identity().text(u"Adresse"_qs).contains(u"Lilas"_qs));
         QTest::mouseClick(prescriptionsPage().hprimButton(), Qt::LeftButton);
         auto *editor = window().findChild<messaging::TfrmMessageEditor *>();
         QVERIFY(editor && editor->isVisible());
@@ -992,8 +995,8 @@ private Q_SLOTS:
 
     void password_fourthWrongEntryEndsTheProgram()
     {
-        shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
-            .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs));
+        QVERIFY(shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
+                    .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs)));
         m_program = std::make_unique<app::MainProgram>(
             QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite"),
             app::Services{&m_prompter, &m_clock, &m_launcher});
@@ -1035,6 +1038,24 @@ private Q_SLOTS:
         QCOMPARE(firstAfterWrong, u"secret"_qs);
         QSettings s(shell::SettingsStore::defaultFile(), QSettings::IniFormat);
         QCOMPARE(s.value(u"Praxo 32/Mot de Passe Praxo"_qs).toString(), QStringLiteral("oedgeijhdhmj"));
+    }
+
+    void password_newPasswordThatCannotBeStoredIsSaid()
+    {
+        // A folder where the settings file should be: the write cannot reach the disk, whoever runs it.
+        const QString file = shell::SettingsStore::defaultFile();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file));
+        auto &dialog = m_program->passwordDialog();
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.firstBox()->setText(u"secret"_qs);
+            dialog.secondBox()->setText(u"secret"_qs);
+            dialog.okButton()->click();
+        });
+        QVERIFY(m_program->runPasswordStep());
+        QCOMPARE(m_prompter.notices().size(), 1);
+        QVERIFY2(m_prompter.notices().constFirst().startsWith(u"Le nouveau mot de passe n'a pas pu être enregistré"_qs),
+                 qPrintable(m_prompter.notices().constFirst()));
     }
 
     void password_firstStartRefusesCharactersThatCannotBeStored()

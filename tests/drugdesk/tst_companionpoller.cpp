@@ -2,6 +2,7 @@
 // patient on the clipboard, `Timer2`, the answer taken into the prescription and recorded in the notes.
 #include "TestEnvironment.h"
 
+#include "app/PracticeAdapters.h"
 #include "data/Table.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
@@ -37,15 +38,14 @@ public:
     void openDocument(const QString &) override {}
 };
 
-// The prescriptions tab's own services; the link under test writes to the practice tables directly.
+// The prescriptions tab's own services; the link under test reads and writes the practice's patient.
 class NoPatient final : public PatientContext
 {
 public:
     double fileNumber() const override { return 0; }
     QString nomPrenom() const override { return {}; }
     QString pastIllnesses() const override { return {}; }
-    void appendToConsultation(const QString &) override {}
-    void appendToTreatment(const QString &) override {}
+    void appendToNotes(const QString &) override {}
 };
 class NoCatalog final : public DrugCatalog
 {
@@ -79,6 +79,7 @@ class CompanionPollerTest : public QObject
     std::unique_ptr<test::TemporaryHome> m_home;
     std::unique_ptr<data::Database> m_db;
     std::unique_ptr<patients::PracticeTables> m_tables;
+    std::unique_ptr<app::PracticePatient> m_current;
     std::unique_ptr<QSettings> m_settings;
     platform::ScriptedPrompter m_prompter;
     platform::FixedClock m_clock{QDateTime(QDate(2005, 3, 1), QTime(10, 0))};
@@ -135,13 +136,14 @@ private Q_SLOTS:
         m_db->createSchema(patients::practiceTables());
         m_tables = std::make_unique<patients::PracticeTables>(*m_db);
         m_tables->openAll();
+        m_current = std::make_unique<app::PracticePatient>(*m_tables);
         m_settings = std::make_unique<QSettings>(m_home->config() + QStringLiteral("/praxo.ini"),
                                                  QSettings::IniFormat);
         m_prompter.clear();
         m_launcher.programs.clear();
         m_page = std::make_unique<PrescriptionsPage>(PrescriptionsServices{
             m_prompter, m_clock, m_patient, m_catalog, m_archive, m_header, m_margins, *m_settings});
-        m_poller = new CompanionPoller({*m_page, *m_tables, m_launcher, m_clock, m_prompter, clipboard(),
+        m_poller = new CompanionPoller({*m_page, *m_current, m_launcher, m_clock, m_prompter, clipboard(),
                                         QStringLiteral("/opt/praxo/drugdesk")},
                                        m_page.get());
         clipboard().clear();
@@ -163,6 +165,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_page.reset();
+        m_current.reset();
         m_tables.reset();
         m_db.reset();
         m_home.reset();
@@ -314,10 +317,10 @@ private Q_SLOTS:
     {
         QVERIFY(companionProgram().endsWith(QStringLiteral("/drugdesk")));
         const QString program = m_home->path() + QStringLiteral("/bin/drugdesk");
-        delete makeCompanionLink(*m_page, *m_tables, m_launcher, m_clock, m_prompter, program);
+        delete makeCompanionLink(*m_page, *m_current, m_launcher, m_clock, m_prompter, program);
         QVERIFY(!m_page->vidalButton()->isEnabled());
         QDir().mkpath(program);
-        delete makeCompanionLink(*m_page, *m_tables, m_launcher, m_clock, m_prompter, program);
+        delete makeCompanionLink(*m_page, *m_current, m_launcher, m_clock, m_prompter, program);
         QVERIFY2(!m_page->vidalButton()->isEnabled(), "a folder of that name is no program");
         QDir().rmdir(program);
 
@@ -325,7 +328,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         CompanionPoller *link =
-            makeCompanionLink(*m_page, *m_tables, m_launcher, m_clock, m_prompter, program);
+            makeCompanionLink(*m_page, *m_current, m_launcher, m_clock, m_prompter, program);
         QVERIFY(m_page->vidalButton()->isEnabled());
         goTo(2);
         m_page->vidalButton()->click();

@@ -1,4 +1,5 @@
 // Runs the fuzz entry of the BDPM reader over the nasty-line corpus, the sample files and their mutations.
+#include "TemporaryHome.h"
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -33,13 +34,11 @@ class TestBdpmFuzzCorpus : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    praxo::test::TemporaryHome m_home;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("PRAXO_HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
     }
 
     void corpusAndSample_pass()

@@ -1,4 +1,5 @@
 // The BDPM reader on the agency files' quirks, the text folding behind search, and the clinical tables.
+#include "TemporaryHome.h"
 #include "druglib/BdpmReader.h"
 #include "druglib/ClinicalTables.h"
 #include "druglib/Text.h"
@@ -30,13 +31,11 @@ class TestBdpmReader : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    praxo::test::TemporaryHome m_home;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("PRAXO_HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
     }
 
     void lineEnds_data()

@@ -1,4 +1,5 @@
 // Importing BDPM-layout files: every quirk read, bad lines reported, a failed import keeps the old base.
+#include "TemporaryHome.h"
 #include "DruglibFixtures.h"
 
 #include "druglib/BdpmImporter.h"
@@ -47,17 +48,14 @@ class TestDruglibImport : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    praxo::test::TemporaryHome m_home;
     QString m_sampleDb;
     ImportReport m_sample;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("PRAXO_HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-        m_sampleDb = m_home.filePath(u"sample/drugs.sqlite"_s);
+        m_sampleDb = m_home.path() + u"/sample/drugs.sqlite"_s;
         m_sample = importBdpm(QStringLiteral(PRAXO_SAMPLE_DIR), m_sampleDb);
         QVERIFY2(m_sample.ok, qPrintable(m_sample.error));
     }

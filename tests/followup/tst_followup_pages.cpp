@@ -1,6 +1,7 @@
 // The follow-up tabs offscreen on a real SQLite practice: vaccination clicks, results entry, pregnancy
 // group, charts and their printing to a real PDF.
 #include "TestEnvironment.h"
+#include "prescriptions/PdfNaming.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "followup/ChartSeries.h"
@@ -522,6 +523,37 @@ private Q_SLOTS:
         QVERIFY(page.printChart());
         QCOMPARE(m_pdf->writtenFiles(), QStringList{m_pdfPath});
         QVERIFY(runTool(u"pdftotext"_qs, {m_pdfPath, u"-"_qs}).contains(u"Poids"_qs));
+    }
+
+    void statistics_pdfNeverOverwritesAnEarlierFile()
+    {
+        storeSeries(fields::Poids, u"01/03/2005\r72\r"_qs);
+        const QString folder = m_home->path() + u"/pdf"_qs;
+        QVERIFY(QDir().mkpath(folder));
+        PdfChartPrintTarget target([&](const QString &title, QString *error) {
+            return prescriptions::reserveChartPdfFile(folder, u"DURAND/Paul"_qs, title, QDate(2005, 3, 1), error);
+        });
+        StatisticsPage page(*m_tables, m_prompter, target);
+        item(page.group(u"choix1"_qs), u"Poids"_qs)->click();
+
+        const QString base = folder + u"/DURAND_Paul - Poids - 2005-03-01"_qs;
+        QFile earlier(base + u".pdf"_qs);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("le tableau d'hier");
+        earlier.close();
+        QVERIFY(page.printChart());
+        QVERIFY(page.printChart());
+        QCOMPARE(target.writtenFiles(), (QStringList{base + u" (2).pdf"_qs, base + u" (3).pdf"_qs}));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("le tableau d'hier"));
+        for (const QString &file : target.writtenFiles())
+            QVERIFY(runTool(u"pdftotext"_qs, {file, u"-"_qs}).contains(u"Poids"_qs));
+        QVERIFY(m_prompter.notices().isEmpty());
+
+        // A folder that went away is said, and nothing is written elsewhere.
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(!page.printChart());
+        QCOMPARE(m_prompter.notices(), QStringList{u"Le dossier PDF « %1 » n'existe pas."_qs.arg(folder)});
     }
 
     void statistics_unwritablePdfIsReported()

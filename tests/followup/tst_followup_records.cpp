@@ -128,7 +128,8 @@ private Q_SLOTS:
     void vaccination_withoutPatientWritesNothing()
     {
         m_tables->identity().remove();
-        QVERIFY(!m_tables->hasCurrentPatient());
+        QVERIFY(!m_tables->identity().hasRecord());
+        QVERIFY(!m_tables->currentPatient().isOpen());
         QVERIFY_THROWS_EXCEPTION(data::DataError,
                                  recordVaccination(*m_tables, vaccine(u"Monovax", u"1 injection"), m_clock));
         QCOMPARE(recordCount(u"TTT"_qs), 0);

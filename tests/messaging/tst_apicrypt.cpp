@@ -3,7 +3,7 @@
 #include "messaging/HprimText.h"
 #include "platform/Clock.h"
 #include "platform/ScriptedPrompter.h"
-#include "platform/Win1252.h"
+#include "encoding/Win1252.h"
 
 #include "MessagingFixtures.h"
 #include "TestEnvironment.h"
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(clear.open(QIODevice::ReadOnly));
         const QByteArray clearBytes = clear.readAll();
         const QString clearText = crlfText(lines);
-        QCOMPARE(clearBytes, charset == "utf-8" ? clearText.toUtf8() : platform::toWin1252(clearText));
+        QCOMPARE(clearBytes, charset == "utf-8" ? clearText.toUtf8() : encoding::toWin1252(clearText));
 
         QVERIFY(arrived.wait(60000));
         QVERIFY(!b->isRunning());

@@ -8,7 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/ScriptedPrompter.h"
 #include "platform/TextLines.h"
-#include "platform/Win1252.h"
+#include "encoding/Win1252.h"
 
 #include "MessagingFixtures.h"
 #include "TestEnvironment.h"
@@ -368,7 +368,7 @@ private Q_SLOTS:
         QString error;
         const QByteArray decrypted = m_gpg.decrypt(got[u"body"_s].toString().toLatin1(), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(platform::fromWin1252(decrypted), crlfText(clearLines));
+        QCOMPARE(encoding::fromWin1252(decrypted), crlfText(clearLines));
         QVERIFY(clearLines.contains(u".          CARDIO.ROY"_s)); // the recipient is named inside
         QCOMPARE(sentFiles(), QStringList{u"MARTIN Élodie-en date du 5 3 2006.txt"_s});
     }
@@ -439,7 +439,7 @@ private Q_SLOTS:
         const QByteArray decrypted =
             m_gpg.decrypt(m_server.received().at(before)[u"body"_s].toString().toLatin1(), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(platform::fromWin1252(decrypted), crlfText(clearLines));
+        QCOMPARE(encoding::fromWin1252(decrypted), crlfText(clearLines));
         QVERIFY(!decrypted.contains("MARTIN"));
         QCOMPARE(sentFiles(), QStringList{u"DURAND Paul-en date du 5 3 2006.txt"_s});
         QCOMPARE(m_server.received().size(), before + 1);

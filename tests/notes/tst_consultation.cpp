@@ -132,7 +132,8 @@ private Q_SLOTS:
     void entryWithoutPatient_isRefused()
     {
         f->tables->identity().remove();
-        QVERIFY(!f->tables->hasCurrentPatient());
+        QVERIFY(!f->tables->identity().hasRecord());
+        QVERIFY(!f->tables->currentPatient().isOpen());
         QVERIFY_THROWS_EXCEPTION(data::DataError, notes->normalExamination());
         QVERIFY_THROWS_EXCEPTION(data::DataError, notes->measure(notes::Measure::Weight, u"72"_qs));
         QCOMPARE(f->recordCount(u"CONSULT"_qs, 0), 0);

@@ -1,6 +1,7 @@
-// Test stand-ins for the data layer behind the prescriptions tab, and a private practice folder.
+// Test stand-ins for the data layer behind the prescriptions tab.
 #pragma once
 
+#include "TemporaryHome.h"
 #include "prescriptions/Composer.h"
 #include "prescriptions/PrintCommands.h"
 #include "prescriptions/Templates.h"
@@ -8,35 +9,9 @@
 #include <QHash>
 #include <QList>
 #include <QQueue>
-#include <QTemporaryDir>
 #include <stdexcept>
 
 namespace praxo::test {
-
-// PRAXO_HOME and XDG_CONFIG_HOME inside a fresh temporary folder for the life of the object.
-class PrivateHome
-{
-public:
-    PrivateHome()
-    {
-        m_oldHome = qgetenv("PRAXO_HOME");
-        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("PRAXO_HOME", practice().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
-    }
-    ~PrivateHome()
-    {
-        qputenv("PRAXO_HOME", m_oldHome);
-        qputenv("XDG_CONFIG_HOME", m_oldConfig);
-    }
-    QString path() const { return m_dir.path(); }
-    QString practice() const { return m_dir.path() + QStringLiteral("/Praxo"); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_oldHome;
-    QByteArray m_oldConfig;
-};
 
 class FakePatient final : public prescriptions::PatientContext
 {
@@ -51,13 +26,13 @@ public:
     double fileNumber() const override { return number; }
     QString nomPrenom() const override { return name; }
     QString pastIllnesses() const override { return antecedents; }
-    void appendToConsultation(const QString &text) override
+    void appendToNotes(const QString &text) override
     {
         if (failConsultation)
             throw std::runtime_error("Enregistrement impossible : table verrouillée.");
         consultation += text;
+        traitement += text;
     }
-    void appendToTreatment(const QString &text) override { traitement += text; }
 };
 
 class FakeCatalog final : public prescriptions::DrugCatalog

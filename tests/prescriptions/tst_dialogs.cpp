@@ -144,7 +144,7 @@ void TestDialogs::margins_closing()
     QFETCH(shell::MarginSettings, stored);
     QFETCH(bool, ok);
     QFETCH(shell::MarginSettings, after);
-    test::PrivateHome home;
+    test::TemporaryHome home;
     const QString file = home.path() + u"/praxo.ini"_s;
     QSettings settings(file, QSettings::IniFormat);
     platform::ScriptedPrompter prompter;
@@ -177,7 +177,7 @@ void TestDialogs::margins_closing()
 
 void TestDialogs::header_showsAndWritesTheValues()
 {
-    test::PrivateHome home;
+    test::TemporaryHome home;
     const QString file = home.path() + u"/praxo.ini"_s;
     QSettings settings(file, QSettings::IniFormat);
     platform::ScriptedPrompter prompter;
@@ -212,7 +212,7 @@ void TestDialogs::header_showsAndWritesTheValues()
 
 void TestDialogs::header_closeBoxWritesToo()
 {
-    test::PrivateHome home;
+    test::TemporaryHome home;
     const QString file = home.path() + u"/praxo.ini"_s;
     QSettings settings(file, QSettings::IniFormat);
     platform::ScriptedPrompter prompter;
@@ -231,7 +231,7 @@ void TestDialogs::header_closeBoxWritesToo()
 
 void TestDialogs::header_unknownAgaIsKept()
 {
-    test::PrivateHome home;
+    test::TemporaryHome home;
     QSettings settings(home.path() + u"/praxo.ini"_s, QSettings::IniFormat);
     platform::ScriptedPrompter prompter;
     ScriptedFontPicker fonts;
@@ -274,7 +274,7 @@ void TestDialogs::header_previewRefreshedOnActivation()
 
 void TestDialogs::header_fontButtonsChangeOnlyThePreview()
 {
-    test::PrivateHome home;
+    test::TemporaryHome home;
     QSettings settings(home.path() + u"/praxo.ini"_s, QSettings::IniFormat);
     platform::ScriptedPrompter prompter;
     ScriptedFontPicker fonts;
@@ -304,7 +304,7 @@ void TestDialogs::header_fontButtonsChangeOnlyThePreview()
 
 void TestDialogs::printerSetup_pdfFolder()
 {
-    test::PrivateHome home;
+    test::TemporaryHome home;
     const QString file = home.path() + u"/praxo.ini"_s;
     QSettings settings(file, QSettings::IniFormat);
     platform::ScriptedPrompter prompter;

@@ -44,7 +44,7 @@ public:
 
 struct Fixture
 {
-    test::PrivateHome home;
+    test::TemporaryHome home;
     QSettings settings{home.path() + u"/praxo.ini"_s, QSettings::IniFormat};
     platform::ScriptedPrompter prompter;
     platform::FixedClock clock{QDateTime(QDate(2024, 3, 12), QTime(9, 0))};

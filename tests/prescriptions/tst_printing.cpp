@@ -58,7 +58,7 @@ private:
 
 struct Fixture
 {
-    test::PrivateHome home;
+    test::TemporaryHome home;
     QSettings settings{home.path() + u"/praxo.ini"_s, QSettings::IniFormat};
     platform::ScriptedPrompter prompter;
     test::FakePatient patient;

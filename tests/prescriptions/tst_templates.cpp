@@ -19,7 +19,7 @@ namespace {
 
 struct Fixture
 {
-    test::PrivateHome home;
+    test::TemporaryHome home;
     platform::ScriptedPrompter prompter;
     test::FakePatient patient;
     test::FakeCatalog catalog;
@@ -248,7 +248,7 @@ void TestTemplates::save_charactersOutsideTheCodePage_areReported()
 
 void TestTemplates::settingsGroups_writeTheValuesAsText()
 {
-    test::PrivateHome home;
+    test::TemporaryHome home;
     const QString file = home.path() + u"/praxo.ini"_s;
     {
         QSettings s(file, QSettings::IniFormat);

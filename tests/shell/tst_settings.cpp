@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QtTest>
 
@@ -85,10 +86,14 @@ private Q_SLOTS:
         SettingsStore st(file(), clefs());
         MarginSettings m;
         m.gauche = 10;
-        st.writeMargins(m);
         HeaderSettings h;
         h.aga = 1;
-        st.writeHeader(h);
+        {
+            QDir().mkpath(QFileInfo(file()).absolutePath());
+            QSettings s(file(), QSettings::IniFormat);
+            QVERIFY(writeMarginsGroup(s, m));
+            QVERIFY(writeHeaderGroup(s, h));
+        }
         QFile f(file());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
@@ -97,6 +102,28 @@ private Q_SLOTS:
         QCOMPARE(back.margins.gauche, 10);
         QCOMPARE(back.header.aga, 1);
         QCOMPARE(back.header.identifiant, h.identifiant);
+    }
+
+    void groupWrites_sayWhenTheFileCannotBeWritten_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::newRow("header") << 0;
+        QTest::newRow("margins") << 1;
+        QTest::newRow("access password") << 2;
+    }
+    void groupWrites_sayWhenTheFileCannotBeWritten()
+    {
+        QFETCH(int, group);
+        // A file where the settings folder should be: no account, root included, can write there.
+        QFile blocker(m_home->config() + QStringLiteral("/Praxo"));
+        QVERIFY(QDir().mkpath(m_home->config()));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QSettings s(file(), QSettings::IniFormat);
+        const bool written = group == 0   ? writeHeaderGroup(s, HeaderSettings{})
+                             : group == 1 ? writeMarginsGroup(s, MarginSettings{})
+                                          : SettingsStore(file(), clefs()).writeAccessPassword(u"AZERTY"_qs);
+        QVERIFY(!written);
     }
 
     void colourFile_data()

@@ -1,6 +1,7 @@
 // The companion's window.
 #include "Tdrugdesk.h"
 
+#include "gui/WidgetHelpers.h"
 #include "drugdesk/DrugLibrary.h"
 #include "platform/Launcher.h"
 #include "platform/Prompter.h"
@@ -87,14 +88,7 @@ void setTextIfChanged(QLineEdit *edit, const QString &text)
 QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &hint,
                            QStyle::StandardPixmap icon)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setIconSize(QSize(20, 20));
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
+    return gui::pictureButton(parent, name, hint, icon, {.iconSize = 20, .clickFocus = true});
 }
 
 // The status panel: a text longer than the window ends in "…" instead of being cut off; the whole text stays

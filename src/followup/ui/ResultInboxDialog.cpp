@@ -1,8 +1,8 @@
 // The window over the results inbox: one line per report (or per part that cannot be read), the text the
 // selected report would add, and the doctor's commands.
 #include "ResultInboxDialog.h"
+#include "gui/WidgetHelpers.h"
 
-#include "FollowupErrors.h"
 #include "data/DataError.h"
 #include "followup/ResultInbox.h"
 #include "followup/ResultSettings.h"
@@ -193,7 +193,7 @@ void ResultInboxDialog::reload()
         m_notice = QStringLiteral(
                        "Table des séries du cabinet illisible, aucun compte rendu ne peut être classé : ") +
                    error;
-    const bool scanned = runShowingErrors(m_services.prompter, [&] {
+    const bool scanned = gui::runGuarded(m_services.prompter, QStringLiteral("PRAXO 2006"), [&] {
         if (!m_inbox->scan(folder, &error))
             m_notice = error;
     });
@@ -473,7 +473,7 @@ void ResultInboxDialog::chooseAndFileSelected()
     const std::optional<double> number = m_services.choosePatient();
     if (!number)
         return;
-    runShowingErrors(m_services.prompter, [&] {
+    gui::runGuarded(m_services.prompter, QStringLiteral("PRAXO 2006"), [&] {
         const std::optional<KnownPatient> patient = m_inbox->matcher().patient(*number);
         if (!patient)
             throw data::DataError(QStringLiteral("Le dossier n° %1 n'existe plus.").arg(qint64(*number)));

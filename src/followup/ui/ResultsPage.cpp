@@ -1,7 +1,7 @@
 // The results and measures tab.
 #include "ResultsPage.h"
 
-#include "FollowupErrors.h"
+#include "gui/WidgetHelpers.h"
 #include "followup/FollowupTables.h"
 #include "followup/Pregnancy.h"
 #include "gui/FieldBinding.h"
@@ -32,15 +32,7 @@ namespace {
 QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &hint,
                            QStyle::StandardPixmap picture)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
-    button->setText(hint);
-    button->setIcon(parent->style()->standardIcon(picture));
-    button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
+    return gui::pictureButton(parent, name, hint, picture, {.clickFocus = true});
 }
 
 QPlainTextEdit *memoIn(QGroupBox *box, const QString &name)
@@ -175,8 +167,8 @@ QWidget *ResultsPage::buildPregnancy()
 bool ResultsPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_bilans->viewport() && event->type() == QEvent::MouseButtonRelease &&
-        hasPatient(m_tables)) {
-        runShowingErrors(m_prompter, [this] {
+        m_tables.currentPatient().isOpen()) {
+        gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"), [this] {
             notes::askDateHeading(m_tables.ante(), fields::Bilans, m_prompter, m_clock);
         });
     } else if (watched == m_calendarPopup && event->type() == QEvent::Show) {
@@ -202,13 +194,13 @@ void ResultsPage::chooseStart(const QDate &date)
 {
     if (!date.isValid())
         return;
-    if (runShowingErrors(m_prompter, [&] { setPregnancyStart(m_tables, date); }))
+    if (gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"), [&] { setPregnancyStart(m_tables, date); }))
         refreshPregnancy();
 }
 
 void ResultsPage::endFollowUp()
 {
-    if (!runShowingErrors(m_prompter, [this] { endPregnancy(m_tables); }))
+    if (!gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"), [this] { endPregnancy(m_tables); }))
         return;
     m_debut->clear();
     m_semaines->clear();
@@ -235,7 +227,7 @@ bool ResultsPage::validate()
         typed.values[i] = m_boxes[i]->text();
     typed.clearance = m_clearance->text();
     // On failure nothing is recorded, so the typed values stay in their boxes to be validated again.
-    if (!runShowingErrors(m_prompter, [&] { recordResults(m_tables, typed, m_clock); }))
+    if (!gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"), [&] { recordResults(m_tables, typed, m_clock); }))
         return false;
     for (gui::TEnterEdit *box : m_boxes)
         box->clear();

@@ -3,7 +3,7 @@
 
 #include "ChartBars.h"
 #include "ChartPrinting.h"
-#include "FollowupErrors.h"
+#include "gui/WidgetHelpers.h"
 #include "followup/ChartSeries.h"
 #include "followup/FollowupTables.h"
 #include "platform/Prompter.h"
@@ -230,7 +230,7 @@ void StatisticsPage::clearOtherGroups(QButtonGroup *clicked)
 void StatisticsPage::draw(const ChartChoice &choice)
 {
     ChartPlan plan;
-    if (!runShowingErrors(m_prompter, [&] { plan = planChart(choice, m_tables); }))
+    if (!gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"), [&] { plan = planChart(choice, m_tables); }))
         return;
     drawPlan(plan);
     if (plan.error)

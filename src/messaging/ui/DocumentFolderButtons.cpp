@@ -1,6 +1,7 @@
 // The three document-folder buttons and the file dialog that lists one patient's files.
 #include "DocumentFolderButtons.h"
 
+#include "gui/WidgetHelpers.h"
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -37,13 +38,7 @@ private:
 
 QToolButton *pictureButton(const char *name, const QString &hint, QStyle::StandardPixmap picture)
 {
-    auto *b = new QToolButton;
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    b->setIcon(b->style()->standardIcon(picture));
-    b->setIconSize(QSize(24, 24));
-    return b;
+    return gui::pictureButton(nullptr, QLatin1String(name), hint, picture, {.iconSize = 24});
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The consultation tab's controls and their commands; the rules are ConsultationNotes'.
 #include "ConsultationPage.h"
 
-#include "Guarded.h"
+#include "gui/WidgetHelpers.h"
 #include "HistoryPanel.h"
 #include "Tacuitearch.h"
 #include "WordPicker.h"
@@ -247,7 +247,7 @@ bool ConsultationPage::eventFilter(QObject *watched, QEvent *event)
 
 template <typename Entry> void ConsultationPage::runEntry(Entry &&entry)
 {
-    if (guarded(m_prompter, entry))
+    if (gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), entry))
         afterEntry();
 }
 
@@ -261,7 +261,7 @@ void ConsultationPage::afterEntry()
 void ConsultationPage::memoClicked()
 {
     const int before = m_consul->document()->characterCount();
-    guarded(m_prompter, [&] { m_notes.askHeading(); });
+    gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] { m_notes.askHeading(); });
     // The heading was added: the doctor goes on typing after it.
     if (m_consul->document()->characterCount() != before)
         afterEntry();
@@ -318,7 +318,7 @@ void ConsultationPage::openArchives()
 
 void ConsultationPage::addToArchives()
 {
-    guarded(m_prompter, [&] { m_notes.archive(); });
+    gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] { m_notes.archive(); });
 }
 
 void ConsultationPage::startTextSearch()

@@ -1,7 +1,7 @@
 // Keys, wheel and clicks of a cursor grid become moves of the cursor; the grid then shows where it is.
 #include "CursorGridView.h"
 
-#include "Guarded.h"
+#include "gui/WidgetHelpers.h"
 #include "notes/CursorGridModel.h"
 
 #include <QHeaderView>
@@ -51,7 +51,7 @@ template <typename Move> void CursorGridView::move(Move &&move)
 {
     if (!m_model)
         return;
-    guarded(m_prompter, move);
+    gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), move);
 }
 
 void CursorGridView::showCursorRow(int row)

@@ -1,7 +1,8 @@
 // The archive viewer window with its own cursor on ARCH.DB.
 #include "Tacuitearch.h"
 
-#include "Guarded.h"
+#include "gui/WidgetHelpers.h"
+#include "platform/Prompter.h"
 #include "gui/FieldBinding.h"
 #include "patients/PracticeTables.h"
 #include "shell/SettingsStore.h"
@@ -137,29 +138,26 @@ void Tacuitearch::prepare(ArchiveText text, const QString &fileNumber, const QSt
 
 int Tacuitearch::openFor(ArchiveText text, const QString &fileNumber, const QString &name)
 {
-    if (!guarded(m_prompter, [&] { prepare(text, fileNumber, name); }))
+    if (!gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] { prepare(text, fileNumber, name); }))
         return QDialog::Rejected;
     return exec();
 }
 
 int Tacuitearch::openFor(ArchiveText text, patients::PracticeTables &tables)
 {
-    data::Table &identity = tables.identity();
-    const QString number = identity.text(patients::FileNumber);
-    if (!tables.hasCurrentPatient() || number.isEmpty()) {
-        m_prompter.notify(
-            QStringLiteral("Praxo 2006"),
-            QStringLiteral("Aucun dossier patient n'est ouvert : choisissez d'abord un patient."),
-            platform::Icon::Information);
+    patients::CurrentPatient &patient = tables.currentPatient();
+    if (!patient.isOpen()) {
+        m_prompter.notify(QStringLiteral("Praxo 2006"), patients::CurrentPatient::notOpenMessage(),
+                          platform::Icon::Information);
         return QDialog::Rejected;
     }
-    return openFor(text, number, identity.text(QStringLiteral("NomPrénom")));
+    return openFor(text, tables.identity().text(patients::FileNumber), patient.nomPrenom());
 }
 
 void Tacuitearch::activate()
 {
     // The window becomes active again when the message box of a failure closes: that must not fail again.
-    if (!guarded(m_prompter, [&] { m_cursor.activate(m_edit1->text(), m_edit2->text()); }))
+    if (!gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] { m_cursor.activate(m_edit1->text(), m_edit2->text()); }))
         m_skipActivation = true;
     m_ok->setFocus();
 }
@@ -190,7 +188,7 @@ void Tacuitearch::hideEvent(QHideEvent *event)
 
 void Tacuitearch::confirm()
 {
-    if (guarded(m_prompter, [&] { m_cursor.confirm(); }))
+    if (gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] { m_cursor.confirm(); }))
         accept();
 }
 

@@ -2,7 +2,8 @@
 #include "Tbetablocants.h"
 
 #include "CursorGridView.h"
-#include "Guarded.h"
+#include "gui/WidgetHelpers.h"
+#include "platform/Prompter.h"
 #include "data/Table.h"
 #include "notes/CursorGridModel.h"
 #include "patients/PracticeSchema.h"
@@ -165,7 +166,7 @@ void Tbetablocants::run(NavButton button)
         return;
     // What is being typed in a cell belongs to the record before any command acts on it.
     m_grid->commitEditing();
-    guarded(m_prompter, [&] {
+    gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] {
         switch (button) {
         case NavButton::Insert:
             m_table->insert();
@@ -198,7 +199,7 @@ void Tbetablocants::run(NavButton button)
 void Tbetablocants::confirm()
 {
     m_grid->commitEditing();
-    const bool done = guarded(m_prompter, [&] {
+    const bool done = gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] {
         if (m_table && m_table->isEditing())
             m_table->post();
         if (m_table)

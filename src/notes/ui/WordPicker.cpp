@@ -2,7 +2,7 @@
 #include "WordPicker.h"
 
 #include "CursorGridView.h"
-#include "Guarded.h"
+#include "gui/WidgetHelpers.h"
 #include "data/Table.h"
 #include "notes/CursorGridModel.h"
 
@@ -96,7 +96,7 @@ void WordPicker::letterChosen()
     const QList<QListWidgetItem *> selected = m_letters->selectedItems();
     if (!selected.isEmpty()) {
         const QString letter = selected.first()->text();
-        guarded(m_prompter, [&] { positionWordList(m_words, m_field, letter); });
+        gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] { positionWordList(m_words, m_field, letter); });
     }
     // A letter list never keeps a selected row; the keyboard goes on in the grid.
     m_clearingLetters = true;
@@ -109,7 +109,7 @@ void WordPicker::searchChanged(const QString &text)
 {
     if (text.isEmpty())
         return;
-    guarded(m_prompter, [&] { positionWordList(m_words, m_field, text); });
+    gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] { positionWordList(m_words, m_field, text); });
 }
 
 void WordPicker::pick()
@@ -119,7 +119,7 @@ void WordPicker::pick()
     bool done = false;
     if (m_picker == Picker::DrugChoice) {
         const DrugChoice drug = currentDrug(m_words);
-        done = guarded(m_prompter, [&] {
+        done = gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] {
             if (m_drugHandler)
                 m_drugHandler(drug);
         });
@@ -127,7 +127,7 @@ void WordPicker::pick()
             Q_EMIT drugChosen(drug.marque, drug.classe);
     } else {
         const QString word = m_words.text(m_field);
-        done = guarded(m_prompter, [&] {
+        done = gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] {
             if (m_wordHandler)
                 m_wordHandler(word);
         });

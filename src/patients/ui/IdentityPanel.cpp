@@ -1,6 +1,7 @@
 // The identity fields with their input rules and bindings to the identity record and the scheme record.
 #include "IdentityPanel.h"
 
+#include "gui/WidgetHelpers.h"
 #include "DBRadioGroup.h"
 #include "data/DataError.h"
 #include "data/Table.h"
@@ -289,6 +290,11 @@ void IdentityPanel::bind()
     connect(m_annee, &QLineEdit::textChanged, this, &IdentityPanel::yearChanged);
     connect(&ident, &data::Table::stateChanged, this, &IdentityPanel::updateEnabled);
     connect(&ident, &data::Table::currentChanged, this, &IdentityPanel::updateEnabled);
+    // A new record is open once it has its file number, given just after it is started.
+    connect(&ident, &data::Table::valueChanged, this, [this](const QString &field) {
+        if (field == FileNumber)
+            updateEnabled();
+    });
     // A command that posts while the doctor is still in "&Prénom" (F10, F8, Page Down) leaves the box: the
     // sort name is composed before the record is stored, not after, when it would stay unposted.
     connect(&ident, &data::Table::aboutToPost, this, [this] {
@@ -305,7 +311,7 @@ void IdentityPanel::bind()
     });
     connect(m_sex, &DBRadioGroup::picked, this, [this, &ident, sexField, showSex](const QString &v) {
         guarded([&] {
-            if (m_tables.hasCurrentPatient())
+            if (m_tables.currentPatient().isOpen())
                 ident.setValue(sexField, v);
         });
         showSex();
@@ -322,7 +328,7 @@ void IdentityPanel::bind()
     });
     connect(m_scheme, &DBRadioGroup::picked, this, [this, &am, showScheme](const QString &v) {
         guarded([&] {
-            if (!m_tables.hasCurrentPatient())
+            if (!m_tables.currentPatient().isOpen())
                 return;
             try {
                 am.setValue(SchemeField, v);
@@ -341,18 +347,14 @@ void IdentityPanel::bind()
 void IdentityPanel::updateEnabled()
 {
     // Without a patient, typing would start a record with no file number, which could never be stored.
-    const bool patient = m_tables.hasCurrentPatient();
+    const bool patient = m_tables.currentPatient().isOpen();
     for (QWidget *w : m_editors)
         w->setEnabled(patient);
 }
 
 void IdentityPanel::guarded(const std::function<void()> &handler)
 {
-    try {
-        handler();
-    } catch (const data::DataError &e) {
-        m_prompter.notify(QStringLiteral("Praxo 2006"), e.message(), platform::Icon::Critical);
-    }
+    gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), handler);
 }
 
 bool IdentityPanel::eventFilter(QObject *watched, QEvent *event)
@@ -385,7 +387,7 @@ void IdentityPanel::copyAddress()
 void IdentityPanel::pasteAddress()
 {
     m_address->setFocus(Qt::OtherFocusReason);
-    if (m_tables.hasCurrentPatient())
+    if (m_tables.currentPatient().isOpen())
         m_address->paste();
 }
 

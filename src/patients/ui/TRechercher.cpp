@@ -1,6 +1,7 @@
 // The search dialog: keystrokes and letters position the grid, which moves its own cursor row by row.
 #include "TRechercher.h"
 
+#include "gui/WidgetHelpers.h"
 #include "data/DataError.h"
 #include "platform/Prompter.h"
 
@@ -266,11 +267,7 @@ void TRechercher::scrollAction(int action)
 
 void TRechercher::guarded(const std::function<void()> &handler)
 {
-    try {
-        handler();
-    } catch (const data::DataError &e) {
-        m_prompter.notify(QStringLiteral("rechercher"), e.message(), platform::Icon::Critical);
-    }
+    gui::runGuarded(m_prompter, QStringLiteral("rechercher"), handler);
 }
 
 } // namespace praxo::patients::ui

@@ -2,11 +2,6 @@
 #include "CompanionPoller.h"
 
 #include "PrescriptionsPage.h"
-#include "data/Table.h"
-#include "followup/FollowupTables.h"
-#include "followup/Pregnancy.h"
-#include "patients/PatientFile.h"
-#include "patients/PracticeTables.h"
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
@@ -45,23 +40,7 @@ bool CompanionPoller::isWaiting() const
 
 CompanionRequest CompanionPoller::currentRequest() const
 {
-    patients::PracticeTables &tables = m_services.tables;
-    CompanionRequest request;
-    if (!followup::hasPatient(tables))
-        return request;
-    // What the doctor has typed in the bound boxes counts, posted or not.
-    for (data::Table *t : {&tables.identity(), &tables.ante(), &tables.stat()})
-        t->flushEditors();
-    const int year = m_services.clock.today().year();
-    request.sex = tables.identity().text(QStringLiteral("Sexe"));
-    request.age = patients::ageFor(tables.identity().text(QStringLiteral("Année")), year);
-    request.heightHistory = tables.stat().text(followup::fields::Taille);
-    request.weightHistory = tables.stat().text(followup::fields::Poids);
-    request.pregnancyWeeks =
-        followup::pregnancyDisplay(followup::storedPregnancyStart(tables), m_services.clock.today()).semaines;
-    request.clearance = tables.stat().text(followup::fields::Clearance);
-    request.allergies = tables.ante().text(QStringLiteral("Allergies médicamenteuses"));
-    return request;
+    return m_services.patient.companionRequest(m_services.clock.today());
 }
 
 void CompanionPoller::sendRequest()
@@ -118,15 +97,10 @@ void CompanionPoller::stop()
 
 void CompanionPoller::record(const QStringList &texts)
 {
-    patients::PracticeTables &tables = m_services.tables;
-    if (texts.isEmpty() || !followup::hasPatient(tables))
+    if (texts.isEmpty())
         return;
-    const QString added = recordedAppend(texts);
     try {
-        tables.consult().updateStoredText(QStringLiteral("Consultation"),
-                                          [&](const QString &stored) { return stored + added; });
-        tables.ttt().updateStoredText(QStringLiteral("Traitement général"),
-                                      [&](const QString &stored) { return stored + added; });
+        m_services.patient.recordInNotes(recordedAppend(texts));
     } catch (const std::exception &e) {
         report(QString::fromUtf8(e.what()));
     }
@@ -142,12 +116,12 @@ QString companionProgram()
     return platform::executableFolder() + QStringLiteral("/drugdesk");
 }
 
-CompanionPoller *makeCompanionLink(PrescriptionsPage &page, patients::PracticeTables &tables,
+CompanionPoller *makeCompanionLink(PrescriptionsPage &page, CompanionPatient &patient,
                                    platform::Launcher &launcher, const platform::Clock &clock,
                                    platform::Prompter &prompter, const QString &program)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    auto *poller = new CompanionPoller({page, tables, launcher, clock, prompter, *clipboard, program}, &page);
+    auto *poller = new CompanionPoller({page, patient, launcher, clock, prompter, *clipboard, program}, &page);
     page.vidalButton()->setEnabled(QFileInfo(program).isFile());
     QObject::connect(&page, &PrescriptionsPage::vidalClicked, poller, &CompanionPoller::sendRequest);
     return poller;

@@ -16,9 +16,6 @@ class Clock;
 class Launcher;
 class Prompter;
 } // namespace praxo::platform
-namespace praxo::patients {
-class PracticeTables;
-}
 
 namespace praxo::prescriptions {
 
@@ -27,7 +24,7 @@ class PrescriptionsPage;
 struct CompanionServices
 {
     PrescriptionsPage &page;
-    patients::PracticeTables &tables;
+    CompanionPatient &patient;
     platform::Launcher &launcher;
     const platform::Clock &clock;
     platform::Prompter &prompter;
@@ -47,7 +44,7 @@ public:
     QTimer *timer() const { return m_timer; }
     bool isWaiting() const;
 
-    // The current patient's request, read from the tables as they stand (what the doctor typed included).
+    // The current patient's request, as his file stands (what the doctor typed included).
     CompanionRequest currentRequest() const;
 
 public Q_SLOTS:
@@ -81,7 +78,7 @@ QString companionProgram();
 
 // Builds the link for the prescriptions tab: `vidal` is enabled when the companion program is there (looked
 // at once, now) and its click sends the request. The poller is a child of `page`.
-CompanionPoller *makeCompanionLink(PrescriptionsPage &page, patients::PracticeTables &tables,
+CompanionPoller *makeCompanionLink(PrescriptionsPage &page, CompanionPatient &patient,
                                    platform::Launcher &launcher, const platform::Clock &clock,
                                    platform::Prompter &prompter, const QString &program = companionProgram());
 

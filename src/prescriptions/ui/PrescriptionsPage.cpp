@@ -1,6 +1,7 @@
 // The prescriptions tab: widgets bound to the composer, the print commands and the templates.
 #include "PrescriptionsPage.h"
 
+#include "gui/WidgetHelpers.h"
 #include "Choosers.h"
 #include "PrintOutput.h"
 #include "PrintPreview.h"
@@ -31,13 +32,7 @@ namespace {
 QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &hint,
                            QStyle::StandardPixmap icon)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
-    button->setAutoRaise(true);
-    return button;
+    return gui::pictureButton(parent, name, hint, icon, {.autoRaise = true});
 }
 
 // Where each choice group sits: its band of groups, its column in the band (groups of one column are

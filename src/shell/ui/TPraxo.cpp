@@ -1,6 +1,7 @@
 // The main window.
 #include "TPraxo.h"
 
+#include "gui/WidgetHelpers.h"
 #include "data/DataError.h"
 #include "gui/FieldBinding.h"
 #include "patients/PracticeSchema.h"
@@ -154,7 +155,7 @@ void TPraxo::buildToolBar()
     caption->setBuddy(m_current);
     gl->addWidget(caption);
     gl->addWidget(m_current, 1);
-    new gui::FieldBinding(m_tables.identity(), QStringLiteral("NomPrénom"), m_current);
+    new gui::FieldBinding(m_tables.identity(), patients::fields::NomPrenom, m_current);
     bar->addWidget(group);
 
     m_clock = new QLineEdit(QStringLiteral("0:0:0"), bar);
@@ -253,7 +254,7 @@ void TPraxo::onTabChanged(int index)
             if (m_tabHooks.stopCompanionPoll) m_tabHooks.stopCompanionPoll();
         }
         if (m_tabHooks.refreshPregnancy) m_tabHooks.refreshPregnancy();
-        const QString sex = m_identityHooks.sex ? m_identityHooks.sex() : m_tables.identity().text(QStringLiteral("Sexe"));
+        const QString sex = m_identityHooks.sex ? m_identityHooks.sex() : m_tables.currentPatient().identity().sexe;
         if (m_tabHooks.setPregnancyEnabled) m_tabHooks.setPregnancyEnabled(sex != QLatin1String("Masculin"));
     });
 }
@@ -293,13 +294,7 @@ void TPraxo::runCommand(Command command)
 
 void TPraxo::guarded(const std::function<void()> &handler)
 {
-    try {
-        handler();
-    } catch (const data::DataError &e) {
-        m_prompter.notify(QStringLiteral("Praxo 2006"), e.message(), platform::Icon::Critical);
-    } catch (const std::exception &e) {
-        m_prompter.notify(QStringLiteral("Praxo 2006"), QString::fromLocal8Bit(e.what()), platform::Icon::Critical);
-    }
+    gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), handler);
 }
 
 void TPraxo::tick()

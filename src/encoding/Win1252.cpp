@@ -1,7 +1,7 @@
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; five of those bytes are unassigned.
 #include "Win1252.h"
 
-namespace praxo::platform {
+namespace praxo::encoding {
 namespace {
 
 constexpr char16_t high[32] = {
@@ -12,13 +12,13 @@ constexpr char16_t high[32] = {
 
 } // namespace
 
-QString fromWin1252(const QByteArray &bytes)
+QString fromWin1252(QByteArrayView bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *dst = out.data();
     for (char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        out.append(b >= 0x80 && b < 0xA0 ? QChar(high[b - 0x80]) : QChar(char16_t(b)));
+        *dst++ = b >= 0x80 && b < 0xA0 ? QChar(high[b - 0x80]) : QChar(char16_t(b));
     }
     return out;
 }
@@ -26,13 +26,17 @@ QString fromWin1252(const QByteArray &bytes)
 int win1252Byte(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    if (u == 0xFFFD)
+        return -1;
     for (int i = 0; i < 32; ++i)
-        if (high[i] == u && u != 0xFFFD) return 0x80 + i;
+        if (high[i] == u)
+            return 0x80 + i;
     return -1;
 }
 
-QByteArray toWin1252(const QString &text)
+QByteArray toWin1252(QStringView text)
 {
     QByteArray out;
     out.reserve(text.size());
@@ -43,11 +47,12 @@ QByteArray toWin1252(const QString &text)
     return out;
 }
 
-bool fitsWin1252(const QString &text)
+bool fitsWin1252(QStringView text)
 {
     for (QChar c : text)
-        if (win1252Byte(c) < 0) return false;
+        if (win1252Byte(c) < 0)
+            return false;
     return true;
 }
 
-} // namespace praxo::platform
+} // namespace praxo::encoding

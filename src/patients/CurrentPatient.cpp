@@ -1,0 +1,129 @@
+// The current patient: the one rule for an open file, his values as named values, the appends to his notes.
+#include "CurrentPatient.h"
+
+#include "PatientFile.h"
+#include "PracticeTables.h"
+#include "data/DataError.h"
+#include "data/Database.h"
+#include "data/StoredText.h"
+#include "data/Table.h"
+
+namespace praxo::patients {
+
+bool CurrentPatient::isOpen() const
+{
+    data::Table &ident = m_tables.identity();
+    return (ident.hasRecord() || ident.state() == data::Table::State::Insert) && !ident.value(FileNumber).isNull();
+}
+
+double CurrentPatient::requireOpen() const
+{
+    if (!isOpen())
+        throw data::DataError(notOpenMessage());
+    return m_tables.identity().value(FileNumber).toDouble();
+}
+
+QString CurrentPatient::notOpenMessage()
+{
+    return QStringLiteral("Aucun dossier patient n'est ouvert : choisissez d'abord un patient.");
+}
+
+void CurrentPatient::flushTypedValues()
+{
+    for (data::Table *t : {&m_tables.identity(), &m_tables.ante(), &m_tables.stat()})
+        t->flushEditors();
+}
+
+PatientIdentity CurrentPatient::identity()
+{
+    if (!isOpen())
+        return {};
+    flushTypedValues();
+    const data::Table &ident = m_tables.identity();
+    PatientIdentity out;
+    out.fileNumber = ident.value(FileNumber).toDouble();
+    out.nomPrenom = ident.text(fields::NomPrenom);
+    out.nom = ident.text(fields::Nom);
+    out.prenom = ident.text(fields::Prenom);
+    out.jour = ident.text(fields::Jour);
+    out.mois = ident.text(fields::Mois);
+    out.annee = ident.text(fields::Annee);
+    out.sexe = ident.text(fields::Sexe);
+    out.adresse = ident.text(fields::Adresse);
+    out.telephone = ident.text(fields::Telephone);
+    out.ss = ident.text(fields::SS);
+    return out;
+}
+
+QString CurrentPatient::nomPrenom()
+{
+    if (!isOpen())
+        return {};
+    flushTypedValues();
+    return m_tables.identity().text(fields::NomPrenom);
+}
+
+QString CurrentPatient::allergies()
+{
+    if (!isOpen())
+        return {};
+    flushTypedValues();
+    return m_tables.ante().text(fields::Allergies);
+}
+
+QString CurrentPatient::pastIllnesses()
+{
+    if (!isOpen())
+        return {};
+    flushTypedValues();
+    return m_tables.ante().text(fields::PastIllnesses);
+}
+
+PatientMeasures CurrentPatient::measures()
+{
+    if (!isOpen())
+        return {};
+    flushTypedValues();
+    const data::Table &stat = m_tables.stat();
+    PatientMeasures out;
+    out.heights = stat.text(fields::Taille);
+    out.weights = stat.text(fields::Poids);
+    out.clearance = stat.text(fields::Clearance);
+    out.pregnancyStart = stat.value(fields::PregnancyStart).toDate();
+    return out;
+}
+
+void CurrentPatient::appendToNotes(const QString &consultation, const QString &treatment)
+{
+    requireOpen();
+    data::Table &consult = m_tables.consult();
+    data::Table &ttt = m_tables.ttt();
+    data::storePendingRecord(consult);
+    data::storePendingRecord(ttt);
+    try {
+        data::WriteTransaction tx(m_tables.database());
+        // Each append goes against the text as stored: another workstation's lines are kept.
+        consult.updateStoredText(fields::Consultation, [&](const QString &stored) { return stored + consultation; });
+        ttt.updateStoredText(fields::TraitementGeneral, [&](const QString &stored) { return stored + treatment; });
+        tx.commit();
+    } catch (...) {
+        data::rereadAfterFailure({&consult, &ttt});
+        throw;
+    }
+}
+
+void CurrentPatient::takeCardIdentity(const CardData &card)
+{
+    data::Table &ident = m_tables.identity();
+    ident.setValue(fields::Nom, card.nom);
+    ident.setValue(fields::Prenom, card.prenom);
+    ident.setValue(fields::NomPrenom, card.nom + QLatin1Char(' ') + card.prenom);
+    if (card.jour)
+        ident.setValue(fields::Jour, double(*card.jour));
+    if (card.mois)
+        ident.setValue(fields::Mois, double(*card.mois));
+    if (card.annee)
+        ident.setValue(fields::Annee, double(*card.annee));
+}
+
+} // namespace praxo::patients
