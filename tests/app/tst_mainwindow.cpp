@@ -569,6 +569,8 @@ private Q_SLOTS:
             {Command::ImportParadox, "praxo::paradox::ParadoxImportDialog"},
             {Command::ReceivedResults, "praxo::followup::ui::ResultInboxDialog"},
             {Command::ChangeHistory, "praxo::backup::ui::THistorique"},
+            {Command::BackupSettings, "praxo::backup::ui::TSauvegarde"},
+            {Command::RestoreBackup, "QFileDialog"},
             {Command::About, "praxo::shell::ui::Tapropos"},
             {Command::HeaderEditor, "praxo::prescriptions::Tordonnance"},
             {Command::Margins, "praxo::prescriptions::TMarges"},
