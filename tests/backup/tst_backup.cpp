@@ -487,8 +487,11 @@ private Q_SLOTS:
             data::Table who(db, patients::practiceTable(patients::tables::Donnees));
             who.open();
             who.insert();
+            who.setValue(QStringLiteral("Nom"), QStringLiteral("APRÈS"));
+            who.setValue(QStringLiteral("Prénom"), QStringLiteral("Léa"));
             who.setValue(QStringLiteral("NomPrénom"), QStringLiteral("APRÈS Léa"));
             who.setValue(patients::FileNumber, 9.0);
+            who.setValue(QStringLiteral("Année"), 1990.0);
             who.post();
         }
         const auto patientsNow = [&] {

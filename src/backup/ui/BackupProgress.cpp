@@ -12,6 +12,7 @@ BackupOutcome backupWithProgress(QWidget *parent, const PracticeSource &source, 
                              parent);
     progress.setObjectName(QStringLiteral("ProgressionSauvegarde"));
     progress.setWindowTitle(QStringLiteral("Sauvegarde du jour"));
+    progress.setMinimumWidth(420);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
@@ -39,6 +40,7 @@ RestoreOutcome restoreWithProgress(QWidget *parent, const QString &file, const P
     QProgressDialog progress(QStringLiteral("Restauration..."), QString(), 0, 1000, parent);
     progress.setObjectName(QStringLiteral("ProgressionRestauration"));
     progress.setWindowTitle(QStringLiteral("Restaurer une sauvegarde"));
+    progress.setMinimumWidth(420);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
