@@ -2,7 +2,11 @@
 #include "MainProgram.h"
 #include "backup/BackupHistory.h"
 #include "backup/BackupSettings.h"
+#include "backup/DailyBackup.h"
+#include "backup/MenuRestore.h"
+#include "backup/ui/BackupProgress.h"
 #include "backup/ui/THistorique.h"
+#include "backup/ui/TSauvegarde.h"
 #include "data/Journal.h"
 #include "data/Table.h"
 #include "MainProgramPages.h"
@@ -31,6 +35,7 @@
 #include "shell/ui/TPraxo.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -47,6 +52,8 @@ struct MainProgram::Owned
     std::unique_ptr<platform::DesktopLauncher> launcher;
     bool passwordOnShow = true;
     QStringList mergedAtStart; // a patient's records held twice, merged when the schema was brought up to date
+    bool quickBackupKdf = false;
+    QString databaseUrl; // as given: the alias's password goes with it
 };
 
 void MainProgram::configureApplication()
@@ -81,6 +88,7 @@ static QString findCalculator()
 
 MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owned(std::make_unique<Owned>())
 {
+    m_owned->databaseUrl = databaseUrl;
     m_clock = services.clock;
     if (!m_clock) {
         m_owned->clock = std::make_unique<platform::SystemClock>();
@@ -185,6 +193,41 @@ void MainProgram::wireShell()
         shell::ui::DatabaseDialog dialog(shell::SettingsStore::defaultFile(), *m_prompter, m_window);
         dialog.exec();
     });
+    m_window->setCommand(Command::BackupSettings, [this] {
+        backup::ui::TSauvegarde dialog(shell::SettingsStore::defaultFile(), platform::practiceFolder(), *m_prompter,
+                                       m_window);
+        dialog.exec();
+    });
+    m_window->setCommand(Command::RestoreBackup, [this] {
+        // What the doctor typed is saved first: the backup taken before the restore holds it.
+        bool saved = false;
+        m_window->guarded([&] {
+            m_tables->saveNotes();
+            saved = true;
+        });
+        if (!saved) return;
+        const backup::PracticeSource target = backupSource();
+        const QString file = QFileDialog::getOpenFileName(
+            m_window, QStringLiteral("Restaurer une sauvegarde"),
+            backup::effectiveBackupFolder(backup::loadBackupSettings(target.settingsFile), target.practiceFolder),
+            QStringLiteral("Sauvegardes Praxo (*%1)").arg(backup::backupSuffix()));
+        backup::MenuRestore restore(target, *m_prompter, *m_clock);
+        restore.setRunner([this](const QString &f, const backup::PracticeSource &t, const backup::RestoreOptions &o) {
+            return backup::ui::restoreWithProgress(m_window, f, t, o);
+        });
+        if (m_owned->quickBackupKdf) restore.setKdf(backup::KdfParams::quick());
+        // The records this window holds are those of the replaced practice: it ends rather than write them back.
+        if (restore.run(file)) m_window->endProgram();
+    });
+    // The backup of the day, once the doctor has said he quits and his notes are saved.
+    m_window->setClosingStep([this] {
+        backup::DailyBackup daily(backupSource(), *m_prompter, *m_clock);
+        daily.setRunner([this](const backup::PracticeSource &source, const backup::BackupOptions &options) {
+            return backup::ui::backupWithProgress(m_window, source, options);
+        });
+        if (m_owned->quickBackupKdf) daily.setKdf(backup::KdfParams::quick());
+        daily.runIfDue();
+    });
     m_window->setCommand(Command::ChangeHistory, [this] {
         patients::CurrentPatient &current = m_tables->currentPatient();
         if (!current.isOpen()) {
@@ -239,6 +282,17 @@ void MainProgram::tellStartNotices()
                            .arg(list),
                        platform::Icon::Information);
     m_owned->mergedAtStart.clear();
+}
+
+backup::PracticeSource MainProgram::backupSource() const
+{
+    return {m_db->url(), passwordFor(m_owned->databaseUrl), platform::practiceFolder(),
+            shell::SettingsStore::defaultFile()};
+}
+
+void MainProgram::setQuickBackupKeyForTests(bool on)
+{
+    m_owned->quickBackupKdf = on;
 }
 
 bool MainProgram::runPasswordStep()

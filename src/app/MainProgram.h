@@ -7,6 +7,9 @@
 namespace praxo::data {
 class Database;
 }
+namespace praxo::backup {
+struct PracticeSource;
+}
 namespace praxo::platform {
 class Clock;
 class Launcher;
@@ -75,6 +78,11 @@ public:
     void setRunPasswordOnShow(bool on);
     // Once the doctor is in: practice files other accounts can read, records merged at start-up.
     void tellStartNotices();
+
+    // What the backups of this run hold: its database, the practice folder, the settings file.
+    backup::PracticeSource backupSource() const;
+    // Backup keys derived cheaply, for tests that take real backups at quit.
+    void setQuickBackupKeyForTests(bool on);
 
     // The program's name, French locale and Qt's French texts; no display name, which Qt would add to every
     // window title.

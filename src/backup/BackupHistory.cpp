@@ -1,6 +1,9 @@
 // The backup record file, backup file names and the rotation rule.
 #include "BackupHistory.h"
 
+#include <QLocale>
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -133,6 +136,35 @@ QString oldBackupNotice(const BackupHistory &history, const QDateTime &now, int 
                "dossiers qui n'ont pas été sauvegardés.")
         .arg(last->when.toString(QStringLiteral("dd/MM/yyyy à HH:mm")))
         .arg(last->when.daysTo(now));
+}
+
+QString lastBackupSummary(const BackupHistory &history)
+{
+    const QList<BackupRecord> all = history.records();
+    if (all.isEmpty())
+        return QStringLiteral("Aucune sauvegarde n'a encore été faite dans ce dossier.");
+    const auto newest = std::max_element(all.begin(), all.end(), [](const BackupRecord &a, const BackupRecord &b) {
+        return a.when < b.when;
+    });
+    const QLocale french(QLocale::French, QLocale::France);
+    const auto describe = [&](const BackupRecord &r) {
+        QString text = QStringLiteral("le %1").arg(r.when.toString(QStringLiteral("dd/MM/yyyy à HH:mm")));
+        if (r.size > 0)
+            text += QStringLiteral(", %1").arg(french.formattedDataSize(r.size, 1, QLocale::DataSizeTraditionalFormat));
+        return text;
+    };
+    QString summary = QStringLiteral("Dernière sauvegarde : %1, ").arg(describe(*newest));
+    if (newest->verified) {
+        summary += QStringLiteral("vérifiée.");
+        return summary;
+    }
+    summary += QStringLiteral("non vérifiée");
+    summary += newest->message.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (%1).").arg(newest->message);
+    if (const auto good = history.lastVerified())
+        summary += QStringLiteral("\nDernière sauvegarde vérifiée : %1.").arg(describe(*good));
+    else
+        summary += QStringLiteral("\nAucune sauvegarde vérifiée n'est dans ce dossier.");
+    return summary;
 }
 
 QString backupFileName(const QDateTime &when, const QString &kind)

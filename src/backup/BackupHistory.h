@@ -45,6 +45,10 @@ private:
 // (nothing either when no backup was ever verified there: the practice has not started backing up).
 QString oldBackupNotice(const BackupHistory &history, const QDateTime &now, int days = 3);
 
+// The newest attempt in words for the doctor: when, size, verified or not (and why), and the newest verified
+// backup when the newest attempt failed.
+QString lastBackupSummary(const BackupHistory &history);
+
 // Backup files are named after the moment they were taken: "praxo-2025-03-14-183005.praxosav"; a backup taken
 // before a restore adds "-avant-restauration" and is never removed by the rotation.
 QString backupFileName(const QDateTime &when, const QString &kind = QString());

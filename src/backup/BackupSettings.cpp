@@ -84,4 +84,29 @@ QString passphraseWeakness(const QString &passphrase)
     return {};
 }
 
+QString applyBackupChoices(BackupSettings &settings, const QString &folder, const QString &current,
+                           const QString &first, const QString &second)
+{
+    QString check = settings.passphraseCheck;
+    if (!first.isEmpty() || !second.isEmpty()) {
+        if (first != second)
+            return QStringLiteral("Les deux phrases de passe tapées ne sont pas les mêmes.");
+        if (const QString weak = passphraseWeakness(first); !weak.isEmpty())
+            return weak;
+        if (!settings.passphraseCheck.isEmpty() && !passphraseMatches(settings.passphraseCheck, current))
+            return QStringLiteral("La phrase de passe actuelle n'est pas la bonne : la phrase de passe n'est pas "
+                                  "changée.");
+        check = passphraseCheckFor(first);
+        if (check.isEmpty())
+            return QStringLiteral("La phrase de passe n'a pas pu être préparée (mémoire insuffisante).");
+    }
+    const QString trimmed = folder.trimmed();
+    if (!trimmed.isEmpty() && QDir::isRelativePath(trimmed))
+        return QStringLiteral("Le dossier de sauvegarde doit être donné en entier (par exemple "
+                              "/media/sauvegardes).");
+    settings.folder = trimmed.isEmpty() ? QString() : QDir::cleanPath(trimmed);
+    settings.passphraseCheck = check;
+    return {};
+}
+
 } // namespace praxo::backup

@@ -27,4 +27,10 @@ bool passphraseMatches(const QString &check, const QString &passphrase);
 // What makes a passphrase too weak to protect every patient's record (French), or empty.
 QString passphraseWeakness(const QString &passphrase);
 
+// What the "Sauvegarde..." window changes: the folder, and the passphrase when a new one is typed (twice, the
+// same); changing a passphrase already chosen takes the current one. Returns why nothing can be changed
+// (French), or empty once `settings` holds the choices.
+QString applyBackupChoices(BackupSettings &settings, const QString &folder, const QString &current,
+                           const QString &first, const QString &second);
+
 } // namespace praxo::backup

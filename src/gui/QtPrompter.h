@@ -20,6 +20,7 @@ public:
     bool askDialogue(const QString &caption, const QString &question) override;
     void notify(const QString &caption, const QString &text, platform::Icon icon) override;
     std::optional<QString> inputText(const QString &caption, const QString &prompt, const QString &initial) override;
+    std::optional<QString> inputSecret(const QString &caption, const QString &prompt) override;
 
 private:
     QWidget *m_parent;

@@ -25,6 +25,9 @@ public:
     // A one-line input box; nullopt when cancelled.
     virtual std::optional<QString> inputText(const QString &caption, const QString &prompt,
                                              const QString &initial = QString()) = 0;
+
+    // A one-line input box whose text is never shown (a passphrase); nullopt when cancelled.
+    virtual std::optional<QString> inputSecret(const QString &caption, const QString &prompt) = 0;
 };
 
 } // namespace praxo::platform

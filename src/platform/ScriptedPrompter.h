@@ -14,7 +14,7 @@ class ScriptedPrompter final : public Prompter
 public:
     struct Asked
     {
-        QString kind; // "yesno", "dialogue", "notice", "input"
+        QString kind; // "yesno", "dialogue", "notice", "input", "secret"
         QString caption;
         QString text;
         Icon icon = Icon::Information;
@@ -24,6 +24,7 @@ public:
     void queueYes(int times = 1) { for (int i = 0; i < times; ++i) m_answers.enqueue(true); }
     void queueNo(int times = 1) { for (int i = 0; i < times; ++i) m_answers.enqueue(false); }
     void queueInput(const std::optional<QString> &text) { m_inputs.enqueue(text); }
+    void queueSecret(const std::optional<QString> &text) { m_secrets.enqueue(text); }
 
     bool askYesNo(const QString &caption, const QString &text, Icon icon) override
     {
@@ -44,6 +45,11 @@ public:
         m_asked.append({QStringLiteral("input"), caption, prompt, Icon::Question});
         return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
     }
+    std::optional<QString> inputSecret(const QString &caption, const QString &prompt) override
+    {
+        m_asked.append({QStringLiteral("secret"), caption, prompt, Icon::Question});
+        return m_secrets.isEmpty() ? std::nullopt : m_secrets.dequeue();
+    }
 
     const QList<Asked> &asked() const { return m_asked; }
     QStringList texts() const
@@ -59,12 +65,13 @@ public:
             if (a.kind == QLatin1String("notice")) out << a.text;
         return out;
     }
-    void clear() { m_asked.clear(); m_answers.clear(); m_inputs.clear(); }
+    void clear() { m_asked.clear(); m_answers.clear(); m_inputs.clear(); m_secrets.clear(); }
     int pendingAnswers() const { return int(m_answers.size()); }
 
 private:
     QQueue<bool> m_answers;
     QQueue<std::optional<QString>> m_inputs;
+    QQueue<std::optional<QString>> m_secrets;
     QList<Asked> m_asked;
 };
 

@@ -13,7 +13,7 @@ enum class Command {
     CopyAddress, PasteAddress,
     Separator100, CancelEntry, SearchByName, SearchByNumber, PrintNormal, DeleteFromMenu,
     HeaderEditor, Margins, Messaging, DatabaseSettings, ImportParadox, ReceivedResults,
-    ChangeHistory,
+    ChangeHistory, BackupSettings, RestoreBackup,
     EditDrugs, EditHistoryWords, EditReasons, EditExamination,
     About, Help,
 };
@@ -26,7 +26,7 @@ struct MenuRow
     Command command;
 };
 
-inline constexpr std::array<MenuRow, 43> mainMenuRows{{
+inline constexpr std::array<MenuRow, 45> mainMenuRows{{
     {u"&Menu Principal", u"&Agenda", u"", Command::None},
     {u"", u"-", u"", Command::None},
     {u"", u"&Identité", u"", Command::ShowIdentite},
@@ -63,6 +63,8 @@ inline constexpr std::array<MenuRow, 43> mainMenuRows{{
     {u"", u"Messa&gerie", u"", Command::Messaging},
     {u"", u"-", u"", Command::None},
     {u"", u"Base de données...", u"", Command::DatabaseSettings},
+    {u"", u"&Sauvegarde...", u"", Command::BackupSettings},
+    {u"", u"&Restaurer une sauvegarde...", u"", Command::RestoreBackup},
     {u"", u"Importer des tables Paradox...", u"", Command::ImportParadox},
     {u"M&édicaments", u"Ajout", u"", Command::EditDrugs},
     {u"&Listes consult.", u"&Antécédents", u"", Command::EditHistoryWords},

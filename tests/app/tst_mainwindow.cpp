@@ -2,6 +2,7 @@
 #include "../prescriptions/PdfText.h"
 #include "TestEnvironment.h"
 #include "app/MainProgram.h"
+#include "backup/BackupSettings.h"
 #include "data/Table.h"
 #include "gui/Tdialogues.h"
 #include "messaging/ui/TfrmMessageEditor.h"
@@ -484,6 +485,45 @@ private Q_SLOTS:
         QVERIFY(!window().isVisible());
     }
 
+    // Once the doctor has said he quits, after the save steps, the backup of the day asks its passphrase with a
+    // hidden input and is written; declining it still quits, said once; the next quit that day asks nothing.
+    void quit_takesTheBackupOfTheDay_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::newRow("passphrase given") << true;
+        QTest::newRow("declined") << false;
+    }
+    void quit_takesTheBackupOfTheDay()
+    {
+        QFETCH(bool, given);
+        const QString phrase = u"phrase de passe du cabinet"_qs;
+        backup::BackupSettings settings;
+        settings.passphraseCheck = backup::passphraseCheckFor(phrase);
+        QVERIFY(backup::saveBackupSettings(shell::SettingsStore::defaultFile(), settings));
+        m_program->setQuickBackupKeyForTests(true);
+        addPatient(QStringLiteral("A"), 3);
+        window().show();
+        m_prompter.queueYes();
+        if (given)
+            m_prompter.queueSecret(phrase);
+        window().quit();
+        QVERIFY(!window().isVisible());
+        QStringList kinds;
+        for (const auto &a : m_prompter.asked())
+            kinds << a.kind;
+        QCOMPARE(kinds, given ? QStringList({u"dialogue"_qs, u"secret"_qs})
+                              : QStringList({u"dialogue"_qs, u"secret"_qs, u"notice"_qs}));
+        const QDir folder(m_home->practice() + u"/sauvegardes"_qs);
+        QCOMPARE(folder.entryList({u"*.praxosav"_qs}, QDir::Files).size(), given ? 1 : 0);
+
+        m_prompter.clear();
+        window().show();
+        m_prompter.queueYes();
+        window().quit();
+        QVERIFY(!window().isVisible());
+        QCOMPARE(m_prompter.texts(), QStringList{u"Quitter Praxo 2006?"_qs});
+    }
+
     void window_fixedWithoutMaximiseButton()
     {
         const Qt::WindowFlags flags = window().windowFlags();
@@ -569,6 +609,8 @@ private Q_SLOTS:
             {Command::ImportParadox, "praxo::paradox::ParadoxImportDialog"},
             {Command::ReceivedResults, "praxo::followup::ui::ResultInboxDialog"},
             {Command::ChangeHistory, "praxo::backup::ui::THistorique"},
+            {Command::BackupSettings, "praxo::backup::ui::TSauvegarde"},
+            {Command::RestoreBackup, "QFileDialog"},
             {Command::About, "praxo::shell::ui::Tapropos"},
             {Command::HeaderEditor, "praxo::prescriptions::Tordonnance"},
             {Command::Margins, "praxo::prescriptions::TMarges"},

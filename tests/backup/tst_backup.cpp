@@ -3,12 +3,16 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupHistory.h"
 #include "backup/BackupSettings.h"
+#include "backup/DailyBackup.h"
+#include "backup/MenuRestore.h"
 #include "backup/PracticeBackup.h"
 #include "backup/StartCheck.h"
 #include "data/Database.h"
 #include "data/Journal.h"
 #include "data/Table.h"
 #include "patients/PracticeSchema.h"
+#include "platform/Clock.h"
+#include "platform/ScriptedPrompter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -401,6 +405,189 @@ private Q_SLOTS:
         QCOMPARE(backup::runBackupCommand(c, folder(), out), 1);
         QVERIFY2(log.contains(QStringLiteral("ce n'est pas la phrase de passe")), qPrintable(log));
     }
+
+    // The backup of the first quit of each day: asked with a hidden input, taken once a day, a cancelled one
+    // keeps the earlier backups, a declined one quits without a backup and is said once.
+    void dailyBackupAtQuit()
+    {
+        if (m_engine != Engine::SQLite)
+            QSKIP("the daily step is the same on both engines");
+        fillPractice();
+        backup::BackupSettings settings;
+        settings.passphraseCheck = backup::passphraseCheckFor(passphrase);
+        QVERIFY(backup::saveBackupSettings(source().settingsFile, settings));
+        platform::ScriptedPrompter prompter;
+        platform::FixedClock clock(QDateTime(QDate(2026, 3, 9), QTime(19, 5)));
+        backup::DailyBackup daily(source(), prompter, clock);
+        daily.setKdf(backup::KdfParams::quick());
+        const QString saved = m_home->practice() + QStringLiteral("/sauvegardes");
+        const auto files = [&] {
+            return QDir(saved).entryList({QStringLiteral("*.praxosav")}, QDir::Files, QDir::Name);
+        };
+
+        // A wrong passphrase is asked again; the right one takes the backup, verified, with no notice.
+        prompter.queueSecret(QStringLiteral("pas la bonne phrase"));
+        prompter.queueSecret(passphrase);
+        QCOMPARE(daily.runIfDue(), backup::DailyResult::Verified);
+        QCOMPARE(files().size(), 1);
+        QCOMPARE(prompter.asked().size(), 2);
+        QCOMPARE(prompter.asked().first().kind, QStringLiteral("secret"));
+        QVERIFY(prompter.notices().isEmpty());
+        // The second quit of the day asks nothing.
+        prompter.clear();
+        clock.set(QDateTime(QDate(2026, 3, 9), QTime(22, 40)));
+        QCOMPARE(daily.runIfDue(), backup::DailyResult::NotDue);
+        QVERIFY(prompter.asked().isEmpty());
+
+        // The next day the doctor cancels while it runs: yesterday's backup is still there and readable.
+        clock.set(QDateTime(QDate(2026, 3, 10), QTime(19, 0)));
+        const QStringList before = files();
+        daily.setRunner([](const backup::PracticeSource &s, const backup::BackupOptions &o) {
+            std::atomic<bool> cancel{false};
+            backup::BackupOptions run = o;
+            run.cancel = &cancel;
+            run.progress = [&](double f, const QString &) {
+                if (f > 0.35)
+                    cancel = true;
+            };
+            return backup::takeBackup(s, run);
+        });
+        prompter.queueSecret(passphrase);
+        QCOMPARE(daily.runIfDue(), backup::DailyResult::Cancelled);
+        QCOMPARE(files(), before);
+        QVERIFY(backup::verifyBackup(QDir(saved).filePath(before.first()), passphrase).ok);
+        QCOMPARE(prompter.notices().size(), 1);
+        QVERIFY(prompter.notices().first().contains(QStringLiteral("conservées")));
+
+        // Declining (Annuler on the passphrase) writes nothing, is said once, and is not asked again that day.
+        clock.set(QDateTime(QDate(2026, 3, 11), QTime(19, 0)));
+        prompter.clear();
+        QCOMPARE(daily.runIfDue(), backup::DailyResult::Declined);
+        QCOMPARE(files(), before);
+        QCOMPARE(prompter.notices().size(), 1);
+        prompter.clear();
+        QCOMPARE(daily.runIfDue(), backup::DailyResult::NotDue);
+        QVERIFY(prompter.asked().isEmpty());
+
+        // Nothing of the passphrase is in the settings, only its check.
+        QFile ini(source().settingsFile);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("cheval"));
+    }
+
+    // The restore of the menu: a wrong passphrase and a "Non" change nothing; "Oui" keeps the current
+    // practice in a backup first, then replaces it.
+    void restoreFromMenu()
+    {
+        fillPractice();
+        const backup::BackupOutcome b = backup::takeBackup(source(), options(folder()));
+        QVERIFY2(b.verified, qPrintable(b.message));
+        {
+            data::Database db(data::DatabaseUrl::parse(m_url));
+            data::Table who(db, patients::practiceTable(patients::tables::Donnees));
+            who.open();
+            who.insert();
+            who.setValue(QStringLiteral("Nom"), QStringLiteral("APRÈS"));
+            who.setValue(QStringLiteral("Prénom"), QStringLiteral("Léa"));
+            who.setValue(QStringLiteral("NomPrénom"), QStringLiteral("APRÈS Léa"));
+            who.setValue(patients::FileNumber, 9.0);
+            who.setValue(QStringLiteral("Année"), 1990.0);
+            who.post();
+        }
+        const auto patientsNow = [&] {
+            data::Database db(data::DatabaseUrl::parse(m_url));
+            return countRows(db, patients::tables::Donnees);
+        };
+        QCOMPARE(patientsNow(), qint64(4));
+        platform::ScriptedPrompter prompter;
+        platform::FixedClock clock(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
+        backup::MenuRestore restore(source(), prompter, clock);
+        restore.setKdf(backup::KdfParams::quick());
+        const QString before = m_home->practice() + QStringLiteral("/sauvegardes");
+
+        prompter.queueSecret(QStringLiteral("une autre phrase de passe"));
+        QVERIFY(!restore.run(b.file));
+        QCOMPARE(prompter.asked().size(), 2); // the passphrase, then the refusal: no confirmation asked
+        QVERIFY2(prompter.notices().value(0).contains(QStringLiteral("rien n'a été changé")),
+                 qPrintable(prompter.notices().value(0)));
+
+        prompter.clear();
+        prompter.queueSecret(passphrase);
+        prompter.queueNo();
+        QVERIFY(!restore.run(b.file));
+        QCOMPARE(prompter.asked().last().kind, QStringLiteral("yesno"));
+        QCOMPARE(patientsNow(), qint64(4));
+        QVERIFY(!QDir(before).exists() || QDir(before).isEmpty());
+
+        prompter.clear();
+        prompter.queueSecret(passphrase);
+        prompter.queueYes();
+        QVERIFY2(restore.run(b.file), qPrintable(prompter.texts().join(u'\n')));
+        QCOMPARE(patientsNow(), qint64(3));
+        const QStringList kept = QDir(before).entryList({QStringLiteral("*-avant-restauration.praxosav")});
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(prompter.notices().last().contains(QStringLiteral("relancez")));
+    }
+};
+
+class ChoicesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void passphraseAndFolderChoices_data()
+    {
+        QTest::addColumn<bool>("hadOne");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("refusal"); // part of the French reason, empty when accepted
+        QTest::addColumn<QString>("works");   // the passphrase that checks afterwards
+        const QString old = QStringLiteral("ancienne phrase du cabinet");
+        const QString fresh = QStringLiteral("nouvelle phrase du cabinet");
+        QTest::newRow("first choice") << false << QString() << QString() << fresh << fresh << QString() << fresh;
+        QTest::newRow("typed twice differently")
+            << false << QString() << QString() << fresh << fresh + u'x' << QStringLiteral("pas les mêmes") << QString();
+        QTest::newRow("too short") << false << QString() << QString() << QStringLiteral("court")
+                                   << QStringLiteral("court") << QStringLiteral("10 caractères") << QString();
+        QTest::newRow("change with the current one") << true << QString() << old << fresh << fresh << QString() << fresh;
+        QTest::newRow("change without the current one")
+            << true << QString() << QStringLiteral("devinée au hasard") << fresh << fresh
+            << QStringLiteral("actuelle n'est pas la bonne") << old;
+        QTest::newRow("folder only keeps the passphrase")
+            << true << QStringLiteral("/media/cle/sauvegardes") << QString() << QString() << QString() << QString()
+            << old;
+        QTest::newRow("relative folder") << true << QStringLiteral("sauvegardes") << QString() << QString()
+                                         << QString() << QStringLiteral("en entier") << old;
+    }
+    void passphraseAndFolderChoices()
+    {
+        QFETCH(bool, hadOne);
+        QFETCH(QString, folder);
+        QFETCH(QString, current);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, refusal);
+        QFETCH(QString, works);
+        backup::BackupSettings s;
+        s.folder = QStringLiteral("/avant");
+        if (hadOne)
+            s.passphraseCheck = backup::passphraseCheckFor(QStringLiteral("ancienne phrase du cabinet"));
+        const backup::BackupSettings before = s;
+        const QString why = backup::applyBackupChoices(s, folder, current, first, second);
+        if (!refusal.isEmpty()) {
+            QVERIFY2(why.contains(refusal), qPrintable(why));
+            QCOMPARE(s.folder, before.folder);
+            QCOMPARE(s.passphraseCheck, before.passphraseCheck);
+        } else {
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+            QCOMPARE(s.folder, folder);
+            QVERIFY(!s.passphraseCheck.contains(works));
+        }
+        if (!works.isEmpty())
+            QVERIFY(backup::passphraseMatches(s.passphraseCheck, works));
+    }
 };
 
 class RotationTest : public QObject
@@ -587,6 +774,8 @@ int main(int argc, char **argv)
         status |= QTest::qExec(&r, argc, argv);
         StartCheckTest s;
         status |= QTest::qExec(&s, argc, argv);
+        ChoicesTest c;
+        status |= QTest::qExec(&c, argc, argv);
     }
     for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
         BackupTest t(e);

@@ -416,6 +416,7 @@ void TPraxo::closeEvent(QCloseEvent *event)
     // does: he is never asked to quit over work that is not saved.
     if ((m_savedForQuit || saveBeforeClosing()) &&
         m_prompter.askDialogue(QStringLiteral("PRAXO 2006"), QStringLiteral("Quitter Praxo 2006?"))) {
+        if (m_closingStep) m_closingStep();
         event->accept();
         return;
     }

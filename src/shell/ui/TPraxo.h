@@ -72,6 +72,8 @@ public:
     void setCommand(Command command, std::function<void()> run);
     // Runs once, the first time the window is shown (the access-password step).
     void setFirstShowStep(std::function<void()> step) { m_firstShow = std::move(step); }
+    // Runs when the doctor has said he quits, once the save steps are done (the backup of the day).
+    void setClosingStep(std::function<void()> step) { m_closingStep = std::move(step); }
     // Where "Agenda" and the companion are looked for; the calculator program.
     void setProgramFolder(const QString &folder) { m_programFolder = folder; }
     void setCalculator(const QString &program) { m_calculator = program; }
@@ -142,6 +144,7 @@ private:
     IdentityHooks m_identityHooks;
     QHash<int, std::function<void()>> m_commands;
     std::function<void()> m_firstShow;
+    std::function<void()> m_closingStep;
     QString m_programFolder;
     QString m_calculator;
     QStringList m_newWindowArguments;
