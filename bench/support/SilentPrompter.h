@@ -16,6 +16,7 @@ public:
     {
         return {};
     }
+    std::optional<QString> inputSecret(const QString &, const QString &) override { return {}; }
 };
 
 } // namespace praxo::bench
