@@ -4,6 +4,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-packages.sh
+# Every C and C++ file as .clang-format lays it out: a file that differs stops the run before anything is built.
+if ! git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror; then
+    echo "Fichiers à mettre en forme : git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format -i" >&2
+    exit 1
+fi
 # Taken apart from the eval so that a server that cannot start stops the run: without it the database tests
 # would skip their PostgreSQL half and the run would still pass.
 pg_env=$(scripts/start-test-postgres.sh)

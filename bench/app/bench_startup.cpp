@@ -20,16 +20,18 @@ static void fillPractice(const QString &path, int patients)
     db.createSchema(patients::practiceTables());
     data::WriteTransaction tx(db);
     QSqlQuery ins(db.connection());
-    ins.prepare(QStringLiteral("INSERT INTO donnees (\"NomPrénom\", \"_tri_NomPrénom\", \"Nom\", \"_tri_Nom\", \"Prénom\", "
-                               "\"_tri_Prénom\", \"N°Dossier\", \"Année\") VALUES (?,?,?,?,?,?,?,?)"));
+    ins.prepare(QStringLiteral(
+        "INSERT INTO donnees (\"NomPrénom\", \"_tri_NomPrénom\", \"Nom\", \"_tri_Nom\", \"Prénom\", "
+        "\"_tri_Prénom\", \"N°Dossier\", \"Année\") VALUES (?,?,?,?,?,?,?,?)"));
     QSqlQuery det(db.connection());
     det.prepare(QStringLiteral("INSERT INTO \"CONSULT\" (\"N°Dossier\", \"Consultation\") VALUES (?, ?)"));
     for (int i = 1; i <= patients; ++i) {
         const QString nom = QStringLiteral("NOM%1").arg((i * 7919) % patients, 6, 10, QLatin1Char('0'));
         const QString prenom = QStringLiteral("Prénom%1").arg(i % 97);
         const QString np = nom + QLatin1Char(' ') + prenom;
-        for (const QVariant &v : {QVariant(np), QVariant(data::sortKey(np)), QVariant(nom), QVariant(data::sortKey(nom)),
-                                  QVariant(prenom), QVariant(data::sortKey(prenom)), QVariant(double(i)), QVariant(1950.0)})
+        for (const QVariant &v :
+             {QVariant(np), QVariant(data::sortKey(np)), QVariant(nom), QVariant(data::sortKey(nom)),
+              QVariant(prenom), QVariant(data::sortKey(prenom)), QVariant(double(i)), QVariant(1950.0)})
             ins.addBindValue(v);
         ins.exec();
         det.addBindValue(double(i));
@@ -62,7 +64,8 @@ int main(int argc, char **argv)
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("PRAXO_SPLASH_MS"), QStringLiteral("0"));
         env.insert(QStringLiteral("PRAXO_STARTUP_PROBE"), QStringLiteral("1"));
-        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(env);
         p.start(praxo, {QStringLiteral("--database"), QStringLiteral("sqlite:") + db});
         if (!p.waitForFinished(60000)) {

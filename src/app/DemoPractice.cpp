@@ -18,7 +18,8 @@ namespace {
 QStringList readLines(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
     QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return lines;
 }
@@ -44,10 +45,12 @@ int createDemoPractice(const QString &source, const QString &databaseUrl, QTextS
     try {
         const QString practice = platform::practiceFolder();
         for (const char *folder : {"Help", "aide", "Bilan", "Certif"})
-            copyTree(source + QLatin1Char('/') + QLatin1String(folder), practice + QLatin1Char('/') + QLatin1String(folder));
+            copyTree(source + QLatin1Char('/') + QLatin1String(folder),
+                     practice + QLatin1Char('/') + QLatin1String(folder));
         // The companion's help page, which the tabs' pages link to.
         const QString companionHelp = practice + QStringLiteral("/drugdesk.htm");
-        if (!QFileInfo::exists(companionHelp) && QFile::copy(source + QStringLiteral("/drugdesk.htm"), companionHelp))
+        if (!QFileInfo::exists(companionHelp) &&
+            QFile::copy(source + QStringLiteral("/drugdesk.htm"), companionHelp))
             QFile::setPermissions(companionHelp, QFile::ReadOwner | QFile::WriteOwner);
         for (const char *folder : {"courrier", "examens", "courrier envoyé"})
             QDir().mkpath(practice + QLatin1Char('/') + QString::fromUtf8(folder));
@@ -61,7 +64,10 @@ int createDemoPractice(const QString &source, const QString &databaseUrl, QTextS
             return 0;
         }
         data::WriteTransaction tx(db);
-        const struct { QString table, field, file; } lists[] = {
+        const struct
+        {
+            QString table, field, file;
+        } lists[] = {
             {tables::MotsMed, QStringLiteral("Mots"), QStringLiteral("MOTSMED.txt")},
             {tables::Motif, QStringLiteral("Motif"), QStringLiteral("MOTIF.txt")},
             {tables::Examen, QStringLiteral("Laf"), QStringLiteral("Examen.txt")},
@@ -98,7 +104,8 @@ int createDemoPractice(const QString &source, const QString &databaseUrl, QTextS
             ident.setValue(QStringLiteral("Mois"), f.value(3).toDouble());
             ident.setValue(QStringLiteral("Année"), f.value(4).toDouble());
             ident.setValue(QStringLiteral("Sexe"), f.value(5));
-            ident.setValue(QStringLiteral("Adresse"), f.value(6).replace(QStringLiteral("\\n"), QStringLiteral("\r\n")));
+            ident.setValue(QStringLiteral("Adresse"),
+                           f.value(6).replace(QStringLiteral("\\n"), QStringLiteral("\r\n")));
             ident.setValue(QStringLiteral("Téléphone"), f.value(7));
             ident.setValue(QStringLiteral("Profession"), f.value(8));
             ident.setValue(QStringLiteral("SS"), f.value(9));

@@ -1,5 +1,6 @@
 // Assembly of the main program.
 #include "MainProgram.h"
+#include "MainProgramPages.h"
 #include "backup/BackupHistory.h"
 #include "backup/BackupSettings.h"
 #include "backup/DailyBackup.h"
@@ -9,14 +10,13 @@
 #include "backup/ui/TSauvegarde.h"
 #include "data/Journal.h"
 #include "data/Table.h"
-#include "MainProgramPages.h"
 
 #include "data/Database.h"
 #include "gui/QtPrompter.h"
 #include "gui/Tdialogues.h"
 #include "patients/CurrentPatient.h"
-#include "patients/PracticeSchema.h"
 #include "patients/PatientFile.h"
+#include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "patients/ui/IdentityPanel.h"
 #include "patients/ui/TRechercher.h"
@@ -27,12 +27,12 @@
 #include "prescriptions/ui/PrescriptionsPage.h"
 #include "shell/AccessPassword.h"
 #include "shell/DatabaseAlias.h"
-#include "shell/ui/DatabaseDialog.h"
 #include "shell/Settings.h"
 #include "shell/SettingsStore.h"
+#include "shell/ui/DatabaseDialog.h"
+#include "shell/ui/TPraxo.h"
 #include "shell/ui/Tapropos.h"
 #include "shell/ui/Tmotdepasse.h"
-#include "shell/ui/TPraxo.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -51,7 +51,8 @@ struct MainProgram::Owned
     std::unique_ptr<platform::SystemClock> clock;
     std::unique_ptr<platform::DesktopLauncher> launcher;
     bool passwordOnShow = true;
-    QStringList mergedAtStart; // a patient's records held twice, merged when the schema was brought up to date
+    QStringList
+        mergedAtStart; // a patient's records held twice, merged when the schema was brought up to date
     bool quickBackupKdf = false;
     QString databaseUrl; // as given: the alias's password goes with it
 };
@@ -81,7 +82,8 @@ static QString findCalculator()
 {
     for (const char *name : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!path.isEmpty()) return path;
+        if (!path.isEmpty())
+            return path;
     }
     return QStringLiteral("xcalc");
 }
@@ -134,7 +136,8 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
     wireMessaging();
     wireNotes();
     m_window->setFirstShowStep([this] {
-        if (m_owned->passwordOnShow && runPasswordStep()) tellStartNotices();
+        if (m_owned->passwordOnShow && runPasswordStep())
+            tellStartNotices();
     });
 }
 
@@ -170,20 +173,23 @@ void MainProgram::wire()
     hooks.pasteAddress = [this] { m_identity->pasteAddress(); };
     hooks.sex = [this] { return m_identity->sex(); };
     hooks.clearPrescription = [this] {
-        if (prescriptions::PrescriptionsPage *page = prescriptionsPage()) page->clearMemo();
+        if (prescriptions::PrescriptionsPage *page = prescriptionsPage())
+            page->clearMemo();
     };
     hooks.openSearchDialog = [this] {
         if (const auto chosen = m_search->run())
-            m_window->patientFile().goToChosen(chosen->nomPrenom, chosen->nom, chosen->prenom, chosen->number);
+            m_window->patientFile().goToChosen(chosen->nomPrenom, chosen->nom, chosen->prenom,
+                                               chosen->number);
     };
     m_window->setIdentityHooks(std::move(hooks));
-    QObject::connect(m_identity, &patients::ui::IdentityPanel::prenomLeft, m_window, [this] {
-        m_window->guarded([this] { m_window->patientFile().composeSortName(); });
-    });
-    QObject::connect(m_identity, &patients::ui::IdentityPanel::yearChanged, m_identity, [this](const QString &year) {
-        m_identity->showAge(patients::ageFor(year, m_clock->today().year()));
-    });
-    m_identity->showAge(patients::ageFor(m_tables->currentPatient().identity().annee, m_clock->today().year()));
+    QObject::connect(m_identity, &patients::ui::IdentityPanel::prenomLeft, m_window,
+                     [this] { m_window->guarded([this] { m_window->patientFile().composeSortName(); }); });
+    QObject::connect(m_identity, &patients::ui::IdentityPanel::yearChanged, m_identity,
+                     [this](const QString &year) {
+                         m_identity->showAge(patients::ageFor(year, m_clock->today().year()));
+                     });
+    m_identity->showAge(
+        patients::ageFor(m_tables->currentPatient().identity().annee, m_clock->today().year()));
 }
 
 void MainProgram::wireShell()
@@ -194,8 +200,8 @@ void MainProgram::wireShell()
         dialog.exec();
     });
     m_window->setCommand(Command::BackupSettings, [this] {
-        backup::ui::TSauvegarde dialog(shell::SettingsStore::defaultFile(), platform::practiceFolder(), *m_prompter,
-                                       m_window);
+        backup::ui::TSauvegarde dialog(shell::SettingsStore::defaultFile(), platform::practiceFolder(),
+                                       *m_prompter, m_window);
         dialog.exec();
     });
     m_window->setCommand(Command::RestoreBackup, [this] {
@@ -205,19 +211,25 @@ void MainProgram::wireShell()
             m_tables->saveNotes();
             saved = true;
         });
-        if (!saved) return;
+        if (!saved)
+            return;
         const backup::PracticeSource target = backupSource();
         const QString file = QFileDialog::getOpenFileName(
             m_window, QStringLiteral("Restaurer une sauvegarde"),
-            backup::effectiveBackupFolder(backup::loadBackupSettings(target.settingsFile), target.practiceFolder),
+            backup::effectiveBackupFolder(backup::loadBackupSettings(target.settingsFile),
+                                          target.practiceFolder),
             QStringLiteral("Sauvegardes Praxo (*%1)").arg(backup::backupSuffix()));
         backup::MenuRestore restore(target, *m_prompter, *m_clock);
-        restore.setRunner([this](const QString &f, const backup::PracticeSource &t, const backup::RestoreOptions &o) {
-            return backup::ui::restoreWithProgress(m_window, f, t, o);
-        });
-        if (m_owned->quickBackupKdf) restore.setKdf(backup::KdfParams::quick());
-        // The records this window holds are those of the replaced practice: it ends rather than write them back.
-        if (restore.run(file)) m_window->endProgram();
+        restore.setRunner(
+            [this](const QString &f, const backup::PracticeSource &t, const backup::RestoreOptions &o) {
+                return backup::ui::restoreWithProgress(m_window, f, t, o);
+            });
+        if (m_owned->quickBackupKdf)
+            restore.setKdf(backup::KdfParams::quick());
+        // The records this window holds are those of the replaced practice: it ends rather than write them
+        // back.
+        if (restore.run(file))
+            m_window->endProgram();
     });
     // The backup of the day, once the doctor has said he quits and his notes are saved.
     m_window->setClosingStep([this] {
@@ -225,7 +237,8 @@ void MainProgram::wireShell()
         daily.setRunner([this](const backup::PracticeSource &source, const backup::BackupOptions &options) {
             return backup::ui::backupWithProgress(m_window, source, options);
         });
-        if (m_owned->quickBackupKdf) daily.setKdf(backup::KdfParams::quick());
+        if (m_owned->quickBackupKdf)
+            daily.setKdf(backup::KdfParams::quick());
         daily.runIfDue();
     });
     m_window->setCommand(Command::ChangeHistory, [this] {
@@ -257,14 +270,16 @@ void MainProgram::tellStartNotices()
         for (const char *suffix : {"", "-wal", "-shm"})
             databaseFiles << m_db->url().path + QLatin1String(suffix);
     const QString open = platform::openToOthersWarning(platform::practiceFolder(), databaseFiles);
-    if (!open.isEmpty()) m_prompter->notify(caption, open, platform::Icon::Warning);
+    if (!open.isEmpty())
+        m_prompter->notify(caption, open, platform::Icon::Warning);
     {
         // Old backups are said once a day, not at every start.
         const QString settingsFile = shell::SettingsStore::defaultFile();
         backup::BackupSettings backups = backup::loadBackupSettings(settingsFile);
         const QString today = m_clock->today().toString(Qt::ISODate);
         const QString old = backup::oldBackupNotice(
-            backup::BackupHistory(backup::effectiveBackupFolder(backups, platform::practiceFolder())), m_clock->now());
+            backup::BackupHistory(backup::effectiveBackupFolder(backups, platform::practiceFolder())),
+            m_clock->now());
         if (!old.isEmpty() && backups.lastWarning != today) {
             m_prompter->notify(caption, old, platform::Icon::Warning);
             backups.lastWarning = today;
@@ -272,15 +287,18 @@ void MainProgram::tellStartNotices()
         }
     }
     const QStringList &merged = m_owned->mergedAtStart;
-    if (merged.isEmpty()) return;
+    if (merged.isEmpty())
+        return;
     const int shown = 10;
     QString list = QStringLiteral("  - ") + merged.mid(0, shown).join(QStringLiteral("\n  - "));
-    if (merged.size() > shown) list += QStringLiteral("\n  ... et %1 autres.").arg(merged.size() - shown);
-    m_prompter->notify(caption,
-                       QStringLiteral("Des patients avaient plusieurs fiches dans une même table (créées en même "
-                                      "temps sur deux postes). Chacun n'en a plus qu'une :\n%1")
-                           .arg(list),
-                       platform::Icon::Information);
+    if (merged.size() > shown)
+        list += QStringLiteral("\n  ... et %1 autres.").arg(merged.size() - shown);
+    m_prompter->notify(
+        caption,
+        QStringLiteral("Des patients avaient plusieurs fiches dans une même table (créées en même "
+                       "temps sur deux postes). Chacun n'en a plus qu'une :\n%1")
+            .arg(list),
+        platform::Icon::Information);
     m_owned->mergedAtStart.clear();
 }
 
@@ -299,22 +317,25 @@ bool MainProgram::runPasswordStep()
 {
     shell::AccessPassword password(m_settings->motDePassePraxo, m_settings->clefMotDePasse);
     if (password.storedWasUnreadable())
-        m_prompter->notify(QStringLiteral("Praxo 2006"),
-                           QStringLiteral("Le mot de passe enregistré est illisible : choisissez un nouveau mot "
-                                          "de passe."),
-                           platform::Icon::Warning);
-    if (!m_password->run(password, [this] { m_window->endProgram(); })) return false;
+        m_prompter->notify(
+            QStringLiteral("Praxo 2006"),
+            QStringLiteral("Le mot de passe enregistré est illisible : choisissez un nouveau mot "
+                           "de passe."),
+            platform::Icon::Warning);
+    if (!m_password->run(password, [this] { m_window->endProgram(); }))
+        return false;
     m_window->setPatientDataShown(true);
     const QString letters = password.lettersToStore();
     if (!letters.isEmpty()) {
         m_settings->motDePassePraxo = letters;
         // The doctor must know: at the next start the program would not know this password.
         if (!m_store->writeAccessPassword(letters))
-            m_prompter->notify(QStringLiteral("Praxo 2006"),
-                               QStringLiteral("Le nouveau mot de passe n'a pas pu être enregistré dans « %1 » : "
-                                              "il ne vaudra que pour cette séance.")
-                                   .arg(m_store->file()),
-                               platform::Icon::Critical);
+            m_prompter->notify(
+                QStringLiteral("Praxo 2006"),
+                QStringLiteral("Le nouveau mot de passe n'a pas pu être enregistré dans « %1 » : "
+                               "il ne vaudra que pour cette séance.")
+                    .arg(m_store->file()),
+                platform::Icon::Critical);
     }
     return true;
 }

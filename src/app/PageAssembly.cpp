@@ -52,7 +52,6 @@
 
 namespace praxo::app {
 
-
 void MainProgram::buildPages()
 {
     using shell::ui::Tab;
@@ -63,9 +62,8 @@ void MainProgram::buildPages()
     p.archive = std::make_unique<PracticeArchive>(*m_tables);
     p.settingsFile = std::make_unique<QSettings>(m_store->file(), QSettings::IniFormat);
 
-    prescriptions::PrescriptionsServices services{*m_prompter,       *m_clock,
-                                                  *p.patient,        *p.catalog,
-                                                  *p.archive,        m_settings->header,
+    prescriptions::PrescriptionsServices services{*m_prompter,         *m_clock,       *p.patient,
+                                                  *p.catalog,          *p.archive,     m_settings->header,
                                                   m_settings->margins, *p.settingsFile};
     // The header editor is created later, in its place among the dialogs; it is asked for only when a print
     // command finds the sample header.
@@ -83,19 +81,21 @@ void MainProgram::buildPages()
     // Charts print where prescriptions print: the PDF folder when one is set at the time, else the printer.
     prescriptions::PrintOutput *output = p.prescriptions->printOutput();
     p.chartDialogTarget = std::make_unique<followup::DialogChartPrintTarget>(m_window);
-    p.chartPdfTarget = std::make_unique<followup::PdfChartPrintTarget>(
-        [this, output](const QString &title, QString *error) {
+    p.chartPdfTarget =
+        std::make_unique<followup::PdfChartPrintTarget>([this, output](const QString &title, QString *error) {
             return prescriptions::reserveChartPdfFile(output ? output->pdfFolder() : QString(),
                                                       m_tables->currentPatient().nomPrenom(), title,
                                                       m_clock->today(), error);
         });
     p.chartTarget = std::make_unique<followup::ChoosingChartPrintTarget>(
-        [output] { return output && !output->pdfFolder().isEmpty(); }, *p.chartDialogTarget, *p.chartPdfTarget);
+        [output] { return output && !output->pdfFolder().isEmpty(); }, *p.chartDialogTarget,
+        *p.chartPdfTarget);
     p.statistics = new followup::StatisticsPage(*m_tables, *m_prompter, *p.chartTarget);
     m_window->page(Tab::Statistiques)->layout()->addWidget(p.statistics);
 
     // The drug companion: `vidal` enabled when drugdesk stands beside praxo32, Timer2 polling for its answer.
-    p.companion = prescriptions::makeCompanionLink(*p.prescriptions, *p.patient, *m_launcher, *m_clock, *m_prompter);
+    p.companion =
+        prescriptions::makeCompanionLink(*p.prescriptions, *p.patient, *m_launcher, *m_clock, *m_prompter);
 
     shell::ui::TabChangeHooks hooks;
     hooks.enablePrintButtons = [&p] { p.prescriptions->tabChanged(); };
@@ -121,15 +121,17 @@ void MainProgram::buildPages()
     m_window->setCommand(Command::ReceivedResults, [this, &p] {
         m_window->guarded([&] {
             // What the doctor typed in the results memo is stored first: the filing adds to the stored text.
-            if (m_tables->currentPatient().isOpen()) m_tables->saveNotesAndMeasures();
-            followup::ui::ResultInboxServices services{*m_db, *m_prompter, *m_clock, platform::practiceFolder(),
-                                                       {}, {}, {}, {}, {}};
+            if (m_tables->currentPatient().isOpen())
+                m_tables->saveNotesAndMeasures();
+            followup::ui::ResultInboxServices services{
+                *m_db, *m_prompter, *m_clock, platform::practiceFolder(), {}, {}, {}, {}, {}};
             services.folder = [&p] { return followup::readResultsFolder(*p.settingsFile); };
             services.setFolder = [&p](const QString &folder) {
                 return followup::writeResultsFolder(*p.settingsFile, folder);
             };
             services.choosePatient = [this]() -> std::optional<double> {
-                if (const auto chosen = m_search->run()) return chosen->number;
+                if (const auto chosen = m_search->run())
+                    return chosen->number;
                 return std::nullopt;
             };
             bool currentFiled = false;
@@ -168,12 +170,15 @@ void MainProgram::wireMessaging()
 {
     Pages &p = *m_pages;
     const QString problem = messaging::openStoredPassword(m_settings->messaging);
-    if (!problem.isEmpty()) m_prompter->notify(QStringLiteral("Praxo 2006"), problem, platform::Icon::Warning);
+    if (!problem.isEmpty())
+        m_prompter->notify(QStringLiteral("Praxo 2006"), problem, platform::Icon::Warning);
 
     const QString settingsFile = m_store->file();
     p.messagingSettings = new messaging::Tparamessage(
         m_settings->messaging,
-        [settingsFile](const shell::MessagingSettings &m) { return messaging::writeMessagingGroupToFile(settingsFile, m); },
+        [settingsFile](const shell::MessagingSettings &m) {
+            return messaging::writeMessagingGroupToFile(settingsFile, m);
+        },
         *m_prompter, m_window);
     m_window->setCommand(shell::Command::Messaging, [&p] { p.messagingSettings->showSettings(); });
 
@@ -184,9 +189,8 @@ void MainProgram::wireMessaging()
         QSettings s(settingsFile, QSettings::IniFormat);
         return messaging::readApicryptUser(s);
     };
-    p.messageEditor = new messaging::TfrmMessageEditor(m_settings->messaging, *m_prompter,
-                                                       *m_clock, *p.connectivity,
-                                                       config, m_window);
+    p.messageEditor = new messaging::TfrmMessageEditor(m_settings->messaging, *m_prompter, *m_clock,
+                                                       *p.connectivity, config, m_window);
     // A clear letter left by a run that ended during its encryption.
     p.messageEditor->apicrypt().removeLeftovers();
     QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::hprimClicked, m_window, [this, &p] {
@@ -202,9 +206,10 @@ void MainProgram::wireMessaging()
             patient.annee = identity.annee;
             patient.ss = identity.ss;
             patient.adresse = identity.adresse;
-            p.messageEditor->hprimClick(messaging::HprimHandOver{
-                platform::practiceFile(QStringLiteral("courrier envoyé")), patient, m_settings->messaging.email,
-                m_settings->header.identifiant, p.prescriptions->memoLines().join(QStringLiteral("\r\n"))});
+            p.messageEditor->hprimClick(
+                messaging::HprimHandOver{platform::practiceFile(QStringLiteral("courrier envoyé")), patient,
+                                         m_settings->messaging.email, m_settings->header.identifiant,
+                                         p.prescriptions->memoLines().join(QStringLiteral("\r\n"))});
         });
     });
 
@@ -229,9 +234,10 @@ void MainProgram::wireNotes()
     p.consultation = new notes::ui::ConsultationPage(*m_tables, *m_prompter, *m_clock, *p.archiveViewer);
     p.consultation->setTabControl(tabs);
     m_window->page(shell::ui::Consultation)->layout()->addWidget(p.consultation);
-    QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::lastPrescriptionRequested, m_window, [this, &p] {
-        m_window->guarded([&] { p.archiveViewer->openFor(notes::ArchiveText::Prescription, *m_tables); });
-    });
+    QObject::connect(
+        p.prescriptions, &prescriptions::PrescriptionsPage::lastPrescriptionRequested, m_window, [this, &p] {
+            m_window->guarded([&] { p.archiveViewer->openFor(notes::ArchiveText::Prescription, *m_tables); });
+        });
 
     data::Table &drugs = m_tables->table(patients::tables::Praxo);
     p.drugPicker = new notes::ui::WordPicker(notes::Picker::DrugChoice, drugs, *m_prompter);
@@ -246,7 +252,8 @@ void MainProgram::wireNotes()
     // Close rows, so that the list shows several drugs in the room the dosage groups leave it.
     QTableView *vaso = p.drugPicker->grid();
     vaso->verticalHeader()->setDefaultSectionSize(vaso->fontMetrics().height() + 6);
-    if (QLayout *area = p.prescriptions->drugPickerArea()->layout()) area->addWidget(p.drugPicker);
+    if (QLayout *area = p.prescriptions->drugPickerArea()->layout())
+        area->addWidget(p.drugPicker);
     // Tab goes through the picker before the drug field under it, as the doctor reads the tab.
     QWidget *drugField = p.prescriptions->drugField();
     QWidget *beforeDrug = drugField->previousInFocusChain();
@@ -265,7 +272,8 @@ void MainProgram::wireNotes()
         {Command::EditExamination, notes::WordListEdit::Examination},
     };
     for (const auto &[command, edit] : edits)
-        m_window->setCommand(command, [this, &p, edit = edit] { notes::ui::runListEditor(*p.listEditor, *m_tables, edit); });
+        m_window->setCommand(
+            command, [this, &p, edit = edit] { notes::ui::runListEditor(*p.listEditor, *m_tables, edit); });
 }
 
 prescriptions::PrescriptionsPage *MainProgram::prescriptionsPage() const

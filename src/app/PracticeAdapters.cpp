@@ -54,7 +54,8 @@ void PracticePatient::recordInNotes(const QString &text)
 }
 
 PracticeDrugCatalog::PracticeDrugCatalog(patients::PracticeTables &tables)
-    : m_drugs(std::make_unique<data::Table>(tables.database(), patients::practiceTable(patients::tables::Praxo)))
+    : m_drugs(
+          std::make_unique<data::Table>(tables.database(), patients::practiceTable(patients::tables::Praxo)))
 {
     m_drugs->open();
 }
@@ -63,12 +64,14 @@ PracticeDrugCatalog::~PracticeDrugCatalog() = default;
 
 std::optional<QString> PracticeDrugCatalog::posologieOf(const QString &marque) const
 {
-    if (!m_drugs->findKey({marque})) return std::nullopt;
+    if (!m_drugs->findKey({marque}))
+        return std::nullopt;
     return m_drugs->text(QStringLiteral("Posologie"));
 }
 
 PracticeArchive::PracticeArchive(patients::PracticeTables &tables)
-    : m_arch(std::make_unique<data::Table>(tables.database(), patients::practiceTable(patients::tables::Arch)))
+    : m_arch(
+          std::make_unique<data::Table>(tables.database(), patients::practiceTable(patients::tables::Arch)))
 {
 }
 

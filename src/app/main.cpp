@@ -1,14 +1,14 @@
 // praxo32: the patient-record program.
 #include "DemoPractice.h"
+#include "MainProgram.h"
 #include "backup/BackupCommand.h"
 #include "backup/BackupSettings.h"
 #include "backup/StartCheck.h"
-#include "gui/QtPrompter.h"
-#include "MainProgram.h"
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/DatabaseCopy.h"
 #include "followup/ResultImport.h"
+#include "gui/QtPrompter.h"
 #include "paradox/ParadoxImporter.h"
 #include "patients/PracticeSchema.h"
 #include "platform/Clock.h"
@@ -20,12 +20,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QTextStream>
 #include <QThread>
 #include <QTimer>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -38,56 +38,78 @@ int runCommand(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Base praxo"), QStringLiteral("url"));
-    const QCommandLineOption demo(QStringLiteral("create-demo"),
-                                  QStringLiteral("Crée une pratique de démonstration à partir des fichiers d'exemple"),
-                                  QStringLiteral("dossier"));
-    const QCommandLineOption copy(QStringLiteral("copy-database"),
-                                  QStringLiteral("Copie la base praxo dans une autre base (SQLite ou PostgreSQL)"),
-                                  QStringLiteral("url"));
-    const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("Remplace les données de la destination"));
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Base praxo"),
+                                      QStringLiteral("url"));
+    const QCommandLineOption demo(
+        QStringLiteral("create-demo"),
+        QStringLiteral("Crée une pratique de démonstration à partir des fichiers d'exemple"),
+        QStringLiteral("dossier"));
+    const QCommandLineOption copy(
+        QStringLiteral("copy-database"),
+        QStringLiteral("Copie la base praxo dans une autre base (SQLite ou PostgreSQL)"),
+        QStringLiteral("url"));
+    const QCommandLineOption replace(QStringLiteral("replace"),
+                                     QStringLiteral("Remplace les données de la destination"));
     const QCommandLineOption paradox(QStringLiteral("import-paradox"),
-                                     QStringLiteral("Importe les tables Paradox d'un ancien cabinet"), QStringLiteral("dossier"));
-    const QCommandLineOption codePage(QStringLiteral("code-page"),
-                                      QStringLiteral("Page de codes des tables Paradox qui n'en indiquent pas (437 par défaut)"),
-                                      QStringLiteral("numéro"));
-    const QCommandLineOption results(QStringLiteral("import-results"),
-                                     QStringLiteral("Classe les comptes rendus de laboratoire reçus dont le patient est "
-                                                    "certain ; laisse les autres en attente"),
+                                     QStringLiteral("Importe les tables Paradox d'un ancien cabinet"),
                                      QStringLiteral("dossier"));
-    const QCommandLineOption backupOption(QStringLiteral("backup"),
-                                          QStringLiteral("Écrit une sauvegarde chiffrée et vérifiée de toute la pratique "
-                                                         "(dans le dossier donné, sinon le dossier de sauvegarde)"));
+    const QCommandLineOption codePage(
+        QStringLiteral("code-page"),
+        QStringLiteral("Page de codes des tables Paradox qui n'en indiquent pas (437 par défaut)"),
+        QStringLiteral("numéro"));
+    const QCommandLineOption results(
+        QStringLiteral("import-results"),
+        QStringLiteral("Classe les comptes rendus de laboratoire reçus dont le patient est "
+                       "certain ; laisse les autres en attente"),
+        QStringLiteral("dossier"));
+    const QCommandLineOption backupOption(
+        QStringLiteral("backup"),
+        QStringLiteral("Écrit une sauvegarde chiffrée et vérifiée de toute la pratique "
+                       "(dans le dossier donné, sinon le dossier de sauvegarde)"));
     const QCommandLineOption restoreOption(QStringLiteral("restore"),
-                                           QStringLiteral("Restaure une sauvegarde, vérifiée d'abord"), QStringLiteral("fichier"));
-    parser.addOptions({database, demo, copy, replace, paradox, codePage, results, backupOption, restoreOption});
-    parser.addPositionalArgument(QStringLiteral("dossier"), QStringLiteral("Dossier de la sauvegarde (--backup)"), QStringLiteral("[dossier]"));
+                                           QStringLiteral("Restaure une sauvegarde, vérifiée d'abord"),
+                                           QStringLiteral("fichier"));
+    parser.addOptions(
+        {database, demo, copy, replace, paradox, codePage, results, backupOption, restoreOption});
+    parser.addPositionalArgument(QStringLiteral("dossier"),
+                                 QStringLiteral("Dossier de la sauvegarde (--backup)"),
+                                 QStringLiteral("[dossier]"));
     parser.process(app);
-    const QString url = parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
+    const QString url =
+        parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
     QTextStream out(stdout);
     if (parser.isSet(backupOption) || parser.isSet(restoreOption)) {
-        const backup::CommandContext context{url, app::MainProgram::passwordFor(url), platform::practiceFolder(),
-                                             shell::SettingsStore::defaultFile(), backup::readPassphrase,
+        const backup::CommandContext context{url,
+                                             app::MainProgram::passwordFor(url),
+                                             platform::practiceFolder(),
+                                             shell::SettingsStore::defaultFile(),
+                                             backup::readPassphrase,
                                              backup::readAnswer};
         if (parser.isSet(restoreOption))
-            return backup::runRestoreCommand(context, parser.value(restoreOption), parser.isSet(replace), out);
+            return backup::runRestoreCommand(context, parser.value(restoreOption), parser.isSet(replace),
+                                             out);
         if (parser.positionalArguments().size() > 1) {
             out << "Un seul dossier de sauvegarde peut être donné.\n";
             return 2;
         }
         return backup::runBackupCommand(context, parser.positionalArguments().value(0), out);
     }
-    if (parser.isSet(demo)) return app::createDemoPractice(parser.value(demo), url, out);
+    if (parser.isSet(demo))
+        return app::createDemoPractice(parser.value(demo), url, out);
     if (parser.isSet(paradox))
-        return paradox::runImportCommand(parser.value(paradox), url, parser.isSet(replace), parser.value(codePage), out);
+        return paradox::runImportCommand(parser.value(paradox), url, parser.isSet(replace),
+                                         parser.value(codePage), out);
     if (parser.isSet(results)) {
         try {
             data::Database db(data::DatabaseUrl::parse(url), app::MainProgram::passwordFor(url));
-            // A practice from before the record of filed reports gets it here, as the program would at its start.
+            // A practice from before the record of filed reports gets it here, as the program would at its
+            // start.
             const QStringList merged = db.createSchema(patients::practiceTables());
-            for (const QString &m : merged) out << m << '\n';
+            for (const QString &m : merged)
+                out << m << '\n';
             const platform::SystemClock clock;
-            return followup::importResultFolder(db, parser.value(results), platform::practiceFolder(), clock, out);
+            return followup::importResultFolder(db, parser.value(results), platform::practiceFolder(), clock,
+                                                out);
         } catch (const data::DataError &e) {
             out << e.message() << QStringLiteral("\nAucun compte rendu n'a été classé.\n");
             return 1;
@@ -151,7 +173,8 @@ int helpOrVersion(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg == "--") break;
+        if (arg == "--")
+            break;
         if (arg == "-h" || arg == "--help" || arg == "-?") {
             std::fputs(kHelp, stdout);
             return 0;
@@ -167,9 +190,10 @@ int helpOrVersion(int argc, char **argv)
 bool isCommand(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
-        for (const char *command :
-             {"--create-demo", "--copy-database", "--import-paradox", "--import-results", "--backup", "--restore"})
-            if (QByteArray(argv[i]) == command || QByteArray(argv[i]).startsWith(QByteArray(command) + '=')) return true;
+        for (const char *command : {"--create-demo", "--copy-database", "--import-paradox",
+                                    "--import-results", "--backup", "--restore"})
+            if (QByteArray(argv[i]) == command || QByteArray(argv[i]).startsWith(QByteArray(command) + '='))
+                return true;
     return false;
 }
 
@@ -180,20 +204,24 @@ int main(int argc, char **argv)
     platform::keepNewFilesPrivate();
     QElapsedTimer sinceStart;
     sinceStart.start();
-    if (const int answered = helpOrVersion(argc, argv); answered >= 0) return answered;
-    if (isCommand(argc, argv)) return runCommand(argc, argv);
+    if (const int answered = helpOrVersion(argc, argv); answered >= 0)
+        return answered;
+    if (isCommand(argc, argv))
+        return runCommand(argc, argv);
     QApplication app(argc, argv);
     app::MainProgram::configureApplication();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Praxo : dossier médical du cabinet"));
-    const QCommandLineOption database(QStringLiteral("database"),
-                                      QStringLiteral("Base praxo : sqlite:CHEMIN ou postgresql://utilisateur@hôte:port/base"),
-                                      QStringLiteral("url"));
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QStringLiteral("Base praxo : sqlite:CHEMIN ou postgresql://utilisateur@hôte:port/base"),
+        QStringLiteral("url"));
     parser.addOption(database);
     parser.process(app);
 
-    const QString url = parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
+    const QString url =
+        parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
 
     // A practice that will not open is never replaced by an empty one without the doctor's knowing choice.
     const QString settingsFile = shell::SettingsStore::defaultFile();
@@ -201,23 +229,27 @@ int main(int argc, char **argv)
     const data::DatabaseUrl parsedUrl = data::DatabaseUrl::parse(url);
     {
         const backup::StartCheck check = backup::checkPracticeAtStart(
-            parsedUrl, backupSettings.lastOpened, backup::effectiveBackupFolder(backupSettings, platform::practiceFolder()));
+            parsedUrl, backupSettings.lastOpened,
+            backup::effectiveBackupFolder(backupSettings, platform::practiceFolder()));
         gui::QtPrompter prompter(nullptr, nullptr);
         const QString caption = QStringLiteral("PRAXO 2006");
         if (check.state == backup::StartState::Damaged) {
             prompter.notify(caption, check.message, platform::Icon::Critical);
             return 1;
         }
-        // The first answer offered (Oui, the default) is the safe one; an empty practice takes a second "Non".
+        // The first answer offered (Oui, the default) is the safe one; an empty practice takes a second
+        // "Non".
         if (check.state == backup::StartState::Missing &&
-            (prompter.askYesNo(caption,
-                               check.message + QStringLiteral("\n\nQuitter Praxo pour retrouver la base ou la restaurer ?"),
-                               platform::Icon::Warning) ||
-             !prompter.askYesNo(caption,
-                                QStringLiteral("Commencer vraiment une nouvelle pratique, vide, dans « %1 » ? Les "
-                                               "dossiers des patients de l'ancienne base n'y seront pas.")
-                                    .arg(parsedUrl.path),
-                                platform::Icon::Warning)))
+            (prompter.askYesNo(
+                 caption,
+                 check.message + QStringLiteral("\n\nQuitter Praxo pour retrouver la base ou la restaurer ?"),
+                 platform::Icon::Warning) ||
+             !prompter.askYesNo(
+                 caption,
+                 QStringLiteral("Commencer vraiment une nouvelle pratique, vide, dans « %1 » ? Les "
+                                "dossiers des patients de l'ancienne base n'y seront pas.")
+                     .arg(parsedUrl.path),
+                 platform::Icon::Warning)))
             return 1;
     }
 
@@ -249,7 +281,8 @@ int main(int argc, char **argv)
     QApplication::restoreOverrideCursor();
     // The start-up benchmark measures up to the main window shown, then leaves.
     const bool probe = qEnvironmentVariableIsSet("PRAXO_STARTUP_PROBE");
-    if (probe) program->setRunPasswordOnShow(false);
+    if (probe)
+        program->setRunPasswordOnShow(false);
     program->window().show();
     if (probe) {
         QTimer::singleShot(0, &app, [&] {
@@ -258,7 +291,8 @@ int main(int argc, char **argv)
             QByteArray rss;
             if (status.open(QIODevice::ReadOnly))
                 for (const QByteArray &line : status.readAll().split('\n'))
-                    if (line.startsWith("VmRSS:")) rss = line.mid(6).trimmed();
+                    if (line.startsWith("VmRSS:"))
+                        rss = line.mid(6).trimmed();
             QTextStream(stdout) << "startup_us=" << ms - splashWaited * 1000 << " rss=" << rss << '\n';
             program.reset();
             QCoreApplication::exit(0);

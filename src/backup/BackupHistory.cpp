@@ -143,14 +143,14 @@ QString lastBackupSummary(const BackupHistory &history)
     const QList<BackupRecord> all = history.records();
     if (all.isEmpty())
         return QStringLiteral("Aucune sauvegarde n'a encore été faite dans ce dossier.");
-    const auto newest = std::max_element(all.begin(), all.end(), [](const BackupRecord &a, const BackupRecord &b) {
-        return a.when < b.when;
-    });
+    const auto newest = std::max_element(
+        all.begin(), all.end(), [](const BackupRecord &a, const BackupRecord &b) { return a.when < b.when; });
     const QLocale french(QLocale::French, QLocale::France);
     const auto describe = [&](const BackupRecord &r) {
         QString text = QStringLiteral("le %1").arg(r.when.toString(QStringLiteral("dd/MM/yyyy à HH:mm")));
         if (r.size > 0)
-            text += QStringLiteral(", %1").arg(french.formattedDataSize(r.size, 1, QLocale::DataSizeTraditionalFormat));
+            text += QStringLiteral(", %1").arg(
+                french.formattedDataSize(r.size, 1, QLocale::DataSizeTraditionalFormat));
         return text;
     };
     QString summary = QStringLiteral("Dernière sauvegarde : %1, ").arg(describe(*newest));
@@ -159,7 +159,8 @@ QString lastBackupSummary(const BackupHistory &history)
         return summary;
     }
     summary += QStringLiteral("non vérifiée");
-    summary += newest->message.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (%1).").arg(newest->message);
+    summary +=
+        newest->message.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (%1).").arg(newest->message);
     if (const auto good = history.lastVerified())
         summary += QStringLiteral("\nDernière sauvegarde vérifiée : %1.").arg(describe(*good));
     else

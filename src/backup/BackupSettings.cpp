@@ -94,8 +94,9 @@ QString applyBackupChoices(BackupSettings &settings, const QString &folder, cons
         if (const QString weak = passphraseWeakness(first); !weak.isEmpty())
             return weak;
         if (!settings.passphraseCheck.isEmpty() && !passphraseMatches(settings.passphraseCheck, current))
-            return QStringLiteral("La phrase de passe actuelle n'est pas la bonne : la phrase de passe n'est pas "
-                                  "changée.");
+            return QStringLiteral(
+                "La phrase de passe actuelle n'est pas la bonne : la phrase de passe n'est pas "
+                "changée.");
         check = passphraseCheckFor(first);
         if (check.isEmpty())
             return QStringLiteral("La phrase de passe n'a pas pu être préparée (mémoire insuffisante).");

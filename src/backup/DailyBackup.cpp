@@ -38,10 +38,11 @@ DailyResult DailyBackup::runIfDue()
     std::optional<QString> passphrase;
     for (int attempt = 0; attempt < tries; ++attempt) {
         const QString prompt =
-            attempt == 0 ? QStringLiteral("Sauvegarde du jour : tapez la phrase de passe des sauvegardes "
-                                          "(Annuler : pas de sauvegarde aujourd'hui).")
-                         : QStringLiteral("Ce n'est pas la phrase de passe des sauvegardes. Tapez-la à nouveau "
-                                          "(Annuler : pas de sauvegarde aujourd'hui).");
+            attempt == 0
+                ? QStringLiteral("Sauvegarde du jour : tapez la phrase de passe des sauvegardes "
+                                 "(Annuler : pas de sauvegarde aujourd'hui).")
+                : QStringLiteral("Ce n'est pas la phrase de passe des sauvegardes. Tapez-la à nouveau "
+                                 "(Annuler : pas de sauvegarde aujourd'hui).");
         const std::optional<QString> typed = m_prompter.inputSecret(caption, prompt);
         if (!typed)
             break;
@@ -51,8 +52,9 @@ DailyResult DailyBackup::runIfDue()
         }
     }
     if (!passphrase) {
-        m_prompter.notify(caption, QStringLiteral("Pas de sauvegarde aujourd'hui. Les sauvegardes précédentes "
-                                                  "sont conservées."),
+        m_prompter.notify(caption,
+                          QStringLiteral("Pas de sauvegarde aujourd'hui. Les sauvegardes précédentes "
+                                         "sont conservées."),
                           platform::Icon::Information);
         markDone();
         return DailyResult::Declined;
@@ -69,8 +71,9 @@ DailyResult DailyBackup::runIfDue()
         return DailyResult::Verified;
     }
     if (outcome.cancelled) {
-        m_prompter.notify(caption, QStringLiteral("La sauvegarde du jour est annulée. Les sauvegardes précédentes "
-                                                  "sont conservées."),
+        m_prompter.notify(caption,
+                          QStringLiteral("La sauvegarde du jour est annulée. Les sauvegardes précédentes "
+                                         "sont conservées."),
                           platform::Icon::Information);
         markDone();
         return DailyResult::Cancelled;

@@ -17,7 +17,9 @@ const QString caption = QStringLiteral("Restaurer une sauvegarde");
 
 MenuRestore::MenuRestore(PracticeSource target, platform::Prompter &prompter, const platform::Clock &clock)
     : m_target(std::move(target)), m_prompter(prompter), m_clock(clock),
-      m_runner([](const QString &f, const PracticeSource &t, const RestoreOptions &o) { return restoreBackup(f, t, o); })
+      m_runner([](const QString &f, const PracticeSource &t, const RestoreOptions &o) {
+          return restoreBackup(f, t, o);
+      })
 {
 }
 
@@ -40,18 +42,21 @@ bool MenuRestore::run(const QString &file)
     const VerifyOutcome checked =
         verifyBackup(file, *passphrase, m_target.url.engine == data::Engine::PostgreSQL ? &scratch : nullptr);
     if (!checked.ok) {
-        m_prompter.notify(caption, QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message),
-                          platform::Icon::Critical);
+        m_prompter.notify(
+            caption, QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message),
+            platform::Icon::Critical);
         return false;
     }
     const BackupSettings settings = loadBackupSettings(m_target.settingsFile);
     const QString folder = effectiveBackupFolder(settings, m_target.practiceFolder);
     const QString question =
-        QStringLiteral("La sauvegarde « %1 » du %2 est vérifiée.\n\nLa restaurer remplace TOUS les dossiers du "
-                       "cabinet par ceux de cette sauvegarde. Le cabinet actuel est d'abord sauvegardé dans "
-                       "« %3 ».\n\nRemplacer le cabinet par cette sauvegarde ?")
+        QStringLiteral(
+            "La sauvegarde « %1 » du %2 est vérifiée.\n\nLa restaurer remplace TOUS les dossiers du "
+            "cabinet par ceux de cette sauvegarde. Le cabinet actuel est d'abord sauvegardé dans "
+            "« %3 ».\n\nRemplacer le cabinet par cette sauvegarde ?")
             .arg(QFileInfo(file).fileName(),
-                 checked.manifest.created.toLocalTime().toString(QStringLiteral("dd/MM/yyyy à HH:mm")), folder);
+                 checked.manifest.created.toLocalTime().toString(QStringLiteral("dd/MM/yyyy à HH:mm")),
+                 folder);
     if (!m_prompter.askYesNo(caption, question, platform::Icon::Warning))
         return false;
 

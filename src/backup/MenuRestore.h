@@ -16,7 +16,8 @@ namespace praxo::backup {
 class MenuRestore
 {
 public:
-    using Runner = std::function<RestoreOutcome(const QString &, const PracticeSource &, const RestoreOptions &)>;
+    using Runner =
+        std::function<RestoreOutcome(const QString &, const PracticeSource &, const RestoreOptions &)>;
 
     MenuRestore(PracticeSource target, platform::Prompter &prompter, const platform::Clock &clock);
 

@@ -30,15 +30,17 @@ constexpr qint64 SchemaLockKey = 0x707261786f;
 QString errorText(const QSqlError &e)
 {
     QString text = e.databaseText().trimmed();
-    if (text.isEmpty()) text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
     return text;
 }
 
 // libpq's connection options; a value goes between single quotes with its quotes and backslashes escaped.
 QString postgresOptions(const DatabaseUrl &url)
 {
-    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"),  QStringLiteral("prefer"),
-                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    static const QStringList modes{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                   QStringLiteral("prefer"),    QStringLiteral("require"),
+                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
     auto quoted = [](QString v) {
         v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
@@ -48,18 +50,21 @@ QString postgresOptions(const DatabaseUrl &url)
     const QString mode = url.effectiveSslMode();
     if (!mode.isEmpty()) {
         if (!modes.contains(mode))
-            throw DataError(QStringLiteral("Mode de chiffrement « %1 » inconnu pour la base de données praxo : "
-                                           "choisissez parmi %2.")
-                                .arg(mode, modes.join(QStringLiteral(", "))));
+            throw DataError(
+                QStringLiteral("Mode de chiffrement « %1 » inconnu pour la base de données praxo : "
+                               "choisissez parmi %2.")
+                    .arg(mode, modes.join(QStringLiteral(", "))));
         options << QStringLiteral("sslmode=") + mode;
     }
     if (!url.sslRootCert.isEmpty()) {
         // The driver turns every ";" of its options into a separator.
         if (url.sslRootCert.contains(QLatin1Char(';')))
-            throw DataError(QStringLiteral("Le chemin du certificat « %1 » ne peut pas contenir « ; ».").arg(url.sslRootCert));
-        if (!QFileInfo(url.sslRootCert).isReadable())
-            throw DataError(QStringLiteral("Le certificat « %1 » de l'autorité du serveur est introuvable ou illisible.")
+            throw DataError(QStringLiteral("Le chemin du certificat « %1 » ne peut pas contenir « ; ».")
                                 .arg(url.sslRootCert));
+        if (!QFileInfo(url.sslRootCert).isReadable())
+            throw DataError(
+                QStringLiteral("Le certificat « %1 » de l'autorité du serveur est introuvable ou illisible.")
+                    .arg(url.sslRootCert));
         options << QStringLiteral("sslrootcert=") + quoted(url.sslRootCert);
     }
     return options.join(QLatin1Char(';'));
@@ -77,7 +82,8 @@ DatabaseUrl DatabaseUrl::parse(const QString &url)
         out.host = u.host().isEmpty() ? QStringLiteral("localhost") : u.host();
         out.port = u.port(5432);
         out.dbName = u.path().mid(1);
-        if (out.dbName.isEmpty()) out.dbName = QStringLiteral("praxo");
+        if (out.dbName.isEmpty())
+            out.dbName = QStringLiteral("praxo");
         const QUrlQuery query(u);
         out.sslMode = query.queryItemValue(QStringLiteral("sslmode"), QUrl::FullyDecoded).trimmed();
         out.sslRootCert = query.queryItemValue(QStringLiteral("sslrootcert"), QUrl::FullyDecoded).trimmed();
@@ -90,48 +96,61 @@ DatabaseUrl DatabaseUrl::parse(const QString &url)
 
 QString DatabaseUrl::toString() const
 {
-    if (engine == Engine::SQLite) return QStringLiteral("sqlite:") + path;
+    if (engine == Engine::SQLite)
+        return QStringLiteral("sqlite:") + path;
     QString s = QStringLiteral("postgresql://");
-    if (!user.isEmpty()) s += user + QLatin1Char('@');
+    if (!user.isEmpty())
+        s += user + QLatin1Char('@');
     // An IPv6 address goes between brackets, or its colons would read as the port's.
-    s += (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) + QLatin1Char(':') +
-         QString::number(port) + QLatin1Char('/') + dbName;
+    s += (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) +
+         QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + dbName;
     QUrlQuery query;
-    if (!sslMode.isEmpty()) query.addQueryItem(QStringLiteral("sslmode"), sslMode);
+    if (!sslMode.isEmpty())
+        query.addQueryItem(QStringLiteral("sslmode"), sslMode);
     if (!sslRootCert.isEmpty())
-        query.addQueryItem(QStringLiteral("sslrootcert"), QString::fromUtf8(QUrl::toPercentEncoding(sslRootCert, "/")));
-    if (!query.isEmpty()) s += QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
+        query.addQueryItem(QStringLiteral("sslrootcert"),
+                           QString::fromUtf8(QUrl::toPercentEncoding(sslRootCert, "/")));
+    if (!query.isEmpty())
+        s += QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
     return s;
 }
 
 bool DatabaseUrl::isLoopback() const
 {
-    if (engine == Engine::SQLite) return true;
+    if (engine == Engine::SQLite)
+        return true;
     const QString h = host.toLower();
-    if (h.isEmpty() || h == QLatin1String("localhost") || h == QLatin1String("::1") || h.startsWith(QLatin1Char('/')))
+    if (h.isEmpty() || h == QLatin1String("localhost") || h == QLatin1String("::1") ||
+        h.startsWith(QLatin1Char('/')))
         return true;
     // 127.0.0.0/8, written as four numbers.
     const QStringList parts = h.split(QLatin1Char('.'));
-    if (parts.size() != 4 || parts.first() != QLatin1String("127")) return false;
+    if (parts.size() != 4 || parts.first() != QLatin1String("127"))
+        return false;
     for (const QString &p : parts) {
         bool ok = false;
         const int n = p.toInt(&ok);
-        if (!ok || n < 0 || n > 255) return false;
+        if (!ok || n < 0 || n > 255)
+            return false;
     }
     return true;
 }
 
 QString DatabaseUrl::effectiveSslMode() const
 {
-    if (engine == Engine::SQLite) return {};
-    if (!sslMode.isEmpty()) return sslMode;
-    if (isLoopback()) return {};
+    if (engine == Engine::SQLite)
+        return {};
+    if (!sslMode.isEmpty())
+        return sslMode;
+    if (isLoopback())
+        return {};
     return sslRootCert.isEmpty() ? QStringLiteral("require") : QStringLiteral("verify-full");
 }
 
 QString DatabaseUrl::describe() const
 {
-    if (engine == Engine::SQLite) return QStringLiteral("le fichier « %1 »").arg(path);
+    if (engine == Engine::SQLite)
+        return QStringLiteral("le fichier « %1 »").arg(path);
     return QStringLiteral("le serveur %1:%2 (base « %3 »)").arg(host).arg(port).arg(dbName);
 }
 
@@ -162,19 +181,22 @@ Database::Database(const DatabaseUrl &url, const QString &password)
         const QString why = errorText(m_db.lastError());
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        QString message = QStringLiteral("Impossible d'ouvrir la base de données praxo (%1) : %2").arg(url.describe(), why);
+        QString message =
+            QStringLiteral("Impossible d'ouvrir la base de données praxo (%1) : %2").arg(url.describe(), why);
         const QString mode = url.effectiveSslMode();
         if (!mode.isEmpty() && mode != QLatin1String("disable") && mode != QLatin1String("allow") &&
             mode != QLatin1String("prefer"))
-            message += QStringLiteral("\nLa connexion doit être chiffrée (sslmode=%1)%2 : vérifiez que le serveur "
-                                      "accepte SSL%3.")
-                           .arg(mode,
-                                url.sslRootCert.isEmpty() ? QString()
-                                                          : QStringLiteral(" et son certificat vérifié par « %1 »")
-                                                                .arg(url.sslRootCert),
-                                mode.startsWith(QLatin1String("verify"))
-                                    ? QStringLiteral(" avec un certificat signé par cette autorité, au nom du serveur")
-                                    : QString());
+            message +=
+                QStringLiteral("\nLa connexion doit être chiffrée (sslmode=%1)%2 : vérifiez que le serveur "
+                               "accepte SSL%3.")
+                    .arg(mode,
+                         url.sslRootCert.isEmpty()
+                             ? QString()
+                             : QStringLiteral(" et son certificat vérifié par « %1 »").arg(url.sslRootCert),
+                         mode.startsWith(QLatin1String("verify"))
+                             ? QStringLiteral(
+                                   " avec un certificat signé par cette autorité, au nom du serveur")
+                             : QString());
         throw DataError(message);
     }
     if (url.engine == Engine::SQLite) {
@@ -209,19 +231,25 @@ QString Database::sqlType(const FieldDef &field) const
 {
     const bool pg = m_url.engine == Engine::PostgreSQL;
     switch (field.type) {
-    case FieldType::Text: return pg ? QStringLiteral("varchar(%1)").arg(field.size) : QStringLiteral("TEXT");
-    case FieldType::Number: return pg ? QStringLiteral("double precision") : QStringLiteral("REAL");
-    case FieldType::Short: return pg ? QStringLiteral("smallint") : QStringLiteral("INTEGER");
-    case FieldType::Date: return pg ? QStringLiteral("date") : QStringLiteral("TEXT");
+    case FieldType::Text:
+        return pg ? QStringLiteral("varchar(%1)").arg(field.size) : QStringLiteral("TEXT");
+    case FieldType::Number:
+        return pg ? QStringLiteral("double precision") : QStringLiteral("REAL");
+    case FieldType::Short:
+        return pg ? QStringLiteral("smallint") : QStringLiteral("INTEGER");
+    case FieldType::Date:
+        return pg ? QStringLiteral("date") : QStringLiteral("TEXT");
     case FieldType::Memo:
-    case FieldType::FormattedMemo: return QStringLiteral("TEXT");
+    case FieldType::FormattedMemo:
+        return QStringLiteral("TEXT");
     }
     return QStringLiteral("TEXT");
 }
 
 QString Database::nullSafeEquals() const
 {
-    return m_url.engine == Engine::PostgreSQL ? QStringLiteral(" IS NOT DISTINCT FROM ") : QStringLiteral(" IS ");
+    return m_url.engine == Engine::PostgreSQL ? QStringLiteral(" IS NOT DISTINCT FROM ")
+                                              : QStringLiteral(" IS ");
 }
 
 bool Database::hasTable(const QString &name)
@@ -251,26 +279,31 @@ QStringList Database::createSchema(const QList<TableDef> &tables)
     // Workstations starting together on an empty server would race on CREATE ... IF NOT EXISTS (PostgreSQL
     // checks the name before it waits for the other creator): the first holds this lock until its tables are
     // committed, the others then find them. SQLite's write transaction already serialises them.
-    if (pg) exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaLockKey));
+    if (pg)
+        exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaLockKey));
     // First, so that the merges below are journalled.
     createJournal(*this);
     journal().setEnabled(true);
     for (const TableDef &t : tables) {
         QStringList cols;
-        cols << quote(idColumn()) + (pg ? QStringLiteral(" bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
-                                        : QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT"));
+        cols << quote(idColumn()) +
+                    (pg ? QStringLiteral(" bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                        : QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT"));
         for (const FieldDef &f : t.fields) {
             cols << quote(f.name) + QLatin1Char(' ') + sqlType(f);
-            if (t.hasSortColumn(f.name)) cols << quote(sortColumn(f.name)) + QLatin1Char(' ') + textKeyType;
+            if (t.hasSortColumn(f.name))
+                cols << quote(sortColumn(f.name)) + QLatin1Char(' ') + textKeyType;
         }
-        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quote(t.name), cols.join(QStringLiteral(", "))));
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                 .arg(quote(t.name), cols.join(QStringLiteral(", "))));
         int n = 0;
         auto keyOf = [&](const QString &field) {
             return t.hasSortColumn(field) ? quote(sortColumn(field)) : quote(field);
         };
         for (const QStringList &order : t.orders) {
             QStringList keys;
-            for (const QString &f : order) keys << keyOf(f);
+            for (const QString &f : order)
+                keys << keyOf(f);
             keys << quote(idColumn());
             exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                      .arg(quote(t.name + QStringLiteral("_ordre") + QString::number(++n)), quote(t.name),
@@ -299,7 +332,8 @@ bool Database::hasIndex(const QString &name)
     QSqlQuery q(m_db);
     q.prepare(m_url.engine == Engine::SQLite
                   ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?")
-                  : QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?"));
+                  : QStringLiteral(
+                        "SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?"));
     q.addBindValue(name);
     exec(q);
     return q.next();
@@ -307,7 +341,8 @@ bool Database::hasIndex(const QString &name)
 
 Journal &Database::journal()
 {
-    if (!m_journal) m_journal = std::make_unique<Journal>(*this);
+    if (!m_journal)
+        m_journal = std::make_unique<Journal>(*this);
     return *m_journal;
 }
 
@@ -344,7 +379,8 @@ void Database::exec(const QString &sql)
 
 void Database::beginWrite()
 {
-    if (m_depth++ > 0) return;
+    if (m_depth++ > 0)
+        return;
     try {
         exec(m_url.engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     } catch (...) {
@@ -355,16 +391,20 @@ void Database::beginWrite()
 
 void Database::commit()
 {
-    if (m_depth == 0) return;
-    if (--m_depth > 0) return;
+    if (m_depth == 0)
+        return;
+    if (--m_depth > 0)
+        return;
     exec(QStringLiteral("COMMIT"));
 }
 
 void Database::rollback()
 {
-    if (m_depth == 0) return;
+    if (m_depth == 0)
+        return;
     m_depth = 0;
-    for (auto &q : m_cache->queries) q.finish();
+    for (auto &q : m_cache->queries)
+        q.finish();
     exec(QStringLiteral("ROLLBACK"));
 }
 

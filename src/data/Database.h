@@ -96,10 +96,17 @@ public:
     ~WriteTransaction()
     {
         if (!m_done) {
-            try { m_db.rollback(); } catch (...) {}
+            try {
+                m_db.rollback();
+            } catch (...) {
+            }
         }
     }
-    void commit() { m_db.commit(); m_done = true; }
+    void commit()
+    {
+        m_db.commit();
+        m_done = true;
+    }
 
 private:
     Database &m_db;

@@ -19,31 +19,42 @@ namespace {
 qint64 countRows(Database &db, const TableDef &t)
 {
     QSqlQuery q(db.connection());
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Database::quote(t.name))) || !q.next()) return -1;
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Database::quote(t.name))) || !q.next())
+        return -1;
     return q.value(0).toLongLong();
 }
 
 QVariant typedNull(FieldType type)
 {
     switch (type) {
-    case FieldType::Number: return QVariant(QMetaType::fromType<double>());
-    case FieldType::Short: return QVariant(QMetaType::fromType<int>());
-    case FieldType::Date: return QVariant(QMetaType::fromType<QDate>());
-    default: return QVariant(QMetaType::fromType<QString>());
+    case FieldType::Number:
+        return QVariant(QMetaType::fromType<double>());
+    case FieldType::Short:
+        return QVariant(QMetaType::fromType<int>());
+    case FieldType::Date:
+        return QVariant(QMetaType::fromType<QDate>());
+    default:
+        return QVariant(QMetaType::fromType<QString>());
     }
 }
 
 QVariant normalise(const FieldDef &f, const QVariant &v)
 {
-    if (v.isNull()) return typedNull(f.type);
+    if (v.isNull())
+        return typedNull(f.type);
     switch (f.type) {
-    case FieldType::Number: return v.toDouble();
-    case FieldType::Short: return v.toInt();
+    case FieldType::Number:
+        return v.toDouble();
+    case FieldType::Short:
+        return v.toInt();
     case FieldType::Date: {
-        const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+        const QDate d = v.typeId() == QMetaType::QDate
+                            ? v.toDate()
+                            : QDate::fromString(v.toString().left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : typedNull(f.type);
     }
-    default: return v.toString();
+    default:
+        return v.toString();
     }
 }
 
@@ -52,25 +63,31 @@ QVariant normalise(const FieldDef &f, const QVariant &v)
 QHash<double, QVariantList> mergedDuplicates(Database &from, const TableDef &t, QStringList &notes)
 {
     QHash<double, QVariantList> merged;
-    if (t.linkField.isEmpty()) return merged;
+    if (t.linkField.isEmpty())
+        return merged;
     const QString link = Database::quote(t.linkField), table = Database::quote(t.name);
     QSqlQuery dup(from.connection());
-    if (!dup.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 HAVING COUNT(*) > 1").arg(link, table)))
+    if (!dup.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 HAVING COUNT(*) > 1")
+                      .arg(link, table)))
         throw DataError(QStringLiteral("Lecture de %1 impossible.").arg(t.fileName));
     QList<double> shared;
-    while (dup.next()) shared << dup.value(0).toDouble();
+    while (dup.next())
+        shared << dup.value(0).toDouble();
     QStringList fields;
-    for (const FieldDef &f : t.fields) fields << Database::quote(f.name);
+    for (const FieldDef &f : t.fields)
+        fields << Database::quote(f.name);
     for (double value : shared) {
         QSqlQuery sel(from.connection());
         sel.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
                         .arg(fields.join(QStringLiteral(", ")), table, link, Database::quote(idColumn())));
         sel.addBindValue(value);
-        if (!sel.exec()) throw DataError(QStringLiteral("Lecture de %1 impossible.").arg(t.fileName));
+        if (!sel.exec())
+            throw DataError(QStringLiteral("Lecture de %1 impossible.").arg(t.fileName));
         QList<QVariantList> rows;
         while (sel.next()) {
             QVariantList row;
-            for (int i = 0; i < t.fields.size(); ++i) row << normalise(t.fields[i], sel.value(i));
+            for (int i = 0; i < t.fields.size(); ++i)
+                row << normalise(t.fields[i], sel.value(i));
             rows << row;
         }
         QStringList dropped;
@@ -83,7 +100,8 @@ QHash<double, QVariantList> mergedDuplicates(Database &from, const TableDef &t, 
 // The source's journal rows that the target does not hold yet (by reference), in the source's order.
 qint64 copyJournal(Database &from, Database &to)
 {
-    if (!from.hasTable(journalTableName())) return 0;
+    if (!from.hasTable(journalTableName()))
+        return 0;
     const QString table = Database::quote(journalTableName());
     QStringList cols, marks;
     for (const QString &c : journalColumns()) {
@@ -102,7 +120,8 @@ qint64 copyJournal(Database &from, Database &to)
         throw DataError(QStringLiteral("Lecture du journal des modifications impossible."));
     qint64 added = 0;
     while (sel.next()) {
-        for (int i = 0; i < cols.size(); ++i) ins.addBindValue(sel.value(i));
+        for (int i = 0; i < cols.size(); ++i)
+            ins.addBindValue(sel.value(i));
         to.exec(ins);
         added += ins.numRowsAffected() > 0 ? 1 : 0;
     }
@@ -111,24 +130,26 @@ qint64 copyJournal(Database &from, Database &to)
 
 } // namespace
 
-CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables, bool replace, QTextStream &out)
+CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables, bool replace,
+                        QTextStream &out)
 {
     CopyOptions options;
     options.replace = replace;
     return copyDatabase(from, to, tables, options, out);
 }
 
-CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables, const CopyOptions &options,
-                        QTextStream &out)
+CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables,
+                        const CopyOptions &options, QTextStream &out)
 {
     const bool replace = options.replace;
     CopyReport report;
     try {
         to.createSchema(tables);
         if (!replace && !tables.isEmpty() && countRows(to, tables.first()) > 0) {
-            report.message = QStringLiteral("La base de destination (%1) contient déjà des patients : rien n'a été "
-                                            "copié. Ajoutez --replace pour la remplacer.")
-                                 .arg(to.url().describe());
+            report.message =
+                QStringLiteral("La base de destination (%1) contient déjà des patients : rien n'a été "
+                               "copié. Ajoutez --replace pour la remplacer.")
+                    .arg(to.url().describe());
             return report;
         }
         WriteTransaction tx(to);
@@ -137,8 +158,9 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
                 // Each patient's history says which of its records were replaced, and by what.
                 to.journal().recordEveryRecord(t, journal::deletion(),
                                                QStringLiteral("remplacé par %1")
-                                                   .arg(options.journalDetail.isEmpty() ? from.url().describe()
-                                                                                        : options.journalDetail));
+                                                   .arg(options.journalDetail.isEmpty()
+                                                            ? from.url().describe()
+                                                            : options.journalDetail));
                 to.exec(QStringLiteral("DELETE FROM %1").arg(Database::quote(t.name)));
             }
             QStringList fields, cols, marks;
@@ -153,7 +175,8 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
             }
             QSqlQuery ins(to.connection());
             if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(Database::quote(t.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+                                 .arg(Database::quote(t.name), cols.join(QStringLiteral(", ")),
+                                      marks.join(QStringLiteral(", ")))))
                 throw DataError(QStringLiteral("Copie de %1 impossible.").arg(t.fileName));
             // Read before the stream starts: a server connection reads one result at a time.
             QStringList merges;
@@ -161,14 +184,16 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
             QSqlQuery sel(from.connection());
             sel.setForwardOnly(true);
             if (!sel.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                              .arg(fields.join(QStringLiteral(", ")), Database::quote(t.name), Database::quote(idColumn()))))
+                              .arg(fields.join(QStringLiteral(", ")), Database::quote(t.name),
+                                   Database::quote(idColumn()))))
                 throw DataError(QStringLiteral("Lecture de %1 impossible.").arg(t.fileName));
             QSet<double> copiedMerged;
             const int link = t.linkField.isEmpty() ? -1 : t.indexOf(t.linkField);
             qint64 n = 0, folded = 0;
             while (sel.next()) {
                 QVariantList row;
-                for (int i = 0; i < t.fields.size(); ++i) row << normalise(t.fields[i], sel.value(i));
+                for (int i = 0; i < t.fields.size(); ++i)
+                    row << normalise(t.fields[i], sel.value(i));
                 if (link >= 0 && !row[link].isNull() && merged.contains(row[link].toDouble())) {
                     // The patient's first record carries the merged one; the others are in it.
                     const double number = row[link].toDouble();
@@ -181,7 +206,8 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
                 }
                 for (int i = 0; i < t.fields.size(); ++i) {
                     ins.addBindValue(row[i]);
-                    if (t.hasSortColumn(t.fields[i].name)) ins.addBindValue(sortKey(row[i].toString()));
+                    if (t.hasSortColumn(t.fields[i].name))
+                        ins.addBindValue(sortKey(row[i].toString()));
                 }
                 to.exec(ins);
                 ++n;
@@ -189,11 +215,16 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
             sel.finish();
             const qint64 source = countRows(from, t), target = countRows(to, t);
             if (source != n + folded || target != n)
-                throw DataError(QStringLiteral("Copie de %1 incomplète : %2 enregistrements lus, %3 dans la source, %4 "
-                                               "dans la destination. Rien n'a été copié.")
-                                    .arg(t.fileName).arg(n + folded).arg(source).arg(target));
+                throw DataError(
+                    QStringLiteral("Copie de %1 incomplète : %2 enregistrements lus, %3 dans la source, %4 "
+                                   "dans la destination. Rien n'a été copié.")
+                        .arg(t.fileName)
+                        .arg(n + folded)
+                        .arg(source)
+                        .arg(target));
             out << t.fileName << " : " << n << " enregistrements\n";
-            for (const QString &line : merges) out << "  " << line << '\n';
+            for (const QString &line : merges)
+                out << "  " << line << '\n';
             out.flush();
             report.merged << merges;
             if (!options.journalAction.isEmpty())

@@ -12,8 +12,8 @@ class Database;
 struct CopyReport
 {
     bool ok = false;
-    QString message;     // French
-    QStringList merged;  // a patient's records held twice in the source, merged into one in the target
+    QString message;    // French
+    QStringList merged; // a patient's records held twice in the source, merged into one in the target
 };
 
 struct CopyOptions
@@ -29,8 +29,9 @@ struct CopyOptions
 // (less the records merged: a per-patient table holds one record per patient).
 // A target whose first table already holds records is refused unless `replace` is set.
 // The journal of changes goes along: its rows that the target lacks are added, none is removed.
-CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables, bool replace, QTextStream &out);
-CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables, const CopyOptions &options,
+CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables, bool replace,
                         QTextStream &out);
+CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tables,
+                        const CopyOptions &options, QTextStream &out);
 
 } // namespace praxo::data

@@ -23,38 +23,49 @@ Table::~Table() = default;
 QVariant Table::typedNull(const FieldDef &f) const
 {
     switch (f.type) {
-    case FieldType::Number: return QVariant(QMetaType::fromType<double>());
-    case FieldType::Short: return QVariant(QMetaType::fromType<int>());
-    case FieldType::Date: return QVariant(QMetaType::fromType<QDate>());
-    default: return QVariant(QMetaType::fromType<QString>());
+    case FieldType::Number:
+        return QVariant(QMetaType::fromType<double>());
+    case FieldType::Short:
+        return QVariant(QMetaType::fromType<int>());
+    case FieldType::Date:
+        return QVariant(QMetaType::fromType<QDate>());
+    default:
+        return QVariant(QMetaType::fromType<QString>());
     }
 }
 
 QVariant Table::convertIn(const FieldDef &f, const QVariant &v) const
 {
-    if (v.isNull()) return typedNull(f);
+    if (v.isNull())
+        return typedNull(f);
     switch (f.type) {
-    case FieldType::Number: return v.toDouble();
-    case FieldType::Short: return v.toInt();
+    case FieldType::Number:
+        return v.toDouble();
+    case FieldType::Short:
+        return v.toInt();
     case FieldType::Date: {
-        if (v.typeId() == QMetaType::QDate) return v;
+        if (v.typeId() == QMetaType::QDate)
+            return v;
         const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : typedNull(f);
     }
-    default: return v.toString();
+    default:
+        return v.toString();
     }
 }
 
 QVariant Table::toSql(const FieldDef &f, const QVariant &v) const
 {
-    if (v.isNull()) return typedNull(f);
+    if (v.isNull())
+        return typedNull(f);
     return convertIn(f, v);
 }
 
 void Table::clearRecord()
 {
     m_values.clear();
-    for (const FieldDef &f : m_def.fields) m_values << typedNull(f);
+    for (const FieldDef &f : m_def.fields)
+        m_values << typedNull(f);
     m_original = m_values;
     m_changed = QList<bool>(m_def.fields.size(), false);
     m_refused = QList<bool>(m_def.fields.size(), false);
@@ -66,33 +77,40 @@ void Table::clearRecord()
 QString Table::selectList() const
 {
     QStringList cols{Database::quote(idColumn())};
-    for (const FieldDef &f : m_def.fields) cols << Database::quote(f.name);
+    for (const FieldDef &f : m_def.fields)
+        cols << Database::quote(f.name);
     return cols.join(QStringLiteral(", "));
 }
 
 QVariant Table::masterValue() const
 {
-    if (!m_master) return {};
-    if (!m_master->hasRecord() && m_master->state() != State::Insert) return {};
+    if (!m_master)
+        return {};
+    if (!m_master->hasRecord() && m_master->state() != State::Insert)
+        return {};
     return m_master->value(m_linkField);
 }
 
 QString Table::filterSql() const
 {
-    if (!m_master) return {};
-    if (masterValue().isNull()) return QStringLiteral("1 = 0");
+    if (!m_master)
+        return {};
+    if (masterValue().isNull())
+        return QStringLiteral("1 = 0");
     return Database::quote(m_linkField) + QStringLiteral(" = ?");
 }
 
 void Table::bindFilter(QSqlQuery &q) const
 {
-    if (m_master && !masterValue().isNull()) q.addBindValue(masterValue());
+    if (m_master && !masterValue().isNull())
+        q.addBindValue(masterValue());
 }
 
 QStringList Table::keyColumns() const
 {
     QStringList keys;
-    for (const QString &f : m_order) keys << Database::quote(m_def.hasSortColumn(f) ? sortColumn(f) : f);
+    for (const QString &f : m_order)
+        keys << Database::quote(m_def.hasSortColumn(f) ? sortColumn(f) : f);
     keys << Database::quote(idColumn());
     return keys;
 }
@@ -100,15 +118,18 @@ QStringList Table::keyColumns() const
 QVariant Table::keyValue(const QString &field, const QVariant &v) const
 {
     const int i = m_def.indexOf(field);
-    if (i >= 0 && m_def.hasSortColumn(field)) return sortKey(v.toString());
-    if (i >= 0) return toSql(m_def.fields[i], v);
+    if (i >= 0 && m_def.hasSortColumn(field))
+        return sortKey(v.toString());
+    if (i >= 0)
+        return toSql(m_def.fields[i], v);
     return v;
 }
 
 QVariantList Table::currentKey() const
 {
     QVariantList key;
-    for (const QString &f : m_order) key << keyValue(f, m_original.value(m_def.indexOf(f)));
+    for (const QString &f : m_order)
+        key << keyValue(f, m_original.value(m_def.indexOf(f)));
     key << m_id;
     return key;
 }
@@ -116,7 +137,8 @@ QVariantList Table::currentKey() const
 void Table::loadRow(const QSqlQuery &q)
 {
     m_id = q.value(0).toLongLong();
-    for (int i = 0; i < m_def.fields.size(); ++i) m_values[i] = convertIn(m_def.fields[i], q.value(i + 1));
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        m_values[i] = convertIn(m_def.fields[i], q.value(i + 1));
     m_original = m_values;
     m_changed.fill(false);
     m_refused.fill(false);
@@ -128,21 +150,28 @@ bool Table::fetchOne(const QString &where, const QVariantList &binds, bool desce
 {
     QStringList conds;
     const QString filter = filterSql();
-    if (!filter.isEmpty()) conds << filter;
-    if (!where.isEmpty()) conds << where;
+    if (!filter.isEmpty())
+        conds << filter;
+    if (!where.isEmpty())
+        conds << where;
     QStringList keys = keyColumns();
     if (descending)
-        for (QString &k : keys) k += QStringLiteral(" DESC");
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1")
-                            .arg(selectList(), Database::quote(m_def.name),
-                                 conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")),
-                                 keys.join(QStringLiteral(", ")));
+        for (QString &k : keys)
+            k += QStringLiteral(" DESC");
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1")
+            .arg(selectList(), Database::quote(m_def.name),
+                 conds.isEmpty() ? QString()
+                                 : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")),
+                 keys.join(QStringLiteral(", ")));
     QSqlQuery &q = m_db.prepared(sql);
     bindFilter(q);
-    for (const QVariant &b : binds) q.addBindValue(b);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
     m_db.exec(q);
     const bool found = q.next();
-    if (found) loadRow(q);
+    if (found)
+        loadRow(q);
     q.finish();
     return found;
 }
@@ -150,22 +179,26 @@ bool Table::fetchOne(const QString &where, const QVariantList &binds, bool desce
 static QString rowCompare(int n, const QString &op)
 {
     QStringList marks;
-    for (int i = 0; i < n; ++i) marks << QStringLiteral("?");
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
     return op + QStringLiteral(" (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 void Table::open()
 {
-    if (isOpen()) return;
+    if (isOpen())
+        return;
     m_state = State::Browse;
-    if (!fetchOne({}, {}, false)) clearRecord();
+    if (!fetchOne({}, {}, false))
+        clearRecord();
     Q_EMIT stateChanged();
     Q_EMIT currentChanged();
 }
 
 void Table::close()
 {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     clearRecord();
     m_state = State::Inactive;
     Q_EMIT stateChanged();
@@ -174,18 +207,22 @@ void Table::close()
 
 void Table::checkBrowse()
 {
-    if (!isOpen()) throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
+    if (!isOpen())
+        throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
     Q_EMIT aboutToMove();
-    if (isEditing()) postOnLeaving();
+    if (isEditing())
+        postOnLeaving();
 }
 
 void Table::postOnLeaving()
 {
-    if (!isEditing()) return;
+    if (!isEditing())
+        return;
     // Bound boxes write what they hold first, so that a value dropped below does not come back from a box.
     flushEditors();
     for (int i = 0; i < m_def.fields.size(); ++i) {
-        if (!m_refused[i]) continue;
+        if (!m_refused[i])
+            continue;
         // The doctor was told this value clashes with another workstation's and did not validate it again.
         m_refused[i] = false;
         m_changed[i] = false;
@@ -198,30 +235,37 @@ void Table::postOnLeaving()
 
 void Table::setOrder(const QStringList &fields)
 {
-    if (fields == m_order) return;
+    if (fields == m_order)
+        return;
     m_order = fields;
 }
 
 void Table::setMaster(Table *master, const QString &field)
 {
-    if (m_master) disconnect(m_master, nullptr, this, nullptr);
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
     m_master = master;
     m_linkField = field;
-    if (!master) return;
+    if (!master)
+        return;
     connect(master, &Table::aboutToMove, this, [this] {
-        if (isEditing()) postOnLeaving();
+        if (isEditing())
+            postOnLeaving();
     });
     connect(master, &Table::currentChanged, this, &Table::followMaster);
     connect(master, &Table::valueChanged, this, [this](const QString &f) {
-        if (f == m_linkField) followMaster();
+        if (f == m_linkField)
+            followMaster();
     });
 }
 
 void Table::followMaster()
 {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     // A change still pending here belongs to the patient being left.
-    if (isEditing() && m_modified) postOnLeaving();
+    if (isEditing() && m_modified)
+        postOnLeaving();
     m_state = State::Browse;
     reload();
     Q_EMIT stateChanged();
@@ -229,7 +273,8 @@ void Table::followMaster()
 
 void Table::reload()
 {
-    if (!fetchOne({}, {}, false)) clearRecord();
+    if (!fetchOne({}, {}, false))
+        clearRecord();
     Q_EMIT currentChanged();
 }
 
@@ -242,18 +287,21 @@ void Table::first()
 void Table::last()
 {
     checkBrowse();
-    if (!fetchOne({}, {}, true)) clearRecord();
+    if (!fetchOne({}, {}, true))
+        clearRecord();
     Q_EMIT currentChanged();
 }
 
 bool Table::next()
 {
     checkBrowse();
-    if (!m_hasRecord) return false;
+    if (!m_hasRecord)
+        return false;
     const QVariantList key = currentKey();
     const QString where = QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ") +
                           rowCompare(int(key.size()), QStringLiteral(">"));
-    if (!fetchOne(where, key, false)) return false;
+    if (!fetchOne(where, key, false))
+        return false;
     Q_EMIT currentChanged();
     return true;
 }
@@ -261,11 +309,13 @@ bool Table::next()
 bool Table::prior()
 {
     checkBrowse();
-    if (!m_hasRecord) return false;
+    if (!m_hasRecord)
+        return false;
     const QVariantList key = currentKey();
     const QString where = QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ") +
                           rowCompare(int(key.size()), QStringLiteral("<"));
-    if (!fetchOne(where, key, true)) return false;
+    if (!fetchOne(where, key, true))
+        return false;
     Q_EMIT currentChanged();
     return true;
 }
@@ -291,7 +341,8 @@ bool Table::refreshThenMove(bool forward)
 {
     checkBrowse();
     reread();
-    if (forward ? next() : prior()) return true;
+    if (forward ? next() : prior())
+        return true;
     Q_EMIT currentChanged();
     return false;
 }
@@ -299,15 +350,18 @@ bool Table::refreshThenMove(bool forward)
 void Table::reread()
 {
     if (!m_hasRecord) {
-        if (!fetchOne({}, {}, false)) clearRecord();
+        if (!fetchOne({}, {}, false))
+            clearRecord();
         return;
     }
     const QVariantList key = currentKey();
-    if (fetchOne(Database::quote(idColumn()) + QStringLiteral(" = ?"), {m_id}, false)) return;
+    if (fetchOne(Database::quote(idColumn()) + QStringLiteral(" = ?"), {m_id}, false))
+        return;
     // Deleted elsewhere: the record that followed it takes its place.
     const QString where = QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ") +
                           rowCompare(int(key.size()), QStringLiteral(">"));
-    if (!fetchOne(where, key, false) && !fetchOne({}, {}, true)) clearRecord();
+    if (!fetchOne(where, key, false) && !fetchOne({}, {}, true))
+        clearRecord();
 }
 
 bool Table::findKey(const QVariantList &values)
@@ -325,7 +379,8 @@ bool Table::findKey(const QVariantList &values)
         conds << Database::quote(f) + QStringLiteral(" = ?");
         binds << toSql(m_def.fields[fi], values[i]);
     }
-    if (!fetchOne(conds.join(QStringLiteral(" AND ")), binds, false)) return false;
+    if (!fetchOne(conds.join(QStringLiteral(" AND ")), binds, false))
+        return false;
     Q_EMIT currentChanged();
     return true;
 }
@@ -335,12 +390,14 @@ void Table::findNearest(const QVariantList &values)
     checkBrowse();
     const int n = int(qMin(values.size(), m_order.size()));
     QVariantList binds;
-    for (int i = 0; i < n; ++i) binds << keyValue(m_order[i], values[i]);
+    for (int i = 0; i < n; ++i)
+        binds << keyValue(m_order[i], values[i]);
     QStringList keys = keyColumns().mid(0, n);
     const QString where = QLatin1Char('(') + keys.join(QStringLiteral(", ")) + QStringLiteral(") ") +
                           rowCompare(n, QStringLiteral(">="));
     if (n == 0 || !fetchOne(where, binds, false)) {
-        if (!fetchOne({}, {}, true)) clearRecord();
+        if (!fetchOne({}, {}, true))
+            clearRecord();
     }
     Q_EMIT currentChanged();
 }
@@ -349,7 +406,8 @@ bool Table::locate(const QString &field, const QVariant &value)
 {
     checkBrowse();
     const int fi = m_def.indexOf(field);
-    if (fi < 0) return false;
+    if (fi < 0)
+        return false;
     if (!fetchOne(Database::quote(field) + QStringLiteral(" = ?"), {toSql(m_def.fields[fi], value)}, false))
         return false;
     Q_EMIT currentChanged();
@@ -365,10 +423,12 @@ QVariant Table::value(const QString &field) const
 QString Table::text(const QString &field) const
 {
     const QVariant v = value(field);
-    if (v.isNull()) return {};
+    if (v.isNull())
+        return {};
     if (v.typeId() == QMetaType::Double) {
         const double d = v.toDouble();
-        if (d == double(qint64(d))) return QString::number(qint64(d));
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
     }
     return v.toString();
 }
@@ -376,8 +436,10 @@ QString Table::text(const QString &field) const
 void Table::setValue(const QString &field, const QVariant &value)
 {
     const int i = m_def.indexOf(field);
-    if (i < 0) throw DataError(QStringLiteral("Champ '%1' introuvable dans %2").arg(field, m_def.fileName));
-    if (!isEditing()) edit();
+    if (i < 0)
+        throw DataError(QStringLiteral("Champ '%1' introuvable dans %2").arg(field, m_def.fileName));
+    if (!isEditing())
+        edit();
     const FieldDef &f = m_def.fields[i];
     QVariant v = value;
     if (v.isValid() && !v.isNull() && (f.type == FieldType::Number || f.type == FieldType::Short) &&
@@ -386,11 +448,14 @@ void Table::setValue(const QString &field, const QVariant &value)
         const double d = v.toString().trimmed().toDouble(&ok);
         v = ok ? QVariant(d) : typedNull(f);
     }
-    if (f.type == FieldType::Text && !v.isNull() && f.size > 0) v = v.toString().left(f.size);
-    if (v.typeId() == QMetaType::QString && v.toString().isEmpty() && f.type != FieldType::Text && !f.isMemo())
+    if (f.type == FieldType::Text && !v.isNull() && f.size > 0)
+        v = v.toString().left(f.size);
+    if (v.typeId() == QMetaType::QString && v.toString().isEmpty() && f.type != FieldType::Text &&
+        !f.isMemo())
         v = typedNull(f);
     v = toSql(f, v);
-    if (v == m_values[i] && v.isNull() == m_values[i].isNull()) return;
+    if (v == m_values[i] && v.isNull() == m_values[i].isNull())
+        return;
     m_values[i] = v;
     m_changed[i] = true;
     m_modified = true;
@@ -399,8 +464,10 @@ void Table::setValue(const QString &field, const QVariant &value)
 
 void Table::edit()
 {
-    if (isEditing()) return;
-    if (!isOpen()) throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
+    if (isEditing())
+        return;
+    if (!isOpen())
+        throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
     if (!m_hasRecord) {
         insert();
         return;
@@ -432,7 +499,8 @@ void Table::insert()
 
 void Table::post()
 {
-    if (!isEditing()) return;
+    if (!isEditing())
+        return;
     Q_EMIT aboutToPost();
     for (int i = 0; i < m_def.fields.size(); ++i) {
         const FieldDef &f = m_def.fields[i];
@@ -458,31 +526,36 @@ void Table::post()
         // A patient has one record in a per-patient table: when another workstation created it since this
         // one looked, nothing is inserted and the changes made here go into that record instead.
         const bool onePerPatient = !m_def.linkField.isEmpty();
-        QSqlQuery &q = m_db.prepared(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4 RETURNING %5")
-                .arg(Database::quote(m_def.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                     onePerPatient ? QStringLiteral(" ON CONFLICT (%1) DO NOTHING").arg(Database::quote(m_def.linkField))
-                                   : QString(),
-                     Database::quote(idColumn())));
-        for (const QVariant &b : binds) q.addBindValue(b);
+        QSqlQuery &q = m_db.prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4 RETURNING %5")
+                                         .arg(Database::quote(m_def.name), cols.join(QStringLiteral(", ")),
+                                              marks.join(QStringLiteral(", ")),
+                                              onePerPatient ? QStringLiteral(" ON CONFLICT (%1) DO NOTHING")
+                                                                  .arg(Database::quote(m_def.linkField))
+                                                            : QString(),
+                                              Database::quote(idColumn())));
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
         m_db.exec(q);
         const bool inserted = q.next();
-        if (inserted) m_id = q.value(0).toLongLong();
+        if (inserted)
+            m_id = q.value(0).toLongLong();
         q.finish();
         if (inserted) {
             QList<int> given;
             for (int i = 0; i < m_def.fields.size(); ++i) {
                 const bool text = m_def.fields[i].isText() || m_def.fields[i].isMemo();
-                if (!m_values[i].isNull() && !(text && m_values[i].toString().isEmpty())) given << i;
+                if (!m_values[i].isNull() && !(text && m_values[i].toString().isEmpty()))
+                    given << i;
             }
             m_db.journal().recordChange(m_def, journal::creation(), given, m_original, m_values);
         } else {
             if (!onePerPatient)
                 throw DataError(QStringLiteral("Erreur de la base de données : enregistrement non créé."));
             if (!takeExistingRecord())
-                throw ConflictError(QStringLiteral("L'enregistrement (%1) de ce dossier vient d'être créé puis "
-                                                   "supprimé sur un autre poste : réessayez.")
-                                        .arg(m_def.fileName));
+                throw ConflictError(
+                    QStringLiteral("L'enregistrement (%1) de ce dossier vient d'être créé puis "
+                                   "supprimé sur un autre poste : réessayez.")
+                        .arg(m_def.fileName));
             postUpdate();
         }
     } else if (m_modified) {
@@ -505,21 +578,25 @@ void Table::postUpdate()
     for (int attempt = 0; !tryUpdate(); ++attempt) {
         if (attempt >= 5)
             throw ConflictError(QStringLiteral("L'enregistrement (%1) change sans cesse sur un autre poste : "
-                                               "réessayez.").arg(m_def.fileName));
+                                               "réessayez.")
+                                    .arg(m_def.fileName));
         resolveConflict(notices);
     }
     QList<int> changed;
     for (int i = 0; i < m_def.fields.size(); ++i)
-        if (m_changed[i]) changed << i;
+        if (m_changed[i])
+            changed << i;
     m_db.journal().recordChange(m_def, journal::modification(), changed, m_original, m_values);
-    if (!notices.isEmpty()) Q_EMIT conflictNotice(notices.join(QLatin1Char('\n')));
+    if (!notices.isEmpty())
+        Q_EMIT conflictNotice(notices.join(QLatin1Char('\n')));
 }
 
 bool Table::takeExistingRecord()
 {
     const int link = m_def.indexOf(m_def.linkField);
-    QSqlQuery &q = m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                     .arg(selectList(), Database::quote(m_def.name), Database::quote(m_def.linkField)));
+    QSqlQuery &q =
+        m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                          .arg(selectList(), Database::quote(m_def.name), Database::quote(m_def.linkField)));
     q.addBindValue(toSql(m_def.fields[link], m_values[link]));
     m_db.exec(q);
     if (!q.next()) {
@@ -528,13 +605,15 @@ bool Table::takeExistingRecord()
     }
     m_id = q.value(0).toLongLong();
     QVariantList stored;
-    for (int i = 0; i < m_def.fields.size(); ++i) stored << convertIn(m_def.fields[i], q.value(i + 1));
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        stored << convertIn(m_def.fields[i], q.value(i + 1));
     q.finish();
     // What this workstation set stays a change against the empty record it started from, so that the usual
     // rules apply: memo texts go after the other workstation's, another value set there is a conflict.
     m_changed[link] = false;
     for (int i = 0; i < m_def.fields.size(); ++i) {
-        if (m_changed[i]) continue;
+        if (m_changed[i])
+            continue;
         m_original[i] = stored[i];
         if (!(m_values[i] == stored[i] && m_values[i].isNull() == stored[i].isNull())) {
             m_values[i] = stored[i];
@@ -553,7 +632,8 @@ bool Table::tryUpdate()
     QStringList sets, conds;
     QVariantList setBinds, condBinds;
     for (int i = 0; i < m_def.fields.size(); ++i) {
-        if (!m_changed[i]) continue;
+        if (!m_changed[i])
+            continue;
         const FieldDef &f = m_def.fields[i];
         sets << Database::quote(f.name) + QStringLiteral(" = ?");
         setBinds << toSql(f, m_values[i]);
@@ -565,13 +645,16 @@ bool Table::tryUpdate()
         conds << Database::quote(f.name) + m_db.nullSafeEquals() + QStringLiteral("?");
         condBinds << toSql(f, m_original[i]);
     }
-    if (sets.isEmpty()) return true;
+    if (sets.isEmpty())
+        return true;
     QSqlQuery &q = m_db.prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
                                      .arg(Database::quote(m_def.name), sets.join(QStringLiteral(", ")),
                                           Database::quote(idColumn()), conds.join(QStringLiteral(" AND "))));
-    for (const QVariant &b : setBinds) q.addBindValue(b);
+    for (const QVariant &b : setBinds)
+        q.addBindValue(b);
     q.addBindValue(m_id);
-    for (const QVariant &b : condBinds) q.addBindValue(b);
+    for (const QVariant &b : condBinds)
+        q.addBindValue(b);
     m_db.exec(q);
     const int affected = q.numRowsAffected();
     q.finish();
@@ -584,7 +667,8 @@ QString mergeMemoTexts(const QString &original, const QString &mine, const QStri
     if (mine.startsWith(original)) {
         // This workstation only added lines: they go after the other workstation's text.
         QString added = mine.mid(original.size());
-        if (added.isEmpty()) return theirs;
+        if (added.isEmpty())
+            return theirs;
         // A measurement series ends its entries with a lone CR: that is a line end too.
         if (!theirs.isEmpty() && !theirs.endsWith(QLatin1Char('\n')) && !theirs.endsWith(QLatin1Char('\r')) &&
             !added.startsWith(QLatin1Char('\r')) && !added.startsWith(QLatin1Char('\n')))
@@ -593,15 +677,19 @@ QString mergeMemoTexts(const QString &original, const QString &mine, const QStri
     }
     *keptBoth = true;
     QString merged = theirs;
-    if (!merged.isEmpty() && !merged.endsWith(QLatin1Char('\n'))) merged += QStringLiteral("\r\n");
-    return merged + QStringLiteral("----- Texte saisi sur ce poste pendant qu'un autre poste modifiait ces notes -----\r\n") +
+    if (!merged.isEmpty() && !merged.endsWith(QLatin1Char('\n')))
+        merged += QStringLiteral("\r\n");
+    return merged +
+           QStringLiteral(
+               "----- Texte saisi sur ce poste pendant qu'un autre poste modifiait ces notes -----\r\n") +
            mine;
 }
 
 void Table::resolveConflict(QStringList &notices)
 {
-    QSqlQuery &q = m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                     .arg(selectList(), Database::quote(m_def.name), Database::quote(idColumn())));
+    QSqlQuery &q =
+        m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                          .arg(selectList(), Database::quote(m_def.name), Database::quote(idColumn())));
     q.addBindValue(m_id);
     m_db.exec(q);
     if (!q.next()) {
@@ -611,12 +699,14 @@ void Table::resolveConflict(QStringList &notices)
                                 .arg(m_def.fileName));
     }
     QVariantList stored;
-    for (int i = 0; i < m_def.fields.size(); ++i) stored << convertIn(m_def.fields[i], q.value(i + 1));
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        stored << convertIn(m_def.fields[i], q.value(i + 1));
     q.finish();
     QStringList unresolved;
     for (int i = 0; i < m_def.fields.size(); ++i) {
         const FieldDef &f = m_def.fields[i];
-        const bool theyChanged = !(stored[i] == m_original[i] && stored[i].isNull() == m_original[i].isNull());
+        const bool theyChanged =
+            !(stored[i] == m_original[i] && stored[i].isNull() == m_original[i].isNull());
         if (!m_changed[i]) {
             // What the other workstation changed elsewhere in the record is shown from now on.
             if (theyChanged) {
@@ -626,16 +716,18 @@ void Table::resolveConflict(QStringList &notices)
             }
             continue;
         }
-        if (!theyChanged) continue;
+        if (!theyChanged)
+            continue;
         if (stored[i] == m_values[i] && stored[i].isNull() == m_values[i].isNull()) {
             // Both workstations wrote the same: nothing to decide.
         } else if (f.isMemo()) {
             bool keptBoth = false;
-            m_values[i] = mergeMemoTexts(m_original[i].toString(), m_values[i].toString(), stored[i].toString(),
-                                         &keptBoth);
+            m_values[i] = mergeMemoTexts(m_original[i].toString(), m_values[i].toString(),
+                                         stored[i].toString(), &keptBoth);
             if (keptBoth)
-                notices << QStringLiteral("« %1 » a été modifié en même temps sur un autre poste : les deux textes "
-                                          "sont conservés, celui de l'autre poste d'abord. Relisez-les.")
+                notices << QStringLiteral(
+                               "« %1 » a été modifié en même temps sur un autre poste : les deux textes "
+                               "sont conservés, celui de l'autre poste d'abord. Relisez-les.")
                                .arg(f.name);
             Q_EMIT valueChanged(f.name);
         } else {
@@ -645,23 +737,26 @@ void Table::resolveConflict(QStringList &notices)
         m_original[i] = stored[i];
     }
     if (!unresolved.isEmpty())
-        throw ConflictError(QStringLiteral("Ce dossier a été modifié sur un autre poste depuis que vous l'avez ouvert "
-                                           "(%1). Rien n'a été enregistré ; vos saisies restent affichées : validez à "
-                                           "nouveau pour les enregistrer à la place de celles de l'autre poste, ou "
-                                           "annulez-les en changeant de dossier.")
-                                .arg(unresolved.join(QStringLiteral(", "))));
+        throw ConflictError(
+            QStringLiteral("Ce dossier a été modifié sur un autre poste depuis que vous l'avez ouvert "
+                           "(%1). Rien n'a été enregistré ; vos saisies restent affichées : validez à "
+                           "nouveau pour les enregistrer à la place de celles de l'autre poste, ou "
+                           "annulez-les en changeant de dossier.")
+                .arg(unresolved.join(QStringLiteral(", "))));
 }
 
 void Table::cancel()
 {
-    if (!isEditing()) return;
+    if (!isEditing())
+        return;
     const bool wasInsert = m_state == State::Insert;
     m_state = State::Browse;
     if (wasInsert) {
         clearRecord();
         if (m_previousId < 0 ||
             !fetchOne(Database::quote(idColumn()) + QStringLiteral(" = ?"), {m_previousId}, false)) {
-            if (!fetchOne({}, {}, false)) clearRecord();
+            if (!fetchOne({}, {}, false))
+                clearRecord();
         }
     } else {
         m_values = m_original;
@@ -679,7 +774,8 @@ void Table::remove()
         cancel();
         return;
     }
-    if (!m_hasRecord) return;
+    if (!m_hasRecord)
+        return;
     Q_EMIT aboutToMove();
     m_state = State::Browse;
     const QVariantList key = currentKey();
@@ -691,7 +787,8 @@ void Table::remove()
         m_db.exec(q);
         const bool deleted = q.numRowsAffected() > 0;
         q.finish();
-        if (deleted) m_db.journal().recordDeletion(m_def, m_original.value(m_def.indexOf(m_def.journalField)));
+        if (deleted)
+            m_db.journal().recordDeletion(m_def, m_original.value(m_def.indexOf(m_def.journalField)));
         tx.commit();
     }
     const QString cols = QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ");
@@ -705,32 +802,36 @@ void Table::remove()
 QString Table::updateStoredText(const QString &field, const std::function<QString(const QString &)> &change)
 {
     const int i = m_def.indexOf(field);
-    if (i < 0) throw DataError(QStringLiteral("Champ '%1' introuvable dans %2").arg(field, m_def.fileName));
-    if (!isOpen()) throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
+    if (i < 0)
+        throw DataError(QStringLiteral("Champ '%1' introuvable dans %2").arg(field, m_def.fileName));
+    if (!isOpen())
+        throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
     // Whatever the doctor typed is stored first, so the change applies after it.
     flushEditors();
-    if (!m_hasRecord && !isEditing()) insert();
-    if (isEditing()) post();
+    if (!m_hasRecord && !isEditing())
+        insert();
+    if (isEditing())
+        post();
 
     WriteTransaction tx(m_db);
     const bool pg = m_db.engine() == Engine::PostgreSQL;
-    QSqlQuery &sel = m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
-                                       .arg(Database::quote(field), Database::quote(m_def.name),
-                                            Database::quote(idColumn()),
-                                            pg ? QStringLiteral(" FOR UPDATE") : QString()));
+    QSqlQuery &sel =
+        m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
+                          .arg(Database::quote(field), Database::quote(m_def.name),
+                               Database::quote(idColumn()), pg ? QStringLiteral(" FOR UPDATE") : QString()));
     sel.addBindValue(m_id);
     m_db.exec(sel);
     if (!sel.next()) {
         sel.finish();
-        throw ConflictError(QStringLiteral("Cet enregistrement (%1) a été supprimé sur un autre poste.")
-                                .arg(m_def.fileName));
+        throw ConflictError(
+            QStringLiteral("Cet enregistrement (%1) a été supprimé sur un autre poste.").arg(m_def.fileName));
     }
     const QString stored = sel.value(0).toString();
     sel.finish();
     const QString updated = change(stored);
-    QSqlQuery &upd = m_db.prepared(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                                       .arg(Database::quote(m_def.name), Database::quote(field),
-                                            Database::quote(idColumn())));
+    QSqlQuery &upd = m_db.prepared(
+        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+            .arg(Database::quote(m_def.name), Database::quote(field), Database::quote(idColumn())));
     upd.addBindValue(updated);
     upd.addBindValue(m_id);
     m_db.exec(upd);
@@ -745,18 +846,22 @@ QString Table::updateStoredText(const QString &field, const std::function<QStrin
 
 void Table::journalStoredText(int field, const QString &stored, const QString &updated)
 {
-    if (m_def.journalField.isEmpty() || updated == stored) return;
+    if (m_def.journalField.isEmpty() || updated == stored)
+        return;
     Journal &journal = m_db.journal();
-    if (!journal.enabled()) return;
+    if (!journal.enabled())
+        return;
     JournalEntry e;
     e.table = m_def.fileName;
     e.field = m_def.fields[field].name;
     const QVariant number = m_values.value(m_def.indexOf(m_def.journalField));
-    if (!number.isNull()) e.fileNumber = number.toDouble();
+    if (!number.isNull())
+        e.fileNumber = number.toDouble();
     e.lengthBefore = characterCount(stored);
     e.lengthAfter = characterCount(updated);
     if (updated.startsWith(stored)) {
-        // Lines added after the stored text: the hash of what was added, as an append by the engine records it.
+        // Lines added after the stored text: the hash of what was added, as an append by the engine records
+        // it.
         e.action = journal::append();
         e.hash = textHash(updated.mid(stored.size()));
     } else {
@@ -769,21 +874,26 @@ void Table::journalStoredText(int field, const QString &stored, const QString &u
 QList<QVariantList> Table::rowsFromCurrent(int count, const QStringList &fields)
 {
     QList<QVariantList> rows;
-    if (!m_hasRecord || count <= 0) return rows;
+    if (!m_hasRecord || count <= 0)
+        return rows;
     QStringList cols;
-    for (const QString &f : fields) cols << Database::quote(f);
+    for (const QString &f : fields)
+        cols << Database::quote(f);
     QStringList conds;
     const QString filter = filterSql();
-    if (!filter.isEmpty()) conds << filter;
+    if (!filter.isEmpty())
+        conds << filter;
     const QVariantList key = currentKey();
     conds << QLatin1Char('(') + keyColumns().join(QStringLiteral(", ")) + QStringLiteral(") ") +
                  rowCompare(int(key.size()), QStringLiteral(">="));
-    QSqlQuery &q = m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT %5")
-                                     .arg(cols.join(QStringLiteral(", ")), Database::quote(m_def.name),
-                                          conds.join(QStringLiteral(" AND ")), keyColumns().join(QStringLiteral(", ")))
-                                     .arg(count));
+    QSqlQuery &q =
+        m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT %5")
+                          .arg(cols.join(QStringLiteral(", ")), Database::quote(m_def.name),
+                               conds.join(QStringLiteral(" AND ")), keyColumns().join(QStringLiteral(", ")))
+                          .arg(count));
     bindFilter(q);
-    for (const QVariant &b : key) q.addBindValue(b);
+    for (const QVariant &b : key)
+        q.addBindValue(b);
     m_db.exec(q);
     while (q.next()) {
         QVariantList row;

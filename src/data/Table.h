@@ -60,7 +60,8 @@ public:
 
     // Exact search on the leading fields of the current order; false leaves the cursor where it was.
     bool findKey(const QVariantList &values);
-    // The first record at or after the (partial) key in the current order; the last record when all are before.
+    // The first record at or after the (partial) key in the current order; the last record when all are
+    // before.
     void findNearest(const QVariantList &values);
     // Exact search on one field whatever the order (a file number); false leaves the cursor where it was.
     bool locate(const QString &field, const QVariant &value);
@@ -95,11 +96,11 @@ public:
     QList<QVariantList> rowsFromCurrent(int count, const QStringList &fields);
 
 Q_SIGNALS:
-    void currentChanged();                     // another record, or the same one re-read
+    void currentChanged(); // another record, or the same one re-read
     void stateChanged();
-    void valueChanged(const QString &field);   // a field of the buffer was set
-    void aboutToMove();                        // details post their pending change
-    void aboutToPost();                        // bound boxes write what they hold
+    void valueChanged(const QString &field);     // a field of the buffer was set
+    void aboutToMove();                          // details post their pending change
+    void aboutToPost();                          // bound boxes write what they hold
     void conflictNotice(const QString &message); // a post kept another workstation's text beside ours
 
 private:

@@ -27,28 +27,38 @@ struct TableDef
     QList<FieldDef> fields;
     QList<QStringList> orders; // each order is a list of field names, first one the default
     QString linkField;         // "N°Dossier" for per-patient tables
-    // The field that names the patient in the journal of changes; empty: the table's changes are not journalled.
+    // The field that names the patient in the journal of changes; empty: the table's changes are not
+    // journalled.
     QString journalField = {};
 
     int indexOf(const QString &field) const
     {
         for (int i = 0; i < fields.size(); ++i)
-            if (fields[i].name == field) return i;
+            if (fields[i].name == field)
+                return i;
         return -1;
     }
     // Text fields that take part in an order get a folded sort column beside them.
     bool hasSortColumn(const QString &field) const
     {
         const int i = indexOf(field);
-        if (i < 0 || !fields[i].isText()) return false;
+        if (i < 0 || !fields[i].isText())
+            return false;
         for (const auto &order : orders)
-            if (order.contains(field)) return true;
+            if (order.contains(field))
+                return true;
         return false;
     }
 };
 
 // Hidden columns every table carries beside the designed fields.
-inline QString idColumn() { return QStringLiteral("_id"); }
-inline QString sortColumn(const QString &field) { return QStringLiteral("_tri_") + field; }
+inline QString idColumn()
+{
+    return QStringLiteral("_id");
+}
+inline QString sortColumn(const QString &field)
+{
+    return QStringLiteral("_tri_") + field;
+}
 
 } // namespace praxo::data

@@ -45,7 +45,8 @@ int helpOrVersion(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg == "--") break;
+        if (arg == "--")
+            break;
         if (arg == "-h" || arg == "--help" || arg == "-?") {
             std::fputs(kHelp, stdout);
             return 0;
@@ -86,7 +87,8 @@ int runImport(int argc, char **argv)
 int main(int argc, char **argv)
 {
     platform::keepNewFilesPrivate();
-    if (const int answered = helpOrVersion(argc, argv); answered >= 0) return answered;
+    if (const int answered = helpOrVersion(argc, argv); answered >= 0)
+        return answered;
     if (isImport(argc, argv))
         return runImport(argc, argv);
 

@@ -17,7 +17,8 @@ QString selectPatients()
 {
     QStringList cols;
     namespace f = patients::fields;
-    for (const QString &field : {patients::FileNumber, f::Nom, f::Prenom, f::NomPrenom, f::Jour, f::Mois, f::Annee, f::SS})
+    for (const QString &field :
+         {patients::FileNumber, f::Nom, f::Prenom, f::NomPrenom, f::Jour, f::Mois, f::Annee, f::SS})
         cols << data::Database::quote(field);
     return QStringLiteral("SELECT %1 FROM %2")
         .arg(cols.join(QStringLiteral(", ")), data::Database::quote(patients::tables::Donnees));
@@ -169,8 +170,9 @@ void PatientMatcher::prepare(const QList<const LabReport *> &reports)
         marks << QStringLiteral("?");
     QSqlQuery q = m_db.query();
     q.setForwardOnly(true);
-    q.prepare(selectPatients() + QStringLiteral(" WHERE %1 IN (%2)")
-                                     .arg(data::Database::quote(patients::fields::Annee), marks.join(QStringLiteral(", "))));
+    q.prepare(selectPatients() +
+              QStringLiteral(" WHERE %1 IN (%2)")
+                  .arg(data::Database::quote(patients::fields::Annee), marks.join(QStringLiteral(", "))));
     for (int y : years)
         q.addBindValue(double(y));
     m_db.exec(q);

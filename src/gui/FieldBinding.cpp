@@ -29,7 +29,8 @@ FieldBinding::FieldBinding(data::Table &table, const QString &field, QLineEdit *
 {
     connectTable();
     connect(edit, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (m_loading) return;
+        if (m_loading)
+            return;
         m_starting = true;
         m_table.setValue(m_field, text);
         m_starting = false;
@@ -43,7 +44,8 @@ FieldBinding::FieldBinding(data::Table &table, const QString &field, QPlainTextE
     connectTable();
     // A memo may hold a megabyte: it is written into the record only when the record is posted or read.
     connect(memo->document(), &QTextDocument::contentsChanged, this, [this] {
-        if (m_loading) return;
+        if (m_loading)
+            return;
         m_dirty = true;
         if (!m_table.isEditing() && m_table.isOpen()) {
             // Starting a record re-reads the cursor; what was just typed must survive it.
@@ -58,7 +60,8 @@ FieldBinding::FieldBinding(data::Table &table, const QString &field, QPlainTextE
 void FieldBinding::connectTable()
 {
     connect(&m_table, &data::Table::currentChanged, this, [this] {
-        if (m_starting) return;
+        if (m_starting)
+            return;
         m_dirty = false;
         reload();
     });
@@ -73,7 +76,8 @@ void FieldBinding::connectTable()
 
 void FieldBinding::flush()
 {
-    if (!m_dirty || !m_memo) return;
+    if (!m_dirty || !m_memo)
+        return;
     m_dirty = false;
     m_loading = true;
     m_table.setValue(m_field, displayToMemo(m_memo->toPlainText()));
@@ -84,7 +88,8 @@ void FieldBinding::reload()
 {
     m_loading = true;
     const QString value = m_table.text(m_field);
-    if (m_edit && m_edit->text() != value) m_edit->setText(value);
+    if (m_edit && m_edit->text() != value)
+        m_edit->setText(value);
     if (m_memo) {
         const QString shown = memoToDisplay(value);
         const QString current = m_memo->toPlainText();

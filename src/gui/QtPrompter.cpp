@@ -14,10 +14,14 @@ namespace {
 QMessageBox::Icon toIcon(platform::Icon icon)
 {
     switch (icon) {
-    case platform::Icon::Warning: return QMessageBox::Warning;
-    case platform::Icon::Question: return QMessageBox::Question;
-    case platform::Icon::Critical: return QMessageBox::Critical;
-    case platform::Icon::Information: break;
+    case platform::Icon::Warning:
+        return QMessageBox::Warning;
+    case platform::Icon::Question:
+        return QMessageBox::Question;
+    case platform::Icon::Critical:
+        return QMessageBox::Critical;
+    case platform::Icon::Information:
+        break;
     }
     return QMessageBox::Information;
 }
@@ -41,7 +45,8 @@ bool QtPrompter::askYesNo(const QString &caption, const QString &text, platform:
 
 bool QtPrompter::askDialogue(const QString &caption, const QString &question)
 {
-    if (m_dialogues) return m_dialogues->ask(caption, question);
+    if (m_dialogues)
+        return m_dialogues->ask(caption, question);
     return askYesNo(caption, question, platform::Icon::Question);
 }
 
@@ -51,7 +56,8 @@ void QtPrompter::notify(const QString &caption, const QString &text, platform::I
     box.exec();
 }
 
-std::optional<QString> QtPrompter::inputText(const QString &caption, const QString &prompt, const QString &initial)
+std::optional<QString> QtPrompter::inputText(const QString &caption, const QString &prompt,
+                                             const QString &initial)
 {
     QInputDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
@@ -59,7 +65,8 @@ std::optional<QString> QtPrompter::inputText(const QString &caption, const QStri
     dialog.setTextValue(initial);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Annuler"));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
     return dialog.textValue();
 }
 
@@ -71,7 +78,8 @@ std::optional<QString> QtPrompter::inputSecret(const QString &caption, const QSt
     dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Annuler"));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
     return dialog.textValue();
 }
 

@@ -19,7 +19,8 @@ public:
     bool askYesNo(const QString &caption, const QString &text, platform::Icon icon) override;
     bool askDialogue(const QString &caption, const QString &question) override;
     void notify(const QString &caption, const QString &text, platform::Icon icon) override;
-    std::optional<QString> inputText(const QString &caption, const QString &prompt, const QString &initial) override;
+    std::optional<QString> inputText(const QString &caption, const QString &prompt,
+                                     const QString &initial) override;
     std::optional<QString> inputSecret(const QString &caption, const QString &prompt) override;
 
 private:

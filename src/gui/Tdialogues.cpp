@@ -9,7 +9,8 @@
 
 namespace praxo::gui {
 
-Tdialogues::Tdialogues(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+Tdialogues::Tdialogues(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("dialogues"));
     setWindowTitle(QStringLiteral("Ajouter la date ?"));
@@ -52,7 +53,8 @@ Tdialogues::Tdialogues(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Custo
 void Tdialogues::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
+    if (parentWidget())
+        move(parentWidget()->window()->geometry().center() - rect().center());
     m_ok->setFocus();
 }
 

@@ -22,8 +22,8 @@ bool runGuarded(platform::Prompter &prompter, const QString &caption, const std:
     return false;
 }
 
-QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &hint, QStyle::StandardPixmap picture,
-                           const PictureButtonLook &look)
+QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &hint,
+                           QStyle::StandardPixmap picture, const PictureButtonLook &look)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);

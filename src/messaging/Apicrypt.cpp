@@ -53,7 +53,8 @@ QString ApicryptBridge::libraryPath() const
 {
     // A library the practice put in its folder comes first; else the one installed with the program.
     const QString own = m_folder + QStringLiteral("/dllapi.so");
-    if (QFileInfo::exists(own)) return own;
+    if (QFileInfo::exists(own))
+        return own;
     const QString installed = platform::programLibraryFolder() + QStringLiteral("/dllapi.so");
     return QFileInfo::exists(installed) ? installed : own;
 }

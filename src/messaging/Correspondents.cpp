@@ -2,9 +2,9 @@
 #include "Correspondents.h"
 
 #include "HprimText.h"
+#include "encoding/Win1252.h"
 #include "platform/Paths.h"
 #include "platform/TextLines.h"
-#include "encoding/Win1252.h"
 
 #include <QCollator>
 #include <QDir>

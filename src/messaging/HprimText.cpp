@@ -4,7 +4,6 @@
 #include "platform/FrenchFormat.h"
 #include "platform/TextLines.h"
 
-
 namespace praxo::messaging {
 
 QString PatientInfo::birthDate() const

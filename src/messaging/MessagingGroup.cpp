@@ -36,7 +36,8 @@ QString writeMessagingGroupToFile(const QString &iniFile, const shell::Messaging
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        return QStringLiteral("Les paramètres de messagerie n'ont pas pu être enregistrés dans « %1 ».").arg(iniFile);
+        return QStringLiteral("Les paramètres de messagerie n'ont pas pu être enregistrés dans « %1 ».")
+            .arg(iniFile);
     return error;
 }
 

@@ -864,11 +864,12 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     for (const TableDef &t : defs)
         if (isPatientTable(t)) {
             // Each patient's history says which records the import replaced.
-            if (report.replaced) m_db.journal().recordEveryRecord(t, data::journal::deletion(), journalDetail);
+            if (report.replaced)
+                m_db.journal().recordEveryRecord(t, data::journal::deletion(), journalDetail);
             m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(t.name)));
         }
-    // The laboratory reports filed into the records emptied above went with them: left behind, they would have
-    // the same reports skipped as filed when they come again for the imported patients.
+    // The laboratory reports filed into the records emptied above went with them: left behind, they would
+    // have the same reports skipped as filed when they come again for the imported patients.
     m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(patients::tables::Resultats)));
 
     ImportProgress progress;
@@ -909,7 +910,8 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     }
 
     // Never a new file under a number already given: the counter reaches at least every imported number.
-    for (const TableDef &t : defs) m_db.journal().recordEveryRecord(t, data::journal::import(), journalDetail);
+    for (const TableDef &t : defs)
+        m_db.journal().recordEveryRecord(t, data::journal::import(), journalDetail);
 
     report.counter = largest;
     if (largest > 0) {

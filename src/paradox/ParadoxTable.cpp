@@ -408,7 +408,8 @@ std::optional<double> ParadoxTable::number(int field) const
         const auto *u = reinterpret_cast<const unsigned char *>(data);
         if (!(u[0] & 0x80) && std::all_of(u + 1, u + f.length, [](unsigned char c) { return c == 0; }))
             return std::nullopt;
-        // pxlib would refuse a value of another count of decimals only after allocating its text, and leak it.
+        // pxlib would refuse a value of another count of decimals only after allocating its text, and leak
+        // it.
         if ((u[0] & 0x3F) != f.decimals)
             return std::nan("");
         char *text = nullptr;

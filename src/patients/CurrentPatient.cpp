@@ -13,7 +13,8 @@ namespace praxo::patients {
 bool CurrentPatient::isOpen() const
 {
     data::Table &ident = m_tables.identity();
-    return (ident.hasRecord() || ident.state() == data::Table::State::Insert) && !ident.value(FileNumber).isNull();
+    return (ident.hasRecord() || ident.state() == data::Table::State::Insert) &&
+           !ident.value(FileNumber).isNull();
 }
 
 double CurrentPatient::requireOpen() const
@@ -103,8 +104,10 @@ void CurrentPatient::appendToNotes(const QString &consultation, const QString &t
     try {
         data::WriteTransaction tx(m_tables.database());
         // Each append goes against the text as stored: another workstation's lines are kept.
-        consult.updateStoredText(fields::Consultation, [&](const QString &stored) { return stored + consultation; });
-        ttt.updateStoredText(fields::TraitementGeneral, [&](const QString &stored) { return stored + treatment; });
+        consult.updateStoredText(fields::Consultation,
+                                 [&](const QString &stored) { return stored + consultation; });
+        ttt.updateStoredText(fields::TraitementGeneral,
+                             [&](const QString &stored) { return stored + treatment; });
         tx.commit();
     } catch (...) {
         data::rereadAfterFailure({&consult, &ttt});

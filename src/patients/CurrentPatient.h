@@ -20,7 +20,7 @@ struct PatientIdentity
     QString jour;
     QString mois;
     QString annee;
-    QString sexe; // "Masculin", "Feminin", or anything else for none
+    QString sexe;    // "Masculin", "Feminin", or anything else for none
     QString adresse; // the whole address memo, lines ended by CR LF
     QString telephone;
     QString ss; // social-security number
@@ -51,7 +51,7 @@ public:
     // Each read gives what the doctor has typed, posted or not: the bound boxes write what they hold first.
     // Empty values when no patient is open.
     PatientIdentity identity();
-    QString nomPrenom(); // the sort name "Nom Prénom"
+    QString nomPrenom();     // the sort name "Nom Prénom"
     QString allergies();     // "Allergies médicamenteuses"
     QString pastIllnesses(); // "Antécédents médicaux"
     PatientMeasures measures();

@@ -59,22 +59,28 @@ QList<TableDef> build()
                   link};
     t << TableDef{tables::Stat,
                   QStringLiteral("stat.DB"),
-                  {number(u"N°Dossier"), memo(u"GR", 10), memo(u"GB", 10), memo(u"Hb", 10), memo(u"HbA1c", 10),
-                   memo(u"VS", 10), memo(u"TP", 10), memo(u"Chol", 10), memo(u"Glycémies", 10),
-                   memo(u"Taille", 10), memo(u"Poids", 10), memo(u"Max", 10), memo(u"Min", 10),
-                   FieldDef{QStringLiteral("Début grossesse"), FieldType::Date, 0, false}, text(u"Clearance", 10)},
+                  {number(u"N°Dossier"), memo(u"GR", 10), memo(u"GB", 10), memo(u"Hb", 10),
+                   memo(u"HbA1c", 10), memo(u"VS", 10), memo(u"TP", 10), memo(u"Chol", 10),
+                   memo(u"Glycémies", 10), memo(u"Taille", 10), memo(u"Poids", 10), memo(u"Max", 10),
+                   memo(u"Min", 10), FieldDef{QStringLiteral("Début grossesse"), FieldType::Date, 0, false},
+                   text(u"Clearance", 10)},
                   {},
                   link};
     t << TableDef{tables::Arch,
                   QStringLiteral("ARCH.DB"),
                   {number(u"N°Dossier"), text(u"Nomprénom", 100), formatted(u"Prescription", 100),
-                   FieldDef{QStringLiteral("Copies"), FieldType::Short, 0, false}, formatted(u"Consultation", 100)},
+                   FieldDef{QStringLiteral("Copies"), FieldType::Short, 0, false},
+                   formatted(u"Consultation", 100)},
                   {{link}},
                   link};
-    t << TableDef{tables::Am, QStringLiteral("am.db"), {number(u"N°Dossier"), text(u"Type d'AM", 10)}, {}, link};
-    t << TableDef{tables::MotsMed, QStringLiteral("MOTSMED.DB"), {text(u"Mots", 50)}, {{QStringLiteral("Mots")}}, {}};
-    t << TableDef{tables::Motif, QStringLiteral("MOTIF.DB"), {text(u"Motif", 60)}, {{QStringLiteral("Motif")}}, {}};
-    t << TableDef{tables::Examen, QStringLiteral("Examen.DB"), {text(u"Laf", 60)}, {{QStringLiteral("Laf")}}, {}};
+    t << TableDef{
+        tables::Am, QStringLiteral("am.db"), {number(u"N°Dossier"), text(u"Type d'AM", 10)}, {}, link};
+    t << TableDef{
+        tables::MotsMed, QStringLiteral("MOTSMED.DB"), {text(u"Mots", 50)}, {{QStringLiteral("Mots")}}, {}};
+    t << TableDef{
+        tables::Motif, QStringLiteral("MOTIF.DB"), {text(u"Motif", 60)}, {{QStringLiteral("Motif")}}, {}};
+    t << TableDef{
+        tables::Examen, QStringLiteral("Examen.DB"), {text(u"Laf", 60)}, {{QStringLiteral("Laf")}}, {}};
     t << TableDef{tables::Praxo,
                   QStringLiteral("Praxo.DB"),
                   {text(u"Marque", 50), text(u"Posologie", 50), text(u"Classe", 50)},
@@ -82,7 +88,8 @@ QList<TableDef> build()
                   {}};
     // Every change to a patient's records goes into the journal: the identity table and the per-patient ones.
     for (TableDef &def : t)
-        if (def.name == tables::Donnees || !def.linkField.isEmpty()) def.journalField = link;
+        if (def.name == tables::Donnees || !def.linkField.isEmpty())
+            def.journalField = link;
     return t;
 }
 
@@ -90,13 +97,14 @@ QList<TableDef> added()
 {
     QList<TableDef> t;
     // Several per patient, so not linked one to one; found by laboratory, request number and sample date.
-    t << TableDef{tables::Resultats,
-                  QStringLiteral("RESULTATS.DB"),
-                  {text(u"Laboratoire", 100), text(u"N°Demande", 40),
-                   FieldDef{QStringLiteral("Date prélèvement"), FieldType::Date, 0, false}, number(u"N°Dossier"),
-                   text(u"Empreinte", 64), text(u"Fichier", 255), text(u"Classé le", 19)},
-                  {{QStringLiteral("Laboratoire"), QStringLiteral("N°Demande"), QStringLiteral("Date prélèvement")}},
-                  {}};
+    t << TableDef{
+        tables::Resultats,
+        QStringLiteral("RESULTATS.DB"),
+        {text(u"Laboratoire", 100), text(u"N°Demande", 40),
+         FieldDef{QStringLiteral("Date prélèvement"), FieldType::Date, 0, false}, number(u"N°Dossier"),
+         text(u"Empreinte", 64), text(u"Fichier", 255), text(u"Classé le", 19)},
+        {{QStringLiteral("Laboratoire"), QStringLiteral("N°Demande"), QStringLiteral("Date prélèvement")}},
+        {}};
     return t;
 }
 
@@ -122,9 +130,11 @@ const QList<TableDef> &paradoxTables()
 const TableDef &practiceTable(const QString &name)
 {
     QString wanted = name;
-    if (wanted.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) wanted.chop(3);
+    if (wanted.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        wanted.chop(3);
     for (const TableDef &t : practiceTables())
-        if (t.name.compare(wanted, Qt::CaseInsensitive) == 0) return t;
+        if (t.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return t;
     throw data::DataError(QStringLiteral("Table inconnue : %1").arg(name));
 }
 

@@ -9,35 +9,41 @@ namespace praxo::patients {
 
 PracticeTables::PracticeTables(data::Database &db) : m_db(db)
 {
-    for (const data::TableDef &def : practiceTables()) m_tables.push_back(std::make_unique<data::Table>(db, def));
+    for (const data::TableDef &def : practiceTables())
+        m_tables.push_back(std::make_unique<data::Table>(db, def));
     for (auto &t : m_tables)
-        if (!t->def().linkField.isEmpty()) t->setMaster(&identity(), t->def().linkField);
+        if (!t->def().linkField.isEmpty())
+            t->setMaster(&identity(), t->def().linkField);
 }
 
 PracticeTables::~PracticeTables()
 {
     // Details first: they hold connections to the master.
-    for (auto it = m_tables.rbegin(); it != m_tables.rend(); ++it) it->reset();
+    for (auto it = m_tables.rbegin(); it != m_tables.rend(); ++it)
+        it->reset();
 }
 
 void PracticeTables::openAll()
 {
     identity().open();
-    for (auto &t : m_tables) t->open();
+    for (auto &t : m_tables)
+        t->open();
 }
 
 data::Table &PracticeTables::table(const QString &name)
 {
     const data::TableDef &def = practiceTable(name);
     for (auto &t : m_tables)
-        if (t->def().name == def.name) return *t;
+        if (t->def().name == def.name)
+            return *t;
     throw data::DataError(QStringLiteral("Table inconnue : %1").arg(name));
 }
 
 void PracticeTables::save(data::Table &t)
 {
     // Without a current patient a record would be created with no file number.
-    if (!m_current.isOpen()) return;
+    if (!m_current.isOpen())
+        return;
     t.edit();
     // A step on the way to another tab or patient, not a validation: a value refused as changed on another
     // workstation is not written by it.

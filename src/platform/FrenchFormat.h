@@ -7,8 +7,14 @@
 
 namespace praxo::platform {
 
-inline QString shortDate(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
-inline QString longTime(const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss")); }
+inline QString shortDate(const QDate &d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+inline QString longTime(const QTime &t)
+{
+    return t.toString(QStringLiteral("HH:mm:ss"));
+}
 // Accepts d/M/yyyy with one or two digits; an invalid QDate otherwise.
 QDate parseShortDate(const QString &text);
 

@@ -10,20 +10,23 @@ namespace praxo::platform {
 QString practiceFolder()
 {
     const QString env = qEnvironmentVariable("PRAXO_HOME");
-    if (!env.isEmpty()) return QDir::cleanPath(env);
+    if (!env.isEmpty())
+        return QDir::cleanPath(env);
     return QDir::homePath() + QStringLiteral("/Praxo");
 }
 
 QString settingsFolder()
 {
     const QString env = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!env.isEmpty()) return QDir::cleanPath(env);
+    if (!env.isEmpty())
+        return QDir::cleanPath(env);
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
 QString executableFolder()
 {
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
     return QDir::currentPath();
 }
 

@@ -21,8 +21,16 @@ public:
     };
 
     // Answers are consumed in order; when none is queued a question answers No and an input box cancels.
-    void queueYes(int times = 1) { for (int i = 0; i < times; ++i) m_answers.enqueue(true); }
-    void queueNo(int times = 1) { for (int i = 0; i < times; ++i) m_answers.enqueue(false); }
+    void queueYes(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            m_answers.enqueue(true);
+    }
+    void queueNo(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            m_answers.enqueue(false);
+    }
     void queueInput(const std::optional<QString> &text) { m_inputs.enqueue(text); }
     void queueSecret(const std::optional<QString> &text) { m_secrets.enqueue(text); }
 
@@ -55,17 +63,25 @@ public:
     QStringList texts() const
     {
         QStringList out;
-        for (const auto &a : m_asked) out << a.text;
+        for (const auto &a : m_asked)
+            out << a.text;
         return out;
     }
     QStringList notices() const
     {
         QStringList out;
         for (const auto &a : m_asked)
-            if (a.kind == QLatin1String("notice")) out << a.text;
+            if (a.kind == QLatin1String("notice"))
+                out << a.text;
         return out;
     }
-    void clear() { m_asked.clear(); m_answers.clear(); m_inputs.clear(); m_secrets.clear(); }
+    void clear()
+    {
+        m_asked.clear();
+        m_answers.clear();
+        m_inputs.clear();
+        m_secrets.clear();
+    }
     int pendingAnswers() const { return int(m_answers.size()); }
 
 private:

@@ -3,10 +3,10 @@
 
 #include "Composer.h"
 #include "MemoText.h"
+#include "encoding/Win1252.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
 #include "platform/TextLines.h"
-#include "encoding/Win1252.h"
 
 #include <QDir>
 #include <QFile>

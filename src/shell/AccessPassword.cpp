@@ -27,7 +27,8 @@ QString AccessPassword::refusalReason(const QString &password)
     QString outside;
     for (const char32_t c : password.toUcs4()) {
         const QString one = QString::fromUcs4(&c, 1);
-        if (!encoding::fitsWin1252(one) && !outside.contains(one)) outside += one;
+        if (!encoding::fitsWin1252(one) && !outside.contains(one))
+            outside += one;
     }
     if (!outside.isEmpty())
         return QStringLiteral("Le mot de passe contient des caractères qui ne peuvent pas être "
@@ -44,11 +45,13 @@ AccessPassword::Outcome AccessPassword::submit(const QString &first, const QStri
     const bool right = m_flow == Flow::FirstStart ? confirmation == first : confirmation == m_expected;
     if (right && m_flow == Flow::FirstStart) {
         m_refusal = refusalReason(confirmation);
-        if (!m_refusal.isEmpty()) return Outcome::Refused;
+        if (!m_refusal.isEmpty())
+            return Outcome::Refused;
     }
     if (right) {
         m_accepted = true;
-        if (m_flow == Flow::FirstStart && !confirmation.isEmpty()) m_toStore = pc1Encipher(m_key, confirmation);
+        if (m_flow == Flow::FirstStart && !confirmation.isEmpty())
+            m_toStore = pc1Encipher(m_key, confirmation);
         return Outcome::Accepted;
     }
     ++m_wrong;

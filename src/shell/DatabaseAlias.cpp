@@ -22,8 +22,10 @@ DatabaseAlias loadDatabaseAlias(const QString &settingsFile)
     s.beginGroup(QStringLiteral("Base de données"));
     alias.url = s.value(QStringLiteral("praxo")).toString();
     const QString stored = s.value(QStringLiteral("Mot de passe")).toString();
-    if (!stored.isEmpty()) alias.password = platform::SecretBox().unprotect(stored).value_or(QString());
-    if (alias.url.isEmpty()) alias.url = practiceDatabaseUrl();
+    if (!stored.isEmpty())
+        alias.password = platform::SecretBox().unprotect(stored).value_or(QString());
+    if (alias.url.isEmpty())
+        alias.url = practiceDatabaseUrl();
     return alias;
 }
 
@@ -34,7 +36,8 @@ bool saveDatabaseAlias(const QString &settingsFile, const DatabaseAlias &alias, 
         platform::SecretBox box;
         const auto sealed = box.protect(alias.password);
         if (!sealed) {
-            if (error) *error = box.lastError();
+            if (error)
+                *error = box.lastError();
             return false;
         }
         stored = *sealed;

@@ -8,14 +8,39 @@ namespace praxo::shell {
 
 enum class Command {
     None,
-    ShowIdentite, ShowConsultation, ShowPrescriptions, ShowVaccinations, ShowBilans, ShowStatistiques,
-    Calculator, PrinterSetup, NewWindow, Quit,
-    CopyAddress, PasteAddress,
-    Separator100, CancelEntry, SearchByName, SearchByNumber, PrintNormal, DeleteFromMenu,
-    HeaderEditor, Margins, Messaging, DatabaseSettings, ImportParadox, ReceivedResults,
-    ChangeHistory, BackupSettings, RestoreBackup,
-    EditDrugs, EditHistoryWords, EditReasons, EditExamination,
-    About, Help,
+    ShowIdentite,
+    ShowConsultation,
+    ShowPrescriptions,
+    ShowVaccinations,
+    ShowBilans,
+    ShowStatistiques,
+    Calculator,
+    PrinterSetup,
+    NewWindow,
+    Quit,
+    CopyAddress,
+    PasteAddress,
+    Separator100,
+    CancelEntry,
+    SearchByName,
+    SearchByNumber,
+    PrintNormal,
+    DeleteFromMenu,
+    HeaderEditor,
+    Margins,
+    Messaging,
+    DatabaseSettings,
+    ImportParadox,
+    ReceivedResults,
+    ChangeHistory,
+    BackupSettings,
+    RestoreBackup,
+    EditDrugs,
+    EditHistoryWords,
+    EditReasons,
+    EditExamination,
+    About,
+    Help,
 };
 
 struct MenuRow
@@ -76,8 +101,8 @@ inline constexpr std::array<MenuRow, 45> mainMenuRows{{
 
 // Help page of each tab, in tab order, in the practice folder's "Help" folder.
 inline constexpr std::array<const char16_t *, 6> helpPages{
-    u"Identité.html", u"Consultation.html", u"Prescription.html",
-    u"Vaccinations.html", u"Bilans.html", u"Statistiques.html",
+    u"Identité.html",     u"Consultation.html", u"Prescription.html",
+    u"Vaccinations.html", u"Bilans.html",       u"Statistiques.html",
 };
 
 } // namespace praxo::shell

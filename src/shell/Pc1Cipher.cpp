@@ -17,7 +17,8 @@ public:
     explicit Pc1(const QByteArray &key)
     {
         k.fill(0);
-        for (int j = 0; j < 16 && j < key.size(); ++j) k[j] = static_cast<uint8_t>(key[j]);
+        for (int j = 0; j < 16 && j < key.size(); ++j)
+            k[j] = static_cast<uint8_t>(key[j]);
     }
 
     uint8_t mask()
@@ -36,7 +37,8 @@ public:
 
     void stir(uint8_t clear)
     {
-        for (auto &b : k) b ^= clear;
+        for (auto &b : k)
+            b ^= clear;
     }
 
 private:
@@ -91,9 +93,11 @@ QString pc1Decipher(const QString &key, const QString &letters)
 
 bool isPc1Letters(const QString &letters)
 {
-    if (letters.size() % 2 != 0) return false;
+    if (letters.size() % 2 != 0)
+        return false;
     for (QChar c : letters)
-        if (c < u'a' || c > u'p') return false;
+        if (c < u'a' || c > u'p')
+            return false;
     return true;
 }
 

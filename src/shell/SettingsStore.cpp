@@ -25,14 +25,14 @@ template <typename Group, typename Value> struct Row
 constexpr Row<HeaderSettings, QString> headerTexts[] = {
     {u"Identifiant", &HeaderSettings::identifiant}, {u"Diplôme", &HeaderSettings::diplome},
     {u"Sécurité", &HeaderSettings::securite},       {u"Libre 1", &HeaderSettings::libre1},
-    {u"Libre 2", &HeaderSettings::libre2},           {u"Ville", &HeaderSettings::ville},
+    {u"Libre 2", &HeaderSettings::libre2},          {u"Ville", &HeaderSettings::ville},
     {u"Résidence", &HeaderSettings::residence},     {u"Téléphone", &HeaderSettings::telephone},
 };
 constexpr Row<HeaderSettings, int> headerNumbers[] = {{u"Aga", &HeaderSettings::aga}};
 
 constexpr Row<MarginSettings, int> marginNumbers[] = {
-    {u"Marge Gauche", &MarginSettings::gauche}, {u"Marge Droite", &MarginSettings::droite},
-    {u"Marge Bas", &MarginSettings::bas},       {u"Espacement", &MarginSettings::espacement},
+    {u"Marge Gauche", &MarginSettings::gauche},   {u"Marge Droite", &MarginSettings::droite},
+    {u"Marge Bas", &MarginSettings::bas},         {u"Espacement", &MarginSettings::espacement},
     {u"Intervalle", &MarginSettings::intervalle},
 };
 
@@ -57,32 +57,40 @@ QString key(const char16_t *k)
 }
 
 // An absent value and an empty value are the same: neither replaces the default.
-template <typename G, std::size_t N> void readTexts(const QSettings &s, const Row<G, QString> (&rows)[N], G &group)
+template <typename G, std::size_t N>
+void readTexts(const QSettings &s, const Row<G, QString> (&rows)[N], G &group)
 {
     for (const auto &row : rows) {
         const QString v = s.value(key(row.key)).toString();
-        if (!v.isEmpty()) group.*row.member = v;
+        if (!v.isEmpty())
+            group.*row.member = v;
     }
 }
 
 // A stored number that is not a whole number keeps the default.
-template <typename G, std::size_t N> void readNumbers(const QSettings &s, const Row<G, int> (&rows)[N], G &group)
+template <typename G, std::size_t N>
+void readNumbers(const QSettings &s, const Row<G, int> (&rows)[N], G &group)
 {
     for (const auto &row : rows) {
         bool ok = false;
         const int v = s.value(key(row.key)).toString().trimmed().toInt(&ok);
-        if (ok) group.*row.member = v;
+        if (ok)
+            group.*row.member = v;
     }
 }
 
-template <typename G, std::size_t N> void writeTexts(QSettings &s, const Row<G, QString> (&rows)[N], const G &group)
+template <typename G, std::size_t N>
+void writeTexts(QSettings &s, const Row<G, QString> (&rows)[N], const G &group)
 {
-    for (const auto &row : rows) s.setValue(key(row.key), group.*row.member);
+    for (const auto &row : rows)
+        s.setValue(key(row.key), group.*row.member);
 }
 
-template <typename G, std::size_t N> void writeNumbers(QSettings &s, const Row<G, int> (&rows)[N], const G &group)
+template <typename G, std::size_t N>
+void writeNumbers(QSettings &s, const Row<G, int> (&rows)[N], const G &group)
 {
-    for (const auto &row : rows) s.setValue(key(row.key), QString::number(group.*row.member));
+    for (const auto &row : rows)
+        s.setValue(key(row.key), QString::number(group.*row.member));
 }
 
 bool reachedDisk(QSettings &s)
@@ -108,9 +116,11 @@ Settings SettingsStore::load() const
     Settings out;
     out.messaging.cryptage.clear();
     out.messaging.apicrypt.clear();
-    if (!QFileInfo::exists(m_file)) return out;
+    if (!QFileInfo::exists(m_file))
+        return out;
     QSettings s(m_file, QSettings::IniFormat);
-    if (!s.childGroups().contains(Group)) return out;
+    if (!s.childGroups().contains(Group))
+        return out;
     s.beginGroup(Group);
     readTexts(s, headerTexts, out.header);
     readNumbers(s, headerNumbers, out.header);
@@ -119,7 +129,8 @@ Settings SettingsStore::load() const
     readTexts(s, messagingTexts, g);
     // Still protected here; messaging unprotects it.
     const QString password = s.value(MessagingPasswordKey).toString();
-    if (!password.isEmpty()) g.motDePasse = password;
+    if (!password.isEmpty())
+        g.motDePasse = password;
     if (QFileInfo(m_clefsFolder).isDir()) {
         readTexts(s, encryptionTexts, g);
     } else {
@@ -127,9 +138,11 @@ Settings SettingsStore::load() const
         g.apicrypt.clear();
     }
     const QString letters = s.value(AccessPasswordKey).toString();
-    if (!letters.isEmpty()) out.motDePassePraxo = letters;
+    if (!letters.isEmpty())
+        out.motDePassePraxo = letters;
     const QString clef = s.value(QStringLiteral("Clef Mot de Passe")).toString();
-    if (!clef.isEmpty()) out.clefMotDePasse = clef;
+    if (!clef.isEmpty())
+        out.clefMotDePasse = clef;
     return out;
 }
 
@@ -175,12 +188,14 @@ QList<QColor> readColourFile(const QString &path, int lines)
 {
     QList<QColor> out(lines);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return out;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return out;
     QTextStream in(&f);
     for (int i = 0; i < lines && !in.atEnd(); ++i) {
         bool ok = false;
         const qlonglong v = in.readLine().trimmed().toLongLong(&ok);
-        if (!ok || v < 0 || v > 0xFFFFFF) continue;
+        if (!ok || v < 0 || v > 0xFFFFFF)
+            continue;
         out[i] = QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
     }
     return out;

@@ -22,9 +22,10 @@ class CommandLineTest : public QObject
             env.remove(QString::fromLatin1(name));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(PRAXO_BIN_DIR) + u'/' + program, args);
-        if (!p.waitForFinished(60000)) return {};
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        if (!p.waitForFinished(60000))
+            return {};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
 private Q_SLOTS:
@@ -33,9 +34,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QStringList>("mentions");
-        const QStringList praxo32{u"Usage : praxo32"_qs, u"--database"_qs, u"--create-demo"_qs,
+        const QStringList praxo32{u"Usage : praxo32"_qs,  u"--database"_qs,  u"--create-demo"_qs,
                                   u"--import-paradox"_qs, u"--code-page"_qs, u"--copy-database"_qs,
-                                  u"--replace"_qs, u"--version"_qs, u"PRAXO_HOME"_qs};
+                                  u"--replace"_qs,        u"--version"_qs,   u"PRAXO_HOME"_qs};
         const QStringList drugdesk{u"Usage : drugdesk"_qs, u"--import-bdpm"_qs, u"--version"_qs,
                                    u"PRAXO_DRUGDB"_qs, u"PRAXO_DRUGDB_TVS"_qs};
         const QStringList vdlImport{u"Usage : vdl-import"_qs, u"--check"_qs, u"--version"_qs,
@@ -52,7 +53,8 @@ private Q_SLOTS:
         QFETCH(QString, flag);
         QFETCH(QStringList, mentions);
         QStringList args{flag};
-        if (flag == u"-h") args.prepend(u"--database=sqlite:/nonexistent/praxo.sqlite"_qs);
+        if (flag == u"-h")
+            args.prepend(u"--database=sqlite:/nonexistent/praxo.sqlite"_qs);
         const Run r = run(program, args);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         for (const QString &m : mentions)

@@ -127,7 +127,8 @@ private Q_SLOTS:
                                      << QStringList{u"le dossier du cabinet"_qs, u"chmod -R go-rwx '"_qs};
         QTest::newRow("both open") << 0755 << 0755 << 0644
                                    << QStringList{u"le dossier du cabinet"_qs, u"la base de données"_qs};
-        QTest::newRow("group only") << 0755 << 0750 << 0640 << QStringList{u"droits 750"_qs, u"droits 640"_qs};
+        QTest::newRow("group only") << 0755 << 0750 << 0640
+                                    << QStringList{u"droits 750"_qs, u"droits 640"_qs};
         // Others cannot get through to what a closed folder holds, whatever its modes.
         QTest::newRow("database open inside a closed folder") << 0755 << 0700 << 0644 << QStringList();
         QTest::newRow("inside a home closed to others") << 0700 << 0755 << 0644 << QStringList();

@@ -288,14 +288,18 @@ private Q_SLOTS:
         QCOMPARE(window().windowTitle(), QStringLiteral("Praxo 2006"));
         QCOMPARE(window().pos(), QPoint(0, 0));
         QCOMPARE(window().width(), 803);
-        const QStringList captions{u"&Identité"_qs, u"&Consultation"_qs, u"&Prescriptions"_qs, u"&Vaccinations"_qs,
-                                   u"&Bilans et Mesures"_qs, u"&Statistiques"_qs};
-        for (int i = 0; i < captions.size(); ++i) QCOMPARE(window().tabs()->tabText(i), captions[i]);
-        const QList<QPair<QString, QString>> buttons{
-            {u"IEButton2"_qs, u"Dossier précédent"_qs}, {u"IEButton1"_qs, u"Dossier suivant"_qs},
-            {u"IEButton3"_qs, u"Chercher (F7)"_qs},     {u"IEButton4"_qs, u"Nouveau (F8)"_qs},
-            {u"IEButton5"_qs, u"Supprimer (F9)"_qs},    {u"IEButton6"_qs, u"Valider (F10)"_qs},
-            {u"IEButton7"_qs, u"Agenda"_qs},            {u"IEButton9"_qs, u"Quitter"_qs}};
+        const QStringList captions{u"&Identité"_qs,     u"&Consultation"_qs,      u"&Prescriptions"_qs,
+                                   u"&Vaccinations"_qs, u"&Bilans et Mesures"_qs, u"&Statistiques"_qs};
+        for (int i = 0; i < captions.size(); ++i)
+            QCOMPARE(window().tabs()->tabText(i), captions[i]);
+        const QList<QPair<QString, QString>> buttons{{u"IEButton2"_qs, u"Dossier précédent"_qs},
+                                                     {u"IEButton1"_qs, u"Dossier suivant"_qs},
+                                                     {u"IEButton3"_qs, u"Chercher (F7)"_qs},
+                                                     {u"IEButton4"_qs, u"Nouveau (F8)"_qs},
+                                                     {u"IEButton5"_qs, u"Supprimer (F9)"_qs},
+                                                     {u"IEButton6"_qs, u"Valider (F10)"_qs},
+                                                     {u"IEButton7"_qs, u"Agenda"_qs},
+                                                     {u"IEButton9"_qs, u"Quitter"_qs}};
         for (const auto &[name, hint] : buttons) {
             auto *b = window().findChild<QToolButton *>(name);
             QVERIFY2(b, qPrintable(name));
@@ -310,12 +314,14 @@ private Q_SLOTS:
         QStringList seen;
         for (QAction *menu : window().menuBar()->actions()) {
             seen << menu->text();
-            for (QAction *a : menu->menu()->actions()) seen << (a->isSeparator() ? u"-"_qs : a->text());
+            for (QAction *a : menu->menu()->actions())
+                seen << (a->isSeparator() ? u"-"_qs : a->text());
         }
         QCOMPARE(seen.mid(0, 17),
-                 (QStringList{u"&Menu Principal"_qs, u"&Agenda"_qs, u"-"_qs, u"&Identité"_qs, u"&Consultation"_qs,
-                              u"&Prescriptions"_qs, u"&Vaccinations"_qs, u"&Bilans et Mesures"_qs, u"&Statistiques"_qs,
-                              u"-"_qs, u"Calculatrice"_qs, u"-"_qs, u"&Configurer l'imprimante"_qs, u"-"_qs,
+                 (QStringList{u"&Menu Principal"_qs, u"&Agenda"_qs, u"-"_qs, u"&Identité"_qs,
+                              u"&Consultation"_qs, u"&Prescriptions"_qs, u"&Vaccinations"_qs,
+                              u"&Bilans et Mesures"_qs, u"&Statistiques"_qs, u"-"_qs, u"Calculatrice"_qs,
+                              u"-"_qs, u"&Configurer l'imprimante"_qs, u"-"_qs,
                               u"Ouvrir une nouvelle fenêtre"_qs, u"-"_qs, u"&Quitter"_qs}));
         QVERIFY(seen.contains(u"C&hercher par N°"_qs));
         QVERIFY(seen.contains(u"Messa&gerie"_qs));
@@ -485,8 +491,9 @@ private Q_SLOTS:
         QVERIFY(!window().isVisible());
     }
 
-    // Once the doctor has said he quits, after the save steps, the backup of the day asks its passphrase with a
-    // hidden input and is written; declining it still quits, said once; the next quit that day asks nothing.
+    // Once the doctor has said he quits, after the save steps, the backup of the day asks its passphrase with
+    // a hidden input and is written; declining it still quits, said once; the next quit that day asks
+    // nothing.
     void quit_takesTheBackupOfTheDay_data()
     {
         QTest::addColumn<bool>("given");
@@ -1029,9 +1036,9 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("MARTIN\r\nÉlodie\r\n");
         }
-        m_program = std::make_unique<app::MainProgram>(
-            QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite"),
-            app::Services{&m_prompter, &m_clock, &m_launcher});
+        m_program = std::make_unique<app::MainProgram>(QStringLiteral("sqlite:") + m_home->practice() +
+                                                           QStringLiteral("/praxo.sqlite"),
+                                                       app::Services{&m_prompter, &m_clock, &m_launcher});
         QCOMPARE(QDir(m_home->practice()).entryList({u"cryptage*"_qs}, QDir::Files), QStringList{});
     }
 
@@ -1039,9 +1046,9 @@ private Q_SLOTS:
     {
         QVERIFY(shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
                     .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs)));
-        m_program = std::make_unique<app::MainProgram>(
-            QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite"),
-            app::Services{&m_prompter, &m_clock, &m_launcher});
+        m_program = std::make_unique<app::MainProgram>(QStringLiteral("sqlite:") + m_home->practice() +
+                                                           QStringLiteral("/praxo.sqlite"),
+                                                       app::Services{&m_prompter, &m_clock, &m_launcher});
         auto &dialog = m_program->passwordDialog();
         int ended = 0;
         QString label;
@@ -1054,7 +1061,8 @@ private Q_SLOTS:
                 dialog.okButton()->click();
             }
         });
-        shell::AccessPassword password(m_program->settings().motDePassePraxo, m_program->settings().clefMotDePasse);
+        shell::AccessPassword password(m_program->settings().motDePassePraxo,
+                                       m_program->settings().clefMotDePasse);
         QVERIFY(!dialog.run(password, [&] { ++ended; }));
         QCOMPARE(label, QStringLiteral("Mot de Passe"));
         QVERIFY(firstHidden);
@@ -1096,7 +1104,8 @@ private Q_SLOTS:
         });
         QVERIFY(m_program->runPasswordStep());
         QCOMPARE(m_prompter.notices().size(), 1);
-        QVERIFY2(m_prompter.notices().constFirst().startsWith(u"Le nouveau mot de passe n'a pas pu être enregistré"_qs),
+        QVERIFY2(m_prompter.notices().constFirst().startsWith(
+                     u"Le nouveau mot de passe n'a pas pu être enregistré"_qs),
                  qPrintable(m_prompter.notices().constFirst()));
     }
 

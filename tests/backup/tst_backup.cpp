@@ -459,7 +459,8 @@ private Q_SLOTS:
         QCOMPARE(prompter.notices().size(), 1);
         QVERIFY(prompter.notices().first().contains(QStringLiteral("conservées")));
 
-        // Declining (Annuler on the passphrase) writes nothing, is said once, and is not asked again that day.
+        // Declining (Annuler on the passphrase) writes nothing, is said once, and is not asked again that
+        // day.
         clock.set(QDateTime(QDate(2026, 3, 11), QTime(19, 0)));
         prompter.clear();
         QCOMPARE(daily.runIfDue(), backup::DailyResult::Declined);
@@ -546,18 +547,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("works");   // the passphrase that checks afterwards
         const QString old = QStringLiteral("ancienne phrase du cabinet");
         const QString fresh = QStringLiteral("nouvelle phrase du cabinet");
-        QTest::newRow("first choice") << false << QString() << QString() << fresh << fresh << QString() << fresh;
-        QTest::newRow("typed twice differently")
-            << false << QString() << QString() << fresh << fresh + u'x' << QStringLiteral("pas les mêmes") << QString();
+        QTest::newRow("first choice")
+            << false << QString() << QString() << fresh << fresh << QString() << fresh;
+        QTest::newRow("typed twice differently") << false << QString() << QString() << fresh << fresh + u'x'
+                                                 << QStringLiteral("pas les mêmes") << QString();
         QTest::newRow("too short") << false << QString() << QString() << QStringLiteral("court")
                                    << QStringLiteral("court") << QStringLiteral("10 caractères") << QString();
-        QTest::newRow("change with the current one") << true << QString() << old << fresh << fresh << QString() << fresh;
+        QTest::newRow("change with the current one")
+            << true << QString() << old << fresh << fresh << QString() << fresh;
         QTest::newRow("change without the current one")
             << true << QString() << QStringLiteral("devinée au hasard") << fresh << fresh
             << QStringLiteral("actuelle n'est pas la bonne") << old;
         QTest::newRow("folder only keeps the passphrase")
-            << true << QStringLiteral("/media/cle/sauvegardes") << QString() << QString() << QString() << QString()
-            << old;
+            << true << QStringLiteral("/media/cle/sauvegardes") << QString() << QString() << QString()
+            << QString() << old;
         QTest::newRow("relative folder") << true << QStringLiteral("sauvegardes") << QString() << QString()
                                          << QString() << QStringLiteral("en entier") << old;
     }

@@ -46,8 +46,10 @@ private:
     {
         QStringList names;
         t.first();
-        if (!t.hasRecord()) return names;
-        do names << t.text(QStringLiteral("NomPrénom"));
+        if (!t.hasRecord())
+            return names;
+        do
+            names << t.text(QStringLiteral("NomPrénom"));
         while (t.next());
         return names;
     }
@@ -74,7 +76,8 @@ private Q_SLOTS:
         for (const auto &t : patients::practiceTables()) {
             QVERIFY2(m_db->hasTable(t.name), qPrintable(t.name));
             const QSqlRecord rec = m_db->connection().record(t.name);
-            for (const auto &f : t.fields) QVERIFY2(rec.indexOf(f.name) >= 0, qPrintable(t.name + u'.' + f.name));
+            for (const auto &f : t.fields)
+                QVERIFY2(rec.indexOf(f.name) >= 0, qPrintable(t.name + u'.' + f.name));
         }
         // Creating the schema again keeps the data.
         Table t(*m_db, def(QStringLiteral("Donnees.DB")));
@@ -171,7 +174,8 @@ private Q_SLOTS:
         t.insert();
         t.setValue(patients::FileNumber, 1);
         for (const QString &f : {u"Nom"_qs, u"Prénom"_qs, u"Année"_qs})
-            if (f != missing) t.setValue(f, f == u"Année"_qs ? QVariant(1970) : QVariant(u"X"_qs));
+            if (f != missing)
+                t.setValue(f, f == u"Année"_qs ? QVariant(1970) : QVariant(u"X"_qs));
         try {
             t.post();
             QFAIL("post accepted");
@@ -301,7 +305,8 @@ private Q_SLOTS:
         QList<QProcess *> procs;
         for (int i = 0; i < workers; ++i) {
             auto *p = new QProcess(this);
-            p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--count"), m_url, QString::number(each)});
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--count"), m_url, QString::number(each)});
             procs << p;
         }
         QSet<qint64> seen;
@@ -309,7 +314,8 @@ private Q_SLOTS:
             QVERIFY(p->waitForFinished(60000));
             QCOMPARE(p->exitCode(), 0);
             for (const QByteArray &line : p->readAllStandardOutput().split('\n')) {
-                if (line.isEmpty()) continue;
+                if (line.isEmpty())
+                    continue;
                 const qint64 n = line.toLongLong();
                 QVERIFY2(!seen.contains(n), qPrintable(QStringLiteral("number %1 given twice").arg(n)));
                 seen.insert(n);
@@ -356,11 +362,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("theirs");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("told");
-        QTest::newRow("both appended") << u"base\r\nA\r\n"_qs << u"base\r\nB\r\n"_qs << u"base\r\nB\r\nA\r\n"_qs << false;
-        QTest::newRow("mine rewritten") << u"tout autre\r\n"_qs << u"base\r\nB\r\n"_qs
-                                        << u"base\r\nB\r\n----- Texte saisi sur ce poste pendant qu'un autre poste "
-                                           u"modifiait ces notes -----\r\ntout autre\r\n"_qs
-                                        << true;
+        QTest::newRow("both appended")
+            << u"base\r\nA\r\n"_qs << u"base\r\nB\r\n"_qs << u"base\r\nB\r\nA\r\n"_qs << false;
+        QTest::newRow("mine rewritten")
+            << u"tout autre\r\n"_qs << u"base\r\nB\r\n"_qs
+            << u"base\r\nB\r\n----- Texte saisi sur ce poste pendant qu'un autre poste "
+               u"modifiait ces notes -----\r\ntout autre\r\n"_qs
+            << true;
     }
     void memoEditedOnTwoWorkstations_keepsBothTexts()
     {
@@ -397,15 +405,18 @@ private Q_SLOTS:
         Table mine(*m_db, def(patients::tables::Consult));
         mine.setMaster(&ident, patients::FileNumber);
         mine.open();
-        mine.updateStoredText(QStringLiteral("Consultation"), [](const QString &s) { return s + u"un\r\n"_qs; });
+        mine.updateStoredText(QStringLiteral("Consultation"),
+                              [](const QString &s) { return s + u"un\r\n"_qs; });
         Table identOther(other, def(patients::tables::Donnees));
         Table theirs(other, def(patients::tables::Consult));
         theirs.setMaster(&identOther, patients::FileNumber);
         identOther.open();
         theirs.open();
         // Both read "un"; each appends against what is stored, so neither line is lost.
-        theirs.updateStoredText(QStringLiteral("Consultation"), [](const QString &s) { return s + u"deux\r\n"_qs; });
-        mine.updateStoredText(QStringLiteral("Consultation"), [](const QString &s) { return s + u"trois\r\n"_qs; });
+        theirs.updateStoredText(QStringLiteral("Consultation"),
+                                [](const QString &s) { return s + u"deux\r\n"_qs; });
+        mine.updateStoredText(QStringLiteral("Consultation"),
+                              [](const QString &s) { return s + u"trois\r\n"_qs; });
         QCOMPARE(mine.text(QStringLiteral("Consultation")), QStringLiteral("un\r\ndeux\r\ntrois\r\n"));
     }
 
@@ -419,19 +430,23 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<bool>("refused");
         const QString a = u"ligne du poste A\r\n"_qs, b = u"ligne du poste B\r\n"_qs;
-        QTest::newRow("CONSULT") << u"CONSULT"_qs << u"Consultation"_qs << QVariant(a) << QVariant(b) << QVariant(a + b) << false;
-        QTest::newRow("ANTE") << u"ANTE"_qs << u"Allergies médicamenteuses"_qs << QVariant(a) << QVariant(b) << QVariant(a + b) << false;
-        QTest::newRow("TTT, no line break") << u"TTT"_qs << u"Vaccinations"_qs << QVariant(u"DTP"_qs) << QVariant(u"ROR"_qs)
-                                            << QVariant(u"DTP\r\nROR"_qs) << false;
+        QTest::newRow("CONSULT") << u"CONSULT"_qs << u"Consultation"_qs << QVariant(a) << QVariant(b)
+                                 << QVariant(a + b) << false;
+        QTest::newRow("ANTE") << u"ANTE"_qs << u"Allergies médicamenteuses"_qs << QVariant(a) << QVariant(b)
+                              << QVariant(a + b) << false;
+        QTest::newRow("TTT, no line break") << u"TTT"_qs << u"Vaccinations"_qs << QVariant(u"DTP"_qs)
+                                            << QVariant(u"ROR"_qs) << QVariant(u"DTP\r\nROR"_qs) << false;
         QTest::newRow("stat series") << u"stat"_qs << u"Poids"_qs << QVariant(u"01/02/2025\r70\r"_qs)
-                                     << QVariant(u"01/02/2025\r71\r"_qs) << QVariant(u"01/02/2025\r70\r01/02/2025\r71\r"_qs) << false;
-        QTest::newRow("ARCH") << u"ARCH"_qs << u"Consultation"_qs << QVariant(a) << QVariant(b) << QVariant(a + b) << false;
-        QTest::newRow("am, same scheme") << u"am"_qs << u"Type d'AM"_qs << QVariant(u"ALD"_qs) << QVariant(u"ALD"_qs)
-                                         << QVariant(u"ALD"_qs) << false;
-        QTest::newRow("am, another scheme") << u"am"_qs << u"Type d'AM"_qs << QVariant(u"ALD"_qs) << QVariant(u"CMU"_qs)
-                                            << QVariant(u"ALD"_qs) << true;
-        QTest::newRow("stat, the save step only") << u"stat"_qs << u"Clearance"_qs << QVariant(u"60"_qs) << QVariant()
-                                                  << QVariant(u"60"_qs) << false;
+                                     << QVariant(u"01/02/2025\r71\r"_qs)
+                                     << QVariant(u"01/02/2025\r70\r01/02/2025\r71\r"_qs) << false;
+        QTest::newRow("ARCH") << u"ARCH"_qs << u"Consultation"_qs << QVariant(a) << QVariant(b)
+                              << QVariant(a + b) << false;
+        QTest::newRow("am, same scheme") << u"am"_qs << u"Type d'AM"_qs << QVariant(u"ALD"_qs)
+                                         << QVariant(u"ALD"_qs) << QVariant(u"ALD"_qs) << false;
+        QTest::newRow("am, another scheme") << u"am"_qs << u"Type d'AM"_qs << QVariant(u"ALD"_qs)
+                                            << QVariant(u"CMU"_qs) << QVariant(u"ALD"_qs) << true;
+        QTest::newRow("stat, the save step only") << u"stat"_qs << u"Clearance"_qs << QVariant(u"60"_qs)
+                                                  << QVariant() << QVariant(u"60"_qs) << false;
     }
     void detailStartedOnTwoWorkstations_isOneRecord()
     {
@@ -442,7 +457,8 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(bool, refused);
         data::Database other(data::DatabaseUrl::parse(m_url));
-        Table identMine(*m_db, def(patients::tables::Donnees)), identTheirs(other, def(patients::tables::Donnees));
+        Table identMine(*m_db, def(patients::tables::Donnees)),
+            identTheirs(other, def(patients::tables::Donnees));
         Table detailMine(*m_db, def(table)), detailTheirs(other, def(table));
         detailMine.setMaster(&identMine, patients::FileNumber);
         detailTheirs.setMaster(&identTheirs, patients::FileNumber);
@@ -457,16 +473,18 @@ private Q_SLOTS:
         detailTheirs.setValue(field, theirs);
         detailTheirs.post();
         detailMine.edit();
-        if (mine.isValid()) detailMine.setValue(field, mine);
+        if (mine.isValid())
+            detailMine.setValue(field, mine);
         if (refused) {
             QVERIFY_THROWS_EXCEPTION(data::ConflictError, detailMine.post());
             QCOMPARE(detailMine.text(field), mine.toString()); // the doctor's choice is still shown
-            detailMine.postOnLeaving();                         // and dropped by a move
+            detailMine.postOnLeaving();                        // and dropped by a move
         } else {
             detailMine.post();
         }
         QSqlQuery q = m_db->query();
-        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"N°Dossier\" = 7").arg(data::Database::quote(table))));
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"N°Dossier\" = 7")
+                           .arg(data::Database::quote(table))));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(detailMine.text(field), stored.toString());
@@ -496,7 +514,8 @@ private Q_SLOTS:
         QVERIFY(shown.contains(QVariantList{QStringLiteral("Profession")}));
         QVERIFY(mine.prior());
         QCOMPARE(mine.text(QStringLiteral("Profession")), QStringLiteral("boulanger"));
-        QCOMPARE(mine.text(QStringLiteral("Téléphone")), QStringLiteral("01-02-03-04-05")); // not in conflict: posted
+        QCOMPARE(mine.text(QStringLiteral("Téléphone")),
+                 QStringLiteral("01-02-03-04-05")); // not in conflict: posted
         // A later change of the same field is an ordinary one again.
         mine.setValue(QStringLiteral("Profession"), QStringLiteral("plombier"));
         QVERIFY(mine.next());
@@ -510,7 +529,8 @@ private Q_SLOTS:
         const data::TableDef &stat = def(patients::tables::Stat);
         // A practice from before: two workstations gave patient 5 two records.
         for (const QString &table : {consult.name, stat.name})
-            m_db->exec(QStringLiteral("DROP INDEX %1").arg(data::Database::quote(table + u"_un_par_dossier"_qs)));
+            m_db->exec(
+                QStringLiteral("DROP INDEX %1").arg(data::Database::quote(table + u"_un_par_dossier"_qs)));
         auto raw = [&](const QString &sql) { m_db->exec(sql); };
         raw(u"INSERT INTO \"CONSULT\" (\"N°Dossier\", \"Consultation\") VALUES (5, 'vu le lundi' || char(13) || char(10))"_qs
                 .replace(u"char("_qs, m_engine == Engine::PostgreSQL ? u"chr("_qs : u"char("_qs));
@@ -522,8 +542,10 @@ private Q_SLOTS:
 
         const QStringList merged = m_db->createSchema(patients::practiceTables());
         QCOMPARE(merged.size(), 2);
-        QVERIFY2(merged[0].startsWith(u"CONSULT.DB, dossier 5 : 3 enregistrements réunis en un"_qs), qPrintable(merged[0]));
-        QVERIFY2(merged[1].contains(u"« Clearance » : « 60 » gardé, « 45 » écarté"_qs), qPrintable(merged[1]));
+        QVERIFY2(merged[0].startsWith(u"CONSULT.DB, dossier 5 : 3 enregistrements réunis en un"_qs),
+                 qPrintable(merged[0]));
+        QVERIFY2(merged[1].contains(u"« Clearance » : « 60 » gardé, « 45 » écarté"_qs),
+                 qPrintable(merged[1]));
 
         Table ident(*m_db, def(patients::tables::Donnees));
         Table detail(*m_db, consult);
@@ -548,8 +570,8 @@ private Q_SLOTS:
         QTest::newRow("lines") << QStringList{u"a\r\n"_qs, u"b\r\n"_qs} << u"a\r\nb\r\n"_qs;
         QTest::newRow("no final break") << QStringList{u"a"_qs, u"b"_qs} << u"a\r\nb"_qs;
         QTest::newRow("series end with CR") << QStringList{u"d\r1\r"_qs, u"d\r2\r"_qs} << u"d\r1\rd\r2\r"_qs;
-        QTest::newRow("empty and repeated texts once") << QStringList{QString(), u"a\r\n"_qs, u""_qs, u"a\r\n"_qs, u"b"_qs}
-                                                       << u"a\r\nb"_qs;
+        QTest::newRow("empty and repeated texts once")
+            << QStringList{QString(), u"a\r\n"_qs, u""_qs, u"a\r\n"_qs, u"b"_qs} << u"a\r\nb"_qs;
     }
     void mergeRecords_keepsEveryTextInOrder()
     {
@@ -557,7 +579,8 @@ private Q_SLOTS:
         QFETCH(QString, merged);
         const data::TableDef &ttt = def(patients::tables::Ttt);
         QList<QVariantList> rows;
-        for (const QString &t : texts) rows << QVariantList{5.0, QString(), t};
+        for (const QString &t : texts)
+            rows << QVariantList{5.0, QString(), t};
         QStringList notes;
         QCOMPARE(data::mergeRecords(ttt, rows, &notes).value(2).toString(), merged);
         QVERIFY(notes.isEmpty());
@@ -583,14 +606,16 @@ static int countWorker(const QString &url, int n)
     data::Database db(data::DatabaseUrl::parse(url));
     QTextStream out(stdout);
     for (int i = 0; i < n; ++i)
-        out << db.incrementCounter(patients::practiceTable(patients::tables::Numero), patients::FileNumber) << '\n';
+        out << db.incrementCounter(patients::practiceTable(patients::tables::Numero), patients::FileNumber)
+            << '\n';
     return 0;
 }
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--count") return countWorker(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    if (argc == 4 && QByteArray(argv[1]) == "--count")
+        return countWorker(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     int status = 0;
     for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
         TableTest t(e);

@@ -37,9 +37,7 @@ class TestBdpmFuzzCorpus : public QObject
     praxo::test::TemporaryHome m_home;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-    }
+    void initTestCase() {}
 
     void corpusAndSample_pass()
     {

@@ -34,9 +34,7 @@ class TestBdpmReader : public QObject
     praxo::test::TemporaryHome m_home;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-    }
+    void initTestCase() {}
 
     void lineEnds_data()
     {

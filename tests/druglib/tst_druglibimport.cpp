@@ -1,6 +1,6 @@
 // Importing BDPM-layout files: every quirk read, bad lines reported, a failed import keeps the old base.
-#include "TemporaryHome.h"
 #include "DruglibFixtures.h"
+#include "TemporaryHome.h"
 
 #include "druglib/BdpmImporter.h"
 #include "druglib/ClinicalTables.h"

@@ -1,7 +1,6 @@
 // The follow-up tabs offscreen on a real SQLite practice: vaccination clicks, results entry, pregnancy
 // group, charts and their printing to a real PDF.
 #include "TestEnvironment.h"
-#include "prescriptions/PdfNaming.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "followup/ChartSeries.h"
@@ -19,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/FrenchFormat.h"
 #include "platform/ScriptedPrompter.h"
+#include "prescriptions/PdfNaming.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -531,7 +531,8 @@ private Q_SLOTS:
         const QString folder = m_home->path() + u"/pdf"_qs;
         QVERIFY(QDir().mkpath(folder));
         PdfChartPrintTarget target([&](const QString &title, QString *error) {
-            return prescriptions::reserveChartPdfFile(folder, u"DURAND/Paul"_qs, title, QDate(2005, 3, 1), error);
+            return prescriptions::reserveChartPdfFile(folder, u"DURAND/Paul"_qs, title, QDate(2005, 3, 1),
+                                                      error);
         });
         StatisticsPage page(*m_tables, m_prompter, target);
         item(page.group(u"choix1"_qs), u"Poids"_qs)->click();

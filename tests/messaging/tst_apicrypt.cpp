@@ -1,9 +1,9 @@
 // Encryption through the shipped dllapi.so: files, timers, messages, and a result gpg decrypts.
+#include "encoding/Win1252.h"
 #include "messaging/Apicrypt.h"
 #include "messaging/HprimText.h"
 #include "platform/Clock.h"
 #include "platform/ScriptedPrompter.h"
-#include "encoding/Win1252.h"
 
 #include "MessagingFixtures.h"
 #include "TestEnvironment.h"

@@ -1,5 +1,6 @@
 // The HPRIM editor end to end: correspondents, HPRIM text, encryption, sending to a real SMTP server,
 // filing of the sent text.
+#include "encoding/Win1252.h"
 #include "messaging/Apicrypt.h"
 #include "messaging/Connectivity.h"
 #include "messaging/SentLetters.h"
@@ -8,7 +9,6 @@
 #include "platform/Clock.h"
 #include "platform/ScriptedPrompter.h"
 #include "platform/TextLines.h"
-#include "encoding/Win1252.h"
 
 #include "MessagingFixtures.h"
 #include "TestEnvironment.h"

@@ -31,7 +31,8 @@ int workstation(const QString &url, const QString &name, int files)
     for (int i = 0; i < files; ++i) {
         data::Table &ident = tables.identity();
         ident.insert();
-        const qint64 number = db.incrementCounter(patients::practiceTable(patients::tables::Numero), patients::FileNumber);
+        const qint64 number =
+            db.incrementCounter(patients::practiceTable(patients::tables::Numero), patients::FileNumber);
         ident.setValue(patients::FileNumber, double(number));
         ident.setValue(QStringLiteral("Nom"), name);
         ident.setValue(QStringLiteral("Prénom"), QString::number(i));
@@ -39,8 +40,10 @@ int workstation(const QString &url, const QString &name, int files)
         ident.setValue(QStringLiteral("Année"), 1970);
         ident.post();
         out << number << '\n';
-        if (!ident.locate(patients::FileNumber, 1)) return 3;
-        notes::appendNoteLine(tables.consult(), QStringLiteral("Consultation"), QStringLiteral("%1 ligne %2").arg(name).arg(i));
+        if (!ident.locate(patients::FileNumber, 1))
+            return 3;
+        notes::appendNoteLine(tables.consult(), QStringLiteral("Consultation"),
+                              QStringLiteral("%1 ligne %2").arg(name).arg(i));
     }
     return 0;
 }
@@ -53,11 +56,13 @@ int detailsWorkstation(const QString &url, const QString &name, double number)
         data::Database db(data::DatabaseUrl::parse(url));
         patients::PracticeTables tables(db);
         tables.openAll();
-        if (!tables.identity().locate(patients::FileNumber, number) || tables.consult().hasRecord()) return 3;
+        if (!tables.identity().locate(patients::FileNumber, number) || tables.consult().hasRecord())
+            return 3;
         QTextStream out(stdout);
         out << "ready\n";
         out.flush();
-        if (QTextStream(stdin).readLine() != QLatin1String("go")) return 4;
+        if (QTextStream(stdin).readLine() != QLatin1String("go"))
+            return 4;
         tables.saveNotesAndMeasures();
         notes::appendNoteLine(tables.consult(), QStringLiteral("Consultation"), name);
         notes::appendNoteLine(tables.ante(), QStringLiteral("Bilans"), name);
@@ -101,7 +106,8 @@ public:
 private Q_SLOTS:
     void init()
     {
-        if (m_engine == Engine::PostgreSQL && test::postgresAdminUrl().isEmpty()) QSKIP("PRAXO_TEST_PG_URL is not set");
+        if (m_engine == Engine::PostgreSQL && test::postgresAdminUrl().isEmpty())
+            QSKIP("PRAXO_TEST_PG_URL is not set");
         m_home = std::make_unique<test::TemporaryHome>();
         m_url = test::freshDatabaseUrl(m_engine, m_home->path(), QStringLiteral("tst_network"));
         data::Database db(data::DatabaseUrl::parse(m_url));
@@ -110,8 +116,10 @@ private Q_SLOTS:
         patients::PracticeTables tables(db);
         tables.openAll();
         tables.identity().insert();
-        tables.identity().setValue(patients::FileNumber,
-                                   double(db.incrementCounter(patients::practiceTable(patients::tables::Numero), patients::FileNumber)));
+        tables.identity().setValue(
+            patients::FileNumber,
+            double(db.incrementCounter(patients::practiceTable(patients::tables::Numero),
+                                       patients::FileNumber)));
         tables.identity().setValue(QStringLiteral("Nom"), QStringLiteral("PREMIER"));
         tables.identity().setValue(QStringLiteral("Prénom"), QStringLiteral("Patient"));
         tables.identity().setValue(QStringLiteral("Année"), 1950);
@@ -134,7 +142,8 @@ private Q_SLOTS:
         for (int s = 0; s < stations; ++s) {
             auto *p = new QProcess(this);
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--workstation"), m_url, QStringLiteral("POSTE%1").arg(s), QString::number(files)});
+                     {QStringLiteral("--workstation"), m_url, QStringLiteral("POSTE%1").arg(s),
+                      QString::number(files)});
             procs << p;
         }
         QSet<qint64> numbers;
@@ -142,7 +151,8 @@ private Q_SLOTS:
             QVERIFY(p->waitForFinished(120000));
             QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
             for (const QByteArray &line : p->readAllStandardOutput().split('\n')) {
-                if (line.isEmpty()) continue;
+                if (line.isEmpty())
+                    continue;
                 QVERIFY2(!numbers.contains(line.toLongLong()), line.constData());
                 numbers.insert(line.toLongLong());
             }
@@ -178,25 +188,29 @@ private Q_SLOTS:
         QList<QProcess *> procs;
         for (int s = 0; s < stations; ++s) {
             auto *p = new QProcess(this);
-            p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--details"), m_url, QStringLiteral("POSTE%1").arg(s), QStringLiteral("2")});
+            p->start(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--details"), m_url, QStringLiteral("POSTE%1").arg(s), QStringLiteral("2")});
             procs << p;
         }
         // Every workstation has seen that the patient has no record before any of them writes.
         for (QProcess *p : procs) {
-            while (!p->canReadLine()) QVERIFY2(p->waitForReadyRead(60000), p->readAllStandardError().constData());
+            while (!p->canReadLine())
+                QVERIFY2(p->waitForReadyRead(60000), p->readAllStandardError().constData());
             QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
         }
-        for (QProcess *p : procs) p->write("go\n");
+        for (QProcess *p : procs)
+            p->write("go\n");
         for (QProcess *p : procs) {
             QVERIFY(p->waitForFinished(120000));
             QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
         }
         data::Database db(data::DatabaseUrl::parse(m_url));
-        const QList<std::pair<QString, QString>> memos{{patients::tables::Consult, QStringLiteral("Consultation")},
-                                                       {patients::tables::Ante, QStringLiteral("Bilans")},
-                                                       {patients::tables::Ttt, QStringLiteral("Vaccinations")},
-                                                       {patients::tables::Stat, QStringLiteral("Poids")}};
+        const QList<std::pair<QString, QString>> memos{
+            {patients::tables::Consult, QStringLiteral("Consultation")},
+            {patients::tables::Ante, QStringLiteral("Bilans")},
+            {patients::tables::Ttt, QStringLiteral("Vaccinations")},
+            {patients::tables::Stat, QStringLiteral("Poids")}};
         for (const auto &[table, field] : memos) {
             QSqlQuery q(db.connection());
             QVERIFY(q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE \"N°Dossier\" = 2")
@@ -205,25 +219,30 @@ private Q_SLOTS:
             const QString memo = q.value(0).toString();
             QVERIFY2(!q.next(), qPrintable(table + QStringLiteral(" holds two records for the patient")));
             for (int s = 0; s < stations; ++s)
-                QVERIFY2(memo.contains(QStringLiteral("POSTE%1\r\n").arg(s)), qPrintable(table + u' ' + memo));
+                QVERIFY2(memo.contains(QStringLiteral("POSTE%1\r\n").arg(s)),
+                         qPrintable(table + u' ' + memo));
         }
     }
 
     void copy_mergesARecordTheSourceHoldsTwice()
     {
-        const QString target = test::freshDatabaseUrl(m_engine, m_home->path(), QStringLiteral("tst_network_merged"));
+        const QString target =
+            test::freshDatabaseUrl(m_engine, m_home->path(), QStringLiteral("tst_network_merged"));
         data::Database from(data::DatabaseUrl::parse(m_url));
         // A source from before: the consultation records of patient 1, written on two workstations.
         from.exec(QStringLiteral("DROP INDEX \"CONSULT_un_par_dossier\""));
-        from.exec(QStringLiteral("UPDATE \"CONSULT\" SET \"Consultation\" = 'poste A' WHERE \"N°Dossier\" = 1"));
-        from.exec(QStringLiteral("INSERT INTO \"CONSULT\" (\"N°Dossier\", \"Consultation\") VALUES (1, 'poste B')"));
+        from.exec(
+            QStringLiteral("UPDATE \"CONSULT\" SET \"Consultation\" = 'poste A' WHERE \"N°Dossier\" = 1"));
+        from.exec(QStringLiteral(
+            "INSERT INTO \"CONSULT\" (\"N°Dossier\", \"Consultation\") VALUES (1, 'poste B')"));
         data::Database to(data::DatabaseUrl::parse(target));
         QString log;
         QTextStream out(&log);
         const auto report = data::copyDatabase(from, to, patients::practiceTables(), false, out);
         QVERIFY2(report.ok, qPrintable(report.message + u'\n' + log));
         QCOMPARE(report.merged.size(), 1);
-        QVERIFY2(log.contains(QStringLiteral("CONSULT.DB, dossier 1 : 2 enregistrements réunis en un")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("CONSULT.DB, dossier 1 : 2 enregistrements réunis en un")),
+                 qPrintable(log));
         QSqlQuery q(to.connection());
         QVERIFY(q.exec(QStringLiteral("SELECT \"Consultation\" FROM \"CONSULT\"")));
         QVERIFY(q.next());
@@ -238,15 +257,16 @@ private Q_SLOTS:
         QTest::newRow("loopback address") << u"postgresql://praxo@127.0.0.1:5432/cabinet"_qs << QString();
         QTest::newRow("localhost") << u"postgresql://praxo@localhost/cabinet"_qs << QString();
         QTest::newRow("IPv6 loopback") << u"postgresql://praxo@[::1]:5432/cabinet"_qs << QString();
-        QTest::newRow("a name that only looks local") << u"postgresql://praxo@127.0.0.1.example.org/cabinet"_qs
-                                                      << u"require"_qs;
-        QTest::newRow("server of the practice") << u"postgresql://praxo@192.168.1.10:5432/cabinet"_qs << u"require"_qs;
-        QTest::newRow("with its authority") << u"postgresql://praxo@serveur/cabinet?sslrootcert=/etc/ca.crt"_qs
-                                            << u"verify-full"_qs;
-        QTest::newRow("chosen by the practice") << u"postgresql://praxo@serveur/cabinet?sslmode=verify-ca"_qs
-                                                << u"verify-ca"_qs;
-        QTest::newRow("loopback, verified") << u"postgresql://praxo@127.0.0.1/cabinet?sslmode=verify-full"_qs
-                                            << u"verify-full"_qs;
+        QTest::newRow("a name that only looks local")
+            << u"postgresql://praxo@127.0.0.1.example.org/cabinet"_qs << u"require"_qs;
+        QTest::newRow("server of the practice")
+            << u"postgresql://praxo@192.168.1.10:5432/cabinet"_qs << u"require"_qs;
+        QTest::newRow("with its authority")
+            << u"postgresql://praxo@serveur/cabinet?sslrootcert=/etc/ca.crt"_qs << u"verify-full"_qs;
+        QTest::newRow("chosen by the practice")
+            << u"postgresql://praxo@serveur/cabinet?sslmode=verify-ca"_qs << u"verify-ca"_qs;
+        QTest::newRow("loopback, verified")
+            << u"postgresql://praxo@127.0.0.1/cabinet?sslmode=verify-full"_qs << u"verify-full"_qs;
     }
     void sslMode_dependsOnWhereTheServerIs()
     {
@@ -265,7 +285,8 @@ private Q_SLOTS:
 
     void serverElsewhere_isReachedOnlyEncrypted()
     {
-        if (m_engine != Engine::PostgreSQL) QSKIP("server only");
+        if (m_engine != Engine::PostgreSQL)
+            QSKIP("server only");
         // This computer's own name reaches the test server but does not say loopback: it stands for a server
         // elsewhere on the practice's network.
         data::DatabaseUrl url = data::DatabaseUrl::parse(test::postgresAdminUrl());
@@ -290,8 +311,8 @@ private Q_SLOTS:
         }
         auto encrypted = [](data::Database &db) {
             QSqlQuery q(db.connection());
-            return q.exec(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")) && q.next() &&
-                   q.value(0).toBool();
+            return q.exec(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")) &&
+                   q.next() && q.value(0).toBool();
         };
         {
             data::Database db(url);
@@ -313,7 +334,8 @@ private Q_SLOTS:
 
     void firstStart_ofEightWorkstationsAtOnceOnAnEmptyDatabase()
     {
-        const QString empty = test::freshDatabaseUrl(m_engine, m_home->path(), QStringLiteral("tst_network_empty"));
+        const QString empty =
+            test::freshDatabaseUrl(m_engine, m_home->path(), QStringLiteral("tst_network_empty"));
         QList<QProcess *> procs;
         for (int s = 0; s < 8; ++s) {
             auto *p = new QProcess(this);
@@ -331,14 +353,17 @@ private Q_SLOTS:
 
     void copy_toTheOtherEngineAndBack()
     {
-        if (test::postgresAdminUrl().isEmpty()) QSKIP("PRAXO_TEST_PG_URL is not set");
+        if (test::postgresAdminUrl().isEmpty())
+            QSKIP("PRAXO_TEST_PG_URL is not set");
         const Engine other = m_engine == Engine::SQLite ? Engine::PostgreSQL : Engine::SQLite;
-        const QString target = test::freshDatabaseUrl(other, m_home->path(), QStringLiteral("tst_network_copy"));
+        const QString target =
+            test::freshDatabaseUrl(other, m_home->path(), QStringLiteral("tst_network_copy"));
         {
             data::Database from(data::DatabaseUrl::parse(m_url));
             patients::PracticeTables tables(from);
             tables.openAll();
-            notes::appendNoteLine(tables.consult(), QStringLiteral("Consultation"), QStringLiteral("Été : fièvre à 39°"));
+            notes::appendNoteLine(tables.consult(), QStringLiteral("Consultation"),
+                                  QStringLiteral("Été : fièvre à 39°"));
             data::Database to(data::DatabaseUrl::parse(target));
             QString log;
             QTextStream out(&log);
@@ -351,17 +376,22 @@ private Q_SLOTS:
         data::Database to(data::DatabaseUrl::parse(target));
         patients::PracticeTables copied(to);
         copied.openAll();
-        QCOMPARE(copied.identity().text(QStringLiteral("NomPrénom")), QString()); // composed name was never set
+        QCOMPARE(copied.identity().text(QStringLiteral("NomPrénom")),
+                 QString()); // composed name was never set
         QCOMPARE(copied.identity().text(QStringLiteral("Nom")), QStringLiteral("PREMIER"));
-        QCOMPARE(copied.consult().text(QStringLiteral("Consultation")), QStringLiteral("Été : fièvre à 39°\r\n"));
-        QCOMPARE(to.incrementCounter(patients::practiceTable(patients::tables::Numero), patients::FileNumber), 2);
+        QCOMPARE(copied.consult().text(QStringLiteral("Consultation")),
+                 QStringLiteral("Été : fièvre à 39°\r\n"));
+        QCOMPARE(to.incrementCounter(patients::practiceTable(patients::tables::Numero), patients::FileNumber),
+                 2);
     }
 
     void unreachableServer_isNamedInTheMessage()
     {
-        if (m_engine != Engine::PostgreSQL) QSKIP("server only");
+        if (m_engine != Engine::PostgreSQL)
+            QSKIP("server only");
         try {
-            data::Database db(data::DatabaseUrl::parse(QStringLiteral("postgresql://praxo@127.0.0.1:1/cabinet")));
+            data::Database db(
+                data::DatabaseUrl::parse(QStringLiteral("postgresql://praxo@127.0.0.1:1/cabinet")));
             QFAIL("opened");
         } catch (const data::DataError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("127.0.0.1:1")), qPrintable(e.message()));
@@ -376,7 +406,8 @@ int main(int argc, char **argv)
     if (argc == 5 && QByteArray(argv[1]) == "--workstation")
         return workstation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
     if (argc == 5 && QByteArray(argv[1]) == "--details")
-        return detailsWorkstation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atof(argv[4]));
+        return detailsWorkstation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                  atof(argv[4]));
     if (argc == 3 && QByteArray(argv[1]) == "--first-start")
         return firstStart(QString::fromLocal8Bit(argv[2]));
     int status = 0;

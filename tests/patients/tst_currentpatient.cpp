@@ -28,7 +28,8 @@ private:
     QString storedText(const QString &table, const QString &field)
     {
         QSqlQuery q = p->db->query();
-        q.exec(QStringLiteral("SELECT %1 FROM %2").arg(data::Database::quote(field), data::Database::quote(table)));
+        q.exec(QStringLiteral("SELECT %1 FROM %2")
+                   .arg(data::Database::quote(field), data::Database::quote(table)));
         return q.next() ? q.value(0).toString() : QString();
     }
 
@@ -98,21 +99,24 @@ private Q_SLOTS:
 
     void appendToNotes_storesBothOrNeither()
     {
-        QVERIFY_THROWS_EXCEPTION(data::DataError, current().appendToNotes(QStringLiteral("a"), QStringLiteral("b")));
+        QVERIFY_THROWS_EXCEPTION(data::DataError,
+                                 current().appendToNotes(QStringLiteral("a"), QStringLiteral("b")));
         QCOMPARE(p->count(patients::tables::Consult), 0);
 
         p->add(QStringLiteral("MARTIN"), QStringLiteral("Élise"), 3);
         current().appendToNotes(QStringLiteral("\rDOLIPRANE"), QStringLiteral("\rDOLIPRANE 500"));
-        QCOMPARE(storedText(patients::tables::Consult, QStringLiteral("Consultation")), QStringLiteral("\rDOLIPRANE"));
+        QCOMPARE(storedText(patients::tables::Consult, QStringLiteral("Consultation")),
+                 QStringLiteral("\rDOLIPRANE"));
         QCOMPARE(storedText(patients::tables::Ttt, QStringLiteral("Traitement général")),
                  QStringLiteral("\rDOLIPRANE 500"));
 
         // Another workstation deletes the treatment record: the consultation line is not stored alone.
         QSqlQuery q = p->db->query();
         QVERIFY(q.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(patients::tables::Ttt))));
-        QVERIFY_THROWS_EXCEPTION(data::DataError,
-                                 current().appendToNotes(QStringLiteral("\rAMOXICILLINE"), QStringLiteral("\rAMOX")));
-        QCOMPARE(storedText(patients::tables::Consult, QStringLiteral("Consultation")), QStringLiteral("\rDOLIPRANE"));
+        QVERIFY_THROWS_EXCEPTION(data::DataError, current().appendToNotes(QStringLiteral("\rAMOXICILLINE"),
+                                                                          QStringLiteral("\rAMOX")));
+        QCOMPARE(storedText(patients::tables::Consult, QStringLiteral("Consultation")),
+                 QStringLiteral("\rDOLIPRANE"));
         QCOMPARE(p->tables->consult().text(QStringLiteral("Consultation")), QStringLiteral("\rDOLIPRANE"));
     }
 };

@@ -33,13 +33,15 @@ public:
     ~Station()
     {
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(20000)) m_process.kill();
+        if (!m_process.waitForFinished(20000))
+            m_process.kill();
     }
     QString readLine()
     {
         while (!m_process.canReadLine())
             if (!m_process.waitForReadyRead(60000))
-                return QStringLiteral("no answer: ") + QString::fromLocal8Bit(m_process.readAllStandardError());
+                return QStringLiteral("no answer: ") +
+                       QString::fromLocal8Bit(m_process.readAllStandardError());
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }
     // The answer: "ok" and what the doctor was told, or the text asked for.
@@ -61,7 +63,8 @@ QString storedText(const QString &url, const QString &table, const QString &fiel
     q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"N°Dossier\" = ?")
                   .arg(data::Database::quote(field), data::Database::quote(table)));
     q.addBindValue(number);
-    if (!q.exec() || !q.next()) return QStringLiteral("<none>");
+    if (!q.exec() || !q.next())
+        return QStringLiteral("<none>");
     return q.value(0).toString();
 }
 
@@ -185,7 +188,8 @@ private Q_SLOTS:
         if (engine == Engine::PostgreSQL && test::postgresAdminUrl().isEmpty())
             QSKIP("PRAXO_TEST_PG_URL is not set");
         test::TemporaryHome home;
-        const QString url = onePatientPractice(engine, home.practice(), QStringLiteral("tst_twoinstances_details"));
+        const QString url =
+            onePatientPractice(engine, home.practice(), QStringLiteral("tst_twoinstances_details"));
         // Both show the patient, who has no consultation record yet, before either writes.
         Station a(url), b(url);
         QCOMPARE(a.readLine(), QStringLiteral("ready"));
@@ -205,9 +209,11 @@ private Q_SLOTS:
         for (const QString &table : {patients::tables::Consult, patients::tables::Ante, patients::tables::Ttt,
                                      patients::tables::Stat}) {
             QSqlQuery q = db.query();
-            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"N°Dossier\" = 1").arg(data::Database::quote(table))));
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"N°Dossier\" = 1")
+                               .arg(data::Database::quote(table))));
             QVERIFY(q.next());
-            QVERIFY2(q.value(0).toInt() == 1, qPrintable(table + QStringLiteral(": %1 records").arg(q.value(0).toInt())));
+            QVERIFY2(q.value(0).toInt() == 1,
+                     qPrintable(table + QStringLiteral(": %1 records").arg(q.value(0).toInt())));
         }
         QCOMPARE(storedText(url, patients::tables::Consult, QStringLiteral("Consultation"), 1),
                  QStringLiteral("note du poste A\r\nnote du poste B"));
@@ -232,7 +238,8 @@ private Q_SLOTS:
         if (engine == Engine::PostgreSQL && test::postgresAdminUrl().isEmpty())
             QSKIP("PRAXO_TEST_PG_URL is not set");
         test::TemporaryHome home;
-        const QString url = onePatientPractice(engine, home.practice(), QStringLiteral("tst_twoinstances_conflict"));
+        const QString url =
+            onePatientPractice(engine, home.practice(), QStringLiteral("tst_twoinstances_conflict"));
         Station a(url), b(url);
         QCOMPARE(a.readLine(), QStringLiteral("ready"));
         QCOMPARE(b.readLine(), QStringLiteral("ready"));

@@ -18,7 +18,8 @@ private Q_SLOTS:
         QTest::newRow("no break") << u"a"_s << QStringList{u"a"_s};
         QTest::newRow("one empty line") << u"\n"_s << QStringList{QString()};
         QTest::newRow("final break") << u"a\r\n"_s << QStringList{u"a"_s};
-        QTest::newRow("empty line kept before the final break") << u"a\n\n"_s << QStringList{u"a"_s, QString()};
+        QTest::newRow("empty line kept before the final break")
+            << u"a\n\n"_s << QStringList{u"a"_s, QString()};
         QTest::newRow("mixed breaks") << u"a\r\nb\nc\rd"_s << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
         QTest::newRow("CR CR LF is two breaks") << u"a\r\r\nb"_s << QStringList{u"a"_s, QString(), u"b"_s};
         QTest::newRow("LF CR is two breaks") << u"a\n\rb"_s << QStringList{u"a"_s, QString(), u"b"_s};

@@ -75,7 +75,8 @@ private Q_SLOTS:
         QFETCH(QString, apicrypt);
         store(QStringLiteral("Cryptage"), QStringLiteral("oui"));
         store(QStringLiteral("Apicrypt"), QStringLiteral("dr.dupont"));
-        if (clefsExists) QDir().mkpath(clefs());
+        if (clefsExists)
+            QDir().mkpath(clefs());
         const Settings s = SettingsStore(file(), clefs()).load();
         QCOMPARE(s.messaging.cryptage, cryptage);
         QCOMPARE(s.messaging.apicrypt, apicrypt);
@@ -130,10 +131,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("content");
         QTest::addColumn<QList<QColor>>("expected");
-        QTest::newRow("three colours") << u"255\n65280\n16711680\n"_qs
-                                       << QList<QColor>{QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+        QTest::newRow("three colours")
+            << u"255\n65280\n16711680\n"_qs
+            << QList<QColor>{QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
         QTest::newRow("too few lines") << u"255\n"_qs << QList<QColor>{QColor(255, 0, 0), QColor(), QColor()};
-        QTest::newRow("bad line") << u"rouge\n65280\n"_qs << QList<QColor>{QColor(), QColor(0, 255, 0), QColor()};
+        QTest::newRow("bad line") << u"rouge\n65280\n"_qs
+                                  << QList<QColor>{QColor(), QColor(0, 255, 0), QColor()};
     }
     void colourFile()
     {
@@ -162,7 +165,8 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, password);
         const QString letters = pc1Encipher(key, password);
-        if (QTest::currentDataTag() == QByteArray("known")) QCOMPARE(letters, QStringLiteral("oedgeijhdhmj"));
+        if (QTest::currentDataTag() == QByteArray("known"))
+            QCOMPARE(letters, QStringLiteral("oedgeijhdhmj"));
         QCOMPARE(letters.size(), password.size() * 2);
         QVERIFY(isPc1Letters(letters));
         QCOMPARE(pc1Encipher(key, password), letters);
@@ -222,10 +226,12 @@ private Q_SLOTS:
         const QString stored = pc1Encipher(u"5813470962"_qs, u"secret"_qs);
         AccessPassword p(stored, QStringLiteral("5813470962"));
         QCOMPARE(p.flow(), AccessPassword::Flow::Normal);
-        for (int i = 0; i < 3; ++i) QCOMPARE(p.submit({}, u"faux"_qs), AccessPassword::Outcome::Wrong);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(p.submit({}, u"faux"_qs), AccessPassword::Outcome::Wrong);
         QCOMPARE(p.submit({}, u"secret"_qs), AccessPassword::Outcome::Accepted);
         AccessPassword q(stored, QStringLiteral("5813470962"));
-        for (int i = 0; i < 3; ++i) QCOMPARE(q.submit({}, u"faux"_qs), AccessPassword::Outcome::Wrong);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(q.submit({}, u"faux"_qs), AccessPassword::Outcome::Wrong);
         QCOMPARE(q.submit({}, u"faux"_qs), AccessPassword::Outcome::EndProgram);
         QVERIFY(q.lettersToStore().isEmpty());
     }

@@ -31,7 +31,8 @@ QString freshDatabaseUrl(data::Engine engine, const QString &folder, const QStri
         return QStringLiteral("sqlite:") + path;
     }
     const QString admin = postgresAdminUrl();
-    if (admin.isEmpty()) return {};
+    if (admin.isEmpty())
+        return {};
     data::DatabaseUrl url = data::DatabaseUrl::parse(admin);
     {
         data::Database db(url);

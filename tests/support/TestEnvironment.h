@@ -1,4 +1,5 @@
-// Test fixtures shared by every test: a private practice and settings folder, fresh databases on both engines.
+// Test fixtures shared by every test: a private practice and settings folder, fresh databases on both
+// engines.
 #pragma once
 
 #include "TemporaryHome.h"

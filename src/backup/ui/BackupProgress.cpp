@@ -25,10 +25,12 @@ BackupOutcome backupWithProgress(QWidget *parent, const PracticeSource &source, 
     // The backup reports often enough for the window to answer between two reports: "Annuler" is heard while
     // the backup runs on, and the modal window keeps the doctor out of the rest of the program meanwhile.
     run.progress = [&](double fraction, const QString &step) {
-        if (!cancel) progress.setLabelText(step + QStringLiteral("..."));
+        if (!cancel)
+            progress.setLabelText(step + QStringLiteral("..."));
         progress.setValue(int(fraction * 1000));
         QCoreApplication::processEvents();
-        if (options.progress) options.progress(fraction, step);
+        if (options.progress)
+            options.progress(fraction, step);
     };
     QCoreApplication::processEvents();
     return takeBackup(source, run);

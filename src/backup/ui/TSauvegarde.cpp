@@ -28,8 +28,8 @@ QLineEdit *secretBox(QWidget *parent, const QString &name)
 
 } // namespace
 
-TSauvegarde::TSauvegarde(const QString &settingsFile, const QString &practiceFolder, platform::Prompter &prompter,
-                         QWidget *parent)
+TSauvegarde::TSauvegarde(const QString &settingsFile, const QString &practiceFolder,
+                         platform::Prompter &prompter, QWidget *parent)
     : QDialog(parent), m_settingsFile(settingsFile), m_practiceFolder(practiceFolder), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("TSauvegarde"));
@@ -47,7 +47,8 @@ TSauvegarde::TSauvegarde(const QString &settingsFile, const QString &practiceFol
         const QString start = m_folder->text().isEmpty() ? m_folder->placeholderText() : m_folder->text();
         const QString chosen =
             QFileDialog::getExistingDirectory(this, QStringLiteral("Dossier de sauvegarde"), start);
-        if (!chosen.isEmpty()) m_folder->setText(chosen);
+        if (!chosen.isEmpty())
+            m_folder->setText(chosen);
     });
     auto *folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folder, 1);
@@ -71,9 +72,10 @@ TSauvegarde::TSauvegarde(const QString &settingsFile, const QString &practiceFol
         m_current->hide();
     phraseForm->addRow(QStringLiteral("&Nouvelle phrase de passe :"), m_first);
     phraseForm->addRow(QStringLiteral("&Retapez-la :"), m_second);
-    auto *advice = new QLabel(QStringLiteral("Au moins 10 caractères. Elle est demandée à chaque sauvegarde et "
-                                             "restauration ; sans elle, aucune sauvegarde ne peut être relue."),
-                              phrase);
+    auto *advice =
+        new QLabel(QStringLiteral("Au moins 10 caractères. Elle est demandée à chaque sauvegarde et "
+                                  "restauration ; sans elle, aucune sauvegarde ne peut être relue."),
+                   phrase);
     advice->setWordWrap(true);
     phraseForm->addRow(advice);
     layout->addWidget(phrase);
@@ -121,24 +123,27 @@ bool TSauvegarde::save()
         return false;
     }
     if (!saveBackupSettings(m_settingsFile, settings)) {
-        m_prompter.notify(windowTitle(),
-                          QStringLiteral("Les réglages de sauvegarde n'ont pas pu être enregistrés dans « %1 ».")
-                              .arg(m_settingsFile),
-                          platform::Icon::Critical);
+        m_prompter.notify(
+            windowTitle(),
+            QStringLiteral("Les réglages de sauvegarde n'ont pas pu être enregistrés dans « %1 ».")
+                .arg(m_settingsFile),
+            platform::Icon::Critical);
         return false;
     }
     if (!hadPassphrase && !settings.passphraseCheck.isEmpty())
-        m_prompter.notify(windowTitle(),
-                          QStringLiteral("La phrase de passe des sauvegardes est choisie : une sauvegarde sera "
-                                         "faite au premier arrêt de chaque jour. Notez-la en lieu sûr : sans "
-                                         "elle, aucune sauvegarde ne peut être relue."),
-                          platform::Icon::Information);
+        m_prompter.notify(
+            windowTitle(),
+            QStringLiteral("La phrase de passe des sauvegardes est choisie : une sauvegarde sera "
+                           "faite au premier arrêt de chaque jour. Notez-la en lieu sûr : sans "
+                           "elle, aucune sauvegarde ne peut être relue."),
+            platform::Icon::Information);
     return true;
 }
 
 void TSauvegarde::accept()
 {
-    if (save()) QDialog::accept();
+    if (save())
+        QDialog::accept();
 }
 
 } // namespace praxo::backup::ui

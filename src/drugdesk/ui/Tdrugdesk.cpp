@@ -1,8 +1,8 @@
 // The companion's window.
 #include "Tdrugdesk.h"
 
-#include "gui/WidgetHelpers.h"
 #include "drugdesk/DrugLibrary.h"
+#include "gui/WidgetHelpers.h"
 #include "platform/Launcher.h"
 #include "platform/Prompter.h"
 #include "platform/SecretClipboard.h"

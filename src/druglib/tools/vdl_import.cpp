@@ -12,9 +12,8 @@
 
 namespace {
 
-const char *const kUsage =
-    "Usage : vdl-import DOSSIER_BDPM [FICHIER_BASE]\n"
-    "        vdl-import --check DOSSIER_BDPM\n";
+const char *const kUsage = "Usage : vdl-import DOSSIER_BDPM [FICHIER_BASE]\n"
+                           "        vdl-import --check DOSSIER_BDPM\n";
 
 const char *const kHelp =
     "Importe les fichiers de la base de données publique des médicaments (BDPM) du dossier.\n"

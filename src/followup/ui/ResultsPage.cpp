@@ -1,11 +1,11 @@
 // The results and measures tab.
 #include "ResultsPage.h"
 
-#include "gui/WidgetHelpers.h"
 #include "followup/FollowupTables.h"
 #include "followup/Pregnancy.h"
 #include "gui/FieldBinding.h"
 #include "gui/TEnterEdit.h"
+#include "gui/WidgetHelpers.h"
 #include "notes/NoteMemo.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
@@ -227,7 +227,8 @@ bool ResultsPage::validate()
         typed.values[i] = m_boxes[i]->text();
     typed.clearance = m_clearance->text();
     // On failure nothing is recorded, so the typed values stay in their boxes to be validated again.
-    if (!gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"), [&] { recordResults(m_tables, typed, m_clock); }))
+    if (!gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"),
+                         [&] { recordResults(m_tables, typed, m_clock); }))
         return false;
     for (gui::TEnterEdit *box : m_boxes)
         box->clear();

@@ -3,9 +3,9 @@
 
 #include "ChartBars.h"
 #include "ChartPrinting.h"
-#include "gui/WidgetHelpers.h"
 #include "followup/ChartSeries.h"
 #include "followup/FollowupTables.h"
+#include "gui/WidgetHelpers.h"
 #include "platform/Prompter.h"
 
 #include <QButtonGroup>
@@ -230,7 +230,8 @@ void StatisticsPage::clearOtherGroups(QButtonGroup *clicked)
 void StatisticsPage::draw(const ChartChoice &choice)
 {
     ChartPlan plan;
-    if (!gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"), [&] { plan = planChart(choice, m_tables); }))
+    if (!gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"),
+                         [&] { plan = planChart(choice, m_tables); }))
         return;
     drawPlan(plan);
     if (plan.error)

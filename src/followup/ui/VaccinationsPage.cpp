@@ -1,10 +1,10 @@
 // The vaccinations tab.
 #include "VaccinationsPage.h"
 
-#include "gui/WidgetHelpers.h"
 #include "followup/FollowupTables.h"
 #include "followup/Vaccinations.h"
 #include "gui/FieldBinding.h"
+#include "gui/WidgetHelpers.h"
 #include "notes/NoteMemo.h"
 #include "patients/PracticeTables.h"
 
@@ -72,7 +72,8 @@ QButtonGroup *VaccinationsPage::group(const QString &name) const
 
 bool VaccinationsPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonRelease && m_tables.currentPatient().isOpen())
+    if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        m_tables.currentPatient().isOpen())
         gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"), [this] {
             notes::askDateHeading(m_tables.ttt(), fields::Vaccinations, m_prompter, m_clock);
         });
@@ -81,7 +82,8 @@ bool VaccinationsPage::eventFilter(QObject *watched, QEvent *event)
 
 void VaccinationsPage::itemClicked(QButtonGroup *group, int id, const VaccinationItem &item)
 {
-    gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"), [&] { recordVaccination(m_tables, item, m_clock); });
+    gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"),
+                    [&] { recordVaccination(m_tables, item, m_clock); });
     // The items act as buttons: none stays selected, so the same item can be clicked again.
     if (QAbstractButton *button = group->button(id)) {
         group->setExclusive(false);

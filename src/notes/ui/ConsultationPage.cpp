@@ -1,11 +1,11 @@
 // The consultation tab's controls and their commands; the rules are ConsultationNotes'.
 #include "ConsultationPage.h"
 
-#include "gui/WidgetHelpers.h"
 #include "HistoryPanel.h"
 #include "Tacuitearch.h"
 #include "WordPicker.h"
 #include "gui/FieldBinding.h"
+#include "gui/WidgetHelpers.h"
 #include "patients/PracticeTables.h"
 
 #include <QAbstractTextDocumentLayout>

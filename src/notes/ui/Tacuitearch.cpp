@@ -1,10 +1,10 @@
 // The archive viewer window with its own cursor on ARCH.DB.
 #include "Tacuitearch.h"
 
-#include "gui/WidgetHelpers.h"
-#include "platform/Prompter.h"
 #include "gui/FieldBinding.h"
+#include "gui/WidgetHelpers.h"
 #include "patients/PracticeTables.h"
+#include "platform/Prompter.h"
 #include "shell/SettingsStore.h"
 
 #include <QClipboard>
@@ -157,7 +157,8 @@ int Tacuitearch::openFor(ArchiveText text, patients::PracticeTables &tables)
 void Tacuitearch::activate()
 {
     // The window becomes active again when the message box of a failure closes: that must not fail again.
-    if (!gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] { m_cursor.activate(m_edit1->text(), m_edit2->text()); }))
+    if (!gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"),
+                         [&] { m_cursor.activate(m_edit1->text(), m_edit2->text()); }))
         m_skipActivation = true;
     m_ok->setFocus();
 }

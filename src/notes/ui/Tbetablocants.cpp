@@ -2,12 +2,12 @@
 #include "Tbetablocants.h"
 
 #include "CursorGridView.h"
-#include "gui/WidgetHelpers.h"
-#include "platform/Prompter.h"
 #include "data/Table.h"
+#include "gui/WidgetHelpers.h"
 #include "notes/CursorGridModel.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
+#include "platform/Prompter.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 #include "WordPicker.h"
 
 #include "CursorGridView.h"
-#include "gui/WidgetHelpers.h"
 #include "data/Table.h"
+#include "gui/WidgetHelpers.h"
 #include "notes/CursorGridModel.h"
 
 #include <QHBoxLayout>
@@ -96,7 +96,8 @@ void WordPicker::letterChosen()
     const QList<QListWidgetItem *> selected = m_letters->selectedItems();
     if (!selected.isEmpty()) {
         const QString letter = selected.first()->text();
-        gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] { positionWordList(m_words, m_field, letter); });
+        gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"),
+                        [&] { positionWordList(m_words, m_field, letter); });
     }
     // A letter list never keeps a selected row; the keyboard goes on in the grid.
     m_clearingLetters = true;
@@ -109,7 +110,8 @@ void WordPicker::searchChanged(const QString &text)
 {
     if (text.isEmpty())
         return;
-    gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"), [&] { positionWordList(m_words, m_field, text); });
+    gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"),
+                    [&] { positionWordList(m_words, m_field, text); });
 }
 
 void WordPicker::pick()

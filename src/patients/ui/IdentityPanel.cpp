@@ -1,12 +1,12 @@
 // The identity fields with their input rules and bindings to the identity record and the scheme record.
 #include "IdentityPanel.h"
 
-#include "gui/WidgetHelpers.h"
 #include "DBRadioGroup.h"
 #include "data/DataError.h"
 #include "data/Table.h"
 #include "gui/FieldBinding.h"
 #include "gui/TEnterEdit.h"
+#include "gui/WidgetHelpers.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "platform/Prompter.h"

@@ -1,8 +1,8 @@
 // The search dialog: keystrokes and letters position the grid, which moves its own cursor row by row.
 #include "TRechercher.h"
 
-#include "gui/WidgetHelpers.h"
 #include "data/DataError.h"
+#include "gui/WidgetHelpers.h"
 #include "platform/Prompter.h"
 
 #include <QHBoxLayout>

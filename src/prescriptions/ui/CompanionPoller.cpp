@@ -121,7 +121,8 @@ CompanionPoller *makeCompanionLink(PrescriptionsPage &page, CompanionPatient &pa
                                    platform::Prompter &prompter, const QString &program)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    auto *poller = new CompanionPoller({page, patient, launcher, clock, prompter, *clipboard, program}, &page);
+    auto *poller =
+        new CompanionPoller({page, patient, launcher, clock, prompter, *clipboard, program}, &page);
     page.vidalButton()->setEnabled(QFileInfo(program).isFile());
     QObject::connect(&page, &PrescriptionsPage::vidalClicked, poller, &CompanionPoller::sendRequest);
     return poller;

@@ -1,12 +1,12 @@
 // The prescriptions tab: widgets bound to the composer, the print commands and the templates.
 #include "PrescriptionsPage.h"
 
-#include "gui/WidgetHelpers.h"
 #include "Choosers.h"
 #include "PrintOutput.h"
 #include "PrintPreview.h"
 #include "PrinterSetupDialog.h"
 #include "TImprime.h"
+#include "gui/WidgetHelpers.h"
 #include "platform/Prompter.h"
 #include "prescriptions/SampleHeader.h"
 
@@ -172,8 +172,8 @@ void PrescriptionsPage::buildUi()
     auto *last = pictureButton(memoBox, QStringLiteral("IEButton23"), QStringLiteral("Dernière ordonnance"),
                                QStyle::SP_FileDialogDetailedView);
     connect(last, &QToolButton::clicked, this, &PrescriptionsPage::lastPrescriptionRequested);
-    m_vidal = pictureButton(memoBox, QStringLiteral("vidal"), QStringLiteral("Drugdesk : base des médicaments"),
-                            QStyle::SP_FileDialogInfoView);
+    m_vidal = pictureButton(memoBox, QStringLiteral("vidal"),
+                            QStringLiteral("Drugdesk : base des médicaments"), QStyle::SP_FileDialogInfoView);
     m_vidal->setEnabled(false);
     connect(m_vidal, &QToolButton::clicked, this, &PrescriptionsPage::vidalClicked);
     m_hprim = pictureButton(memoBox, QStringLiteral("hprim"), QStringLiteral("Envoyer un message HPRIM"),

@@ -47,19 +47,21 @@ DatabaseDialog::DatabaseDialog(const QString &settingsFile, platform::Prompter &
     form->addRow(QStringLiteral("&Utilisateur :"), m_user);
     form->addRow(QStringLiteral("&Nom de la base :"), m_dbName);
     form->addRow(QStringLiteral("&Mot de passe :"), m_password);
-    // The traffic to a server elsewhere carries patient records: it is encrypted unless the practice says not.
+    // The traffic to a server elsewhere carries patient records: it is encrypted unless the practice says
+    // not.
     m_sslMode = new QComboBox(this);
     m_sslMode->setObjectName(QStringLiteral("sslmode"));
     m_sslMode->addItem(QStringLiteral("Automatique (chiffré hors de ce poste)"), QString());
     for (const char *mode : {"require", "verify-full", "verify-ca", "prefer", "allow", "disable"})
         m_sslMode->addItem(QString::fromLatin1(mode), QString::fromLatin1(mode));
-    m_sslMode->setToolTip(QStringLiteral(
-        "Chiffrement (sslmode) : automatiquement « require » pour un serveur hors de ce poste, « verify-full » "
-        "quand le certificat de l'autorité est donné ; « disable » envoie les dossiers en clair sur le réseau"));
+    m_sslMode->setToolTip(QStringLiteral("Chiffrement (sslmode) : automatiquement « require » pour un "
+                                         "serveur hors de ce poste, « verify-full » "
+                                         "quand le certificat de l'autorité est donné ; « disable » envoie "
+                                         "les dossiers en clair sur le réseau"));
     m_sslRootCert = new QLineEdit(this);
     m_sslRootCert->setObjectName(QStringLiteral("sslrootcert"));
-    m_sslRootCert->setToolTip(QStringLiteral(
-        "Certificat de l'autorité qui a signé celui du serveur (sslrootcert) : le serveur est alors vérifié"));
+    m_sslRootCert->setToolTip(QStringLiteral("Certificat de l'autorité qui a signé celui du serveur "
+                                             "(sslrootcert) : le serveur est alors vérifié"));
     form->addRow(QStringLiteral("&Chiffrement :"), m_sslMode);
     form->addRow(QStringLiteral("Ce&rtificat de l'autorité :"), m_sslRootCert);
     layout->addLayout(form);
@@ -67,11 +69,13 @@ DatabaseDialog::DatabaseDialog(const QString &settingsFile, platform::Prompter &
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    QPushButton *test = buttons->addButton(QStringLiteral("&Tester la connexion"), QDialogButtonBox::ActionRole);
+    QPushButton *test =
+        buttons->addButton(QStringLiteral("&Tester la connexion"), QDialogButtonBox::ActionRole);
     layout->addWidget(buttons);
     connect(test, &QPushButton::clicked, this, [this] { testConnection(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (save()) accept();
+        if (save())
+            accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_sqlite, &QRadioButton::toggled, this, &DatabaseDialog::updateEnabled);
@@ -100,9 +104,10 @@ void DatabaseDialog::updateEnabled()
 {
     const bool pg = m_postgres->isChecked();
     m_file->setEnabled(!pg);
-    for (QWidget *w : {static_cast<QWidget *>(m_host), static_cast<QWidget *>(m_port), static_cast<QWidget *>(m_user),
-                       static_cast<QWidget *>(m_dbName), static_cast<QWidget *>(m_password),
-                       static_cast<QWidget *>(m_sslMode), static_cast<QWidget *>(m_sslRootCert)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_host), static_cast<QWidget *>(m_port), static_cast<QWidget *>(m_user),
+          static_cast<QWidget *>(m_dbName), static_cast<QWidget *>(m_password),
+          static_cast<QWidget *>(m_sslMode), static_cast<QWidget *>(m_sslRootCert)})
         w->setEnabled(pg);
 }
 
@@ -145,11 +150,13 @@ bool DatabaseDialog::save()
 {
     QString error;
     if (!saveDatabaseAlias(m_settingsFile, alias(), &error)) {
-        m_prompter.notify(windowTitle(), QStringLiteral("Le réglage n'a pas pu être enregistré : %1").arg(error),
+        m_prompter.notify(windowTitle(),
+                          QStringLiteral("Le réglage n'a pas pu être enregistré : %1").arg(error),
                           platform::Icon::Warning);
         return false;
     }
-    m_prompter.notify(windowTitle(), QStringLiteral("La base choisie sera utilisée au prochain démarrage de Praxo."),
+    m_prompter.notify(windowTitle(),
+                      QStringLiteral("La base choisie sera utilisée au prochain démarrage de Praxo."),
                       platform::Icon::Information);
     return true;
 }

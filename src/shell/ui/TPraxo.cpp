@@ -1,9 +1,9 @@
 // The main window.
 #include "TPraxo.h"
 
-#include "gui/WidgetHelpers.h"
 #include "data/DataError.h"
 #include "gui/FieldBinding.h"
+#include "gui/WidgetHelpers.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
@@ -83,9 +83,11 @@ TPraxo::TPraxo(patients::PracticeTables &tables, platform::Prompter &prompter, c
 {
     setObjectName(QStringLiteral("Praxo"));
     setWindowTitle(QStringLiteral("Praxo 2006"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    m_patientFile = std::make_unique<patients::PatientFile>(tables, prompter, clock, static_cast<patients::PatientFileView &>(*this));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    m_patientFile = std::make_unique<patients::PatientFile>(tables, prompter, clock,
+                                                            static_cast<patients::PatientFileView &>(*this));
     m_programFolder = platform::executableFolder();
 
     buildMenus();
@@ -117,7 +119,8 @@ void TPraxo::buildToolBar()
         [this] { m_patientFile->previous(); },
         [this] { m_patientFile->next(); },
         [this] {
-            if (m_identityHooks.openSearchDialog) m_identityHooks.openSearchDialog();
+            if (m_identityHooks.openSearchDialog)
+                m_identityHooks.openSearchDialog();
         },
         [this] { m_patientFile->newFile(); },
         [this] { m_patientFile->deleteFile(); },
@@ -179,7 +182,8 @@ void TPraxo::buildMenus()
     bar->setObjectName(QStringLiteral("MainMenu1"));
     QMenu *menu = nullptr;
     for (const MenuRow &row : mainMenuRows) {
-        if (row.menu[0] != u'\0') menu = bar->addMenu(str(row.menu));
+        if (row.menu[0] != u'\0')
+            menu = bar->addMenu(str(row.menu));
         const QString item = str(row.item);
         if (item == QLatin1String("-")) {
             menu->addSeparator();
@@ -245,17 +249,24 @@ void TPraxo::showTab(Tab tab)
 
 void TPraxo::onTabChanged(int index)
 {
-    if (m_commandShowsTab) return;
+    if (m_commandShowsTab)
+        return;
     guarded([&] {
         m_tables.saveNotes();
-        if (m_tabHooks.enablePrintButtons) m_tabHooks.enablePrintButtons();
+        if (m_tabHooks.enablePrintButtons)
+            m_tabHooks.enablePrintButtons();
         if (index == Statistiques) {
-            if (m_tabHooks.resetStatistics) m_tabHooks.resetStatistics();
-            if (m_tabHooks.stopCompanionPoll) m_tabHooks.stopCompanionPoll();
+            if (m_tabHooks.resetStatistics)
+                m_tabHooks.resetStatistics();
+            if (m_tabHooks.stopCompanionPoll)
+                m_tabHooks.stopCompanionPoll();
         }
-        if (m_tabHooks.refreshPregnancy) m_tabHooks.refreshPregnancy();
-        const QString sex = m_identityHooks.sex ? m_identityHooks.sex() : m_tables.currentPatient().identity().sexe;
-        if (m_tabHooks.setPregnancyEnabled) m_tabHooks.setPregnancyEnabled(sex != QLatin1String("Masculin"));
+        if (m_tabHooks.refreshPregnancy)
+            m_tabHooks.refreshPregnancy();
+        const QString sex =
+            m_identityHooks.sex ? m_identityHooks.sex() : m_tables.currentPatient().identity().sexe;
+        if (m_tabHooks.setPregnancyEnabled)
+            m_tabHooks.setPregnancyEnabled(sex != QLatin1String("Masculin"));
     });
 }
 
@@ -263,32 +274,61 @@ void TPraxo::runCommand(Command command)
 {
     guarded([&] {
         switch (command) {
-        case Command::None: return;
-        case Command::ShowIdentite: showTab(Identite); return;
-        case Command::ShowConsultation: showTab(Consultation); return;
-        case Command::ShowPrescriptions: showTab(Prescriptions); return;
-        case Command::ShowVaccinations: showTab(Vaccinations); return;
-        case Command::ShowBilans: showTab(Bilans); return;
-        case Command::ShowStatistiques: showTab(Statistiques); return;
-        case Command::Calculator: m_launcher.launchProgram(m_calculator); return;
+        case Command::None:
+            return;
+        case Command::ShowIdentite:
+            showTab(Identite);
+            return;
+        case Command::ShowConsultation:
+            showTab(Consultation);
+            return;
+        case Command::ShowPrescriptions:
+            showTab(Prescriptions);
+            return;
+        case Command::ShowVaccinations:
+            showTab(Vaccinations);
+            return;
+        case Command::ShowBilans:
+            showTab(Bilans);
+            return;
+        case Command::ShowStatistiques:
+            showTab(Statistiques);
+            return;
+        case Command::Calculator:
+            m_launcher.launchProgram(m_calculator);
+            return;
         case Command::NewWindow:
             m_launcher.launchProgramWith(QCoreApplication::applicationFilePath(), m_newWindowArguments);
             return;
-        case Command::Quit: quit(); return;
-        case Command::Help: m_launcher.openDocument(helpFile(QStringLiteral("aide/Praxo.htm"))); return;
+        case Command::Quit:
+            quit();
+            return;
+        case Command::Help:
+            m_launcher.openDocument(helpFile(QStringLiteral("aide/Praxo.htm")));
+            return;
         case Command::CopyAddress:
-            if (m_identityHooks.copyAddress) m_identityHooks.copyAddress();
+            if (m_identityHooks.copyAddress)
+                m_identityHooks.copyAddress();
             return;
         case Command::PasteAddress:
-            if (m_identityHooks.pasteAddress) m_identityHooks.pasteAddress();
+            if (m_identityHooks.pasteAddress)
+                m_identityHooks.pasteAddress();
             return;
-        case Command::SearchByName: m_patientFile->searchByName(); return;
-        case Command::SearchByNumber: m_patientFile->searchByNumber(); return;
-        case Command::DeleteFromMenu: m_patientFile->deleteFromMenu(); return;
-        default: break;
+        case Command::SearchByName:
+            m_patientFile->searchByName();
+            return;
+        case Command::SearchByNumber:
+            m_patientFile->searchByNumber();
+            return;
+        case Command::DeleteFromMenu:
+            m_patientFile->deleteFromMenu();
+            return;
+        default:
+            break;
         }
         const auto it = m_commands.constFind(int(command));
-        if (it != m_commands.constEnd() && *it) (*it)();
+        if (it != m_commands.constEnd() && *it)
+            (*it)();
     });
 }
 
@@ -305,13 +345,15 @@ void TPraxo::tick()
 void TPraxo::launchAgenda()
 {
     const QString agenda = m_programFolder + QStringLiteral("/calendrier");
-    if (QFileInfo(agenda).isFile()) m_launcher.launchProgram(agenda);
+    if (QFileInfo(agenda).isFile())
+        m_launcher.launchProgram(agenda);
 }
 
 void TPraxo::openHelp()
 {
     const int index = m_tabs->currentIndex();
-    if (index < 0 || index >= int(helpPages.size())) return;
+    if (index < 0 || index >= int(helpPages.size()))
+        return;
     m_launcher.openDocument(helpFile(QStringLiteral("Help/") + str(helpPages[index])));
 }
 
@@ -320,7 +362,8 @@ QString TPraxo::helpFile(const QString &relative)
     // The practice's own pages first; a practice set up without the demo files reads those installed
     // with the program.
     const QString own = platform::practiceFile(relative);
-    if (QFileInfo::exists(own)) return own;
+    if (QFileInfo::exists(own))
+        return own;
     const QString installed = platform::programDataFolder() + QStringLiteral("/demo/") + relative;
     return QFileInfo::exists(installed) ? installed : own;
 }
@@ -328,16 +371,30 @@ QString TPraxo::helpFile(const QString &relative)
 bool TPraxo::handleFormKey(int key)
 {
     switch (key) {
-    case Qt::Key_F10: m_patientFile->validate(); return true;
-    case Qt::Key_PageUp: m_patientFile->previous(); return true;
-    case Qt::Key_PageDown: m_patientFile->next(); return true;
-    case Qt::Key_F7:
-        if (m_identityHooks.openSearchDialog) m_identityHooks.openSearchDialog();
+    case Qt::Key_F10:
+        m_patientFile->validate();
         return true;
-    case Qt::Key_F8: m_patientFile->newFile(); return true;
-    case Qt::Key_F9: m_patientFile->deleteFile(); return true;
-    case Qt::Key_F1: openHelp(); return true;
-    default: return false;
+    case Qt::Key_PageUp:
+        m_patientFile->previous();
+        return true;
+    case Qt::Key_PageDown:
+        m_patientFile->next();
+        return true;
+    case Qt::Key_F7:
+        if (m_identityHooks.openSearchDialog)
+            m_identityHooks.openSearchDialog();
+        return true;
+    case Qt::Key_F8:
+        m_patientFile->newFile();
+        return true;
+    case Qt::Key_F9:
+        m_patientFile->deleteFile();
+        return true;
+    case Qt::Key_F1:
+        openHelp();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -416,7 +473,8 @@ void TPraxo::closeEvent(QCloseEvent *event)
     // does: he is never asked to quit over work that is not saved.
     if ((m_savedForQuit || saveBeforeClosing()) &&
         m_prompter.askDialogue(QStringLiteral("PRAXO 2006"), QStringLiteral("Quitter Praxo 2006?"))) {
-        if (m_closingStep) m_closingStep();
+        if (m_closingStep)
+            m_closingStep();
         event->accept();
         return;
     }
@@ -427,9 +485,11 @@ void TPraxo::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     watchKeysOfNativeWindow();
-    if (m_shown) return;
+    if (m_shown)
+        return;
     m_shown = true;
-    if (m_firstShow) QTimer::singleShot(0, this, [this] { m_firstShow(); });
+    if (m_firstShow)
+        QTimer::singleShot(0, this, [this] { m_firstShow(); });
 }
 
 void TPraxo::setPatientDataShown(bool shown)
@@ -441,17 +501,20 @@ void TPraxo::setPatientDataShown(bool shown)
 
 void TPraxo::clearPrescription()
 {
-    if (m_identityHooks.clearPrescription) m_identityHooks.clearPrescription();
+    if (m_identityHooks.clearPrescription)
+        m_identityHooks.clearPrescription();
 }
 
 void TPraxo::focusName()
 {
-    if (m_identityHooks.focusName) m_identityHooks.focusName();
+    if (m_identityHooks.focusName)
+        m_identityHooks.focusName();
 }
 
 void TPraxo::focusAddress()
 {
-    if (m_identityHooks.focusAddress) m_identityHooks.focusAddress();
+    if (m_identityHooks.focusAddress)
+        m_identityHooks.focusAddress();
 }
 
 void TPraxo::focusTabControl()
@@ -461,8 +524,10 @@ void TPraxo::focusTabControl()
 
 void TPraxo::setBusy(bool busy)
 {
-    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 QString TPraxo::clipboardText()

@@ -101,7 +101,8 @@ void Tmotdepasse::prepare(const AccessPassword &password)
 
 void Tmotdepasse::onOk()
 {
-    if (!m_password || m_ended) return;
+    if (!m_password || m_ended)
+        return;
     switch (m_password->submit(m_edit1->text(), m_edit2->text())) {
     case AccessPassword::Outcome::Accepted:
         accept();
