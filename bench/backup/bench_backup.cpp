@@ -153,7 +153,9 @@ int main(int argc, char **argv)
         out << "Validation d'un champ (synchronous=" << sync << ") : " << QString::number(b, 'f', 0)
             << " µs sans journal, " << QString::number(a, 'f', 0) << " µs avec, soit +"
             << QString::number(a - b, 'f', 0) << " µs, +" << QString::number(100.0 * (a - b) / b, 'f', 1)
-            << " % (objectif : au plus 10 %)" << Qt::endl;
+            << (qstrcmp(sync, "FULL") == 0 ? " % (objectif : au plus 10 %)"
+                                           : " % (sans l'attente du disque : le travail du journal seul)")
+            << Qt::endl;
     }
     return 0;
 }
