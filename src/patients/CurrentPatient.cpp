@@ -56,28 +56,27 @@ PatientIdentity CurrentPatient::identity()
     return out;
 }
 
-QString CurrentPatient::nomPrenom()
+QString CurrentPatient::typedText(const data::Table &table, const QString &field)
 {
     if (!isOpen())
         return {};
     flushTypedValues();
-    return m_tables.identity().text(fields::NomPrenom);
+    return table.text(field);
+}
+
+QString CurrentPatient::nomPrenom()
+{
+    return typedText(m_tables.identity(), fields::NomPrenom);
 }
 
 QString CurrentPatient::allergies()
 {
-    if (!isOpen())
-        return {};
-    flushTypedValues();
-    return m_tables.ante().text(fields::Allergies);
+    return typedText(m_tables.ante(), fields::Allergies);
 }
 
 QString CurrentPatient::pastIllnesses()
 {
-    if (!isOpen())
-        return {};
-    flushTypedValues();
-    return m_tables.ante().text(fields::PastIllnesses);
+    return typedText(m_tables.ante(), fields::PastIllnesses);
 }
 
 PatientMeasures CurrentPatient::measures()

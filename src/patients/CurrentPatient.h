@@ -5,6 +5,10 @@
 #include <QDate>
 #include <QString>
 
+namespace praxo::data {
+class Table;
+}
+
 namespace praxo::patients {
 
 class PracticeTables;
@@ -66,6 +70,8 @@ public:
 
 private:
     void flushTypedValues();
+    // One text of the open patient's, as typed; empty when none is open.
+    QString typedText(const data::Table &table, const QString &field);
 
     PracticeTables &m_tables;
 };

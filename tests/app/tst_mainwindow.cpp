@@ -989,6 +989,7 @@ private Q_SLOTS:
         const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
                                                   u"/../share/praxo/demo/Help/Consultation.html"_qs);
         QVERIFY2(QFileInfo::exists(installed), qPrintable(installed));
+        QVERIFY(QFileInfo(installed).dir().exists(u"aide.css"_qs)); // the stylesheet the pages link
         if (practiceHasPage) {
             QVERIFY(QDir().mkpath(m_home->practice() + u"/Help"_qs));
             QFile page(own);
