@@ -173,7 +173,7 @@ void MainProgram::wire()
     hooks.pasteAddress = [this] { m_identity->pasteAddress(); };
     hooks.sex = [this] { return m_identity->sex(); };
     hooks.clearPrescription = [this] {
-        if (prescriptions::PrescriptionsPage *page = prescriptionsPage())
+        if (prescriptions::ui::PrescriptionsPage *page = prescriptionsPage())
             page->clearMemo();
     };
     hooks.openSearchDialog = [this] {

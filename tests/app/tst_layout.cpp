@@ -212,9 +212,9 @@ class LayoutTest : public QObject
                                  }});
 
         new shell::ui::DatabaseDialog(shell::SettingsStore::defaultFile(), m_prompter, &main);
-        new paradox::ParadoxImportDialog(m_program->database(), m_prompter, &main);
-        new prescriptions::PrinterSetupDialog(*m_program->prescriptionsPage()->printOutput(), m_prompter,
-                                              &main);
+        new paradox::ui::ParadoxImportDialog(m_program->database(), m_prompter, &main);
+        new prescriptions::ui::PrinterSetupDialog(*m_program->prescriptionsPage()->printOutput(), m_prompter,
+                                                  &main);
         m_owned.push_back(std::make_unique<shell::ui::TLogo>());
 
         for (QWidget *w : QApplication::topLevelWidgets()) {

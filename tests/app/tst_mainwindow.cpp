@@ -163,7 +163,7 @@ class MainWindowTest : public QObject
     // "Entête Ordonnance" from the menu: types the lines (editor line, text) and closes with Enter.
     void editHeaderThroughTheMenu(const QList<std::pair<int, QString>> &lines, bool *shown)
     {
-        prescriptions::Tordonnance *editor = m_program->headerEditor();
+        prescriptions::ui::Tordonnance *editor = m_program->headerEditor();
         QTimer::singleShot(0, editor, [=] {
             *shown = editor->isVisible() && editor->isModal();
             for (const auto &[line, text] : lines) {
@@ -180,10 +180,10 @@ class MainWindowTest : public QObject
     // "&Marges Imprimante" from the menu: Right arrow presses on the left-margin bar, then "&OK".
     void editMarginsThroughTheMenu(int rightPresses, bool *shown)
     {
-        prescriptions::TMarges *dialog = m_program->marginsDialog();
+        prescriptions::ui::TMarges *dialog = m_program->marginsDialog();
         QTimer::singleShot(0, dialog, [=] {
             *shown = dialog->isVisible() && dialog->isModal();
-            QSlider *bar = dialog->bar(prescriptions::TMarges::MargeGauche);
+            QSlider *bar = dialog->bar(prescriptions::ui::TMarges::MargeGauche);
             bar->setFocus();
             for (int i = 0; i < rightPresses; ++i)
                 QTest::keyClick(bar, Qt::Key_Right);
@@ -226,7 +226,7 @@ class MainWindowTest : public QObject
         }
         QCOMPARE(current(), nom);
     }
-    prescriptions::PrescriptionsPage &prescriptionsPage() { return *m_program->prescriptionsPage(); }
+    prescriptions::ui::PrescriptionsPage &prescriptionsPage() { return *m_program->prescriptionsPage(); }
     QString current() { return tables().identity().text(QStringLiteral("Nom")); }
     QAction *menuAction(int row)
     {
@@ -371,7 +371,7 @@ private Q_SLOTS:
         QVERIFY(m_prompter.asked().isEmpty());
 
         // "&Valider" prints with both, at once: the header is the practice's own, nothing to confirm.
-        prescriptions::PrescriptionsPage *page = m_program->prescriptionsPage();
+        prescriptions::ui::PrescriptionsPage *page = m_program->prescriptionsPage();
         const QString pdf = m_home->path() + u"/pdf"_qs;
         QDir().mkpath(pdf);
         QVERIFY(page->printOutput()->setPdfFolder(pdf));
@@ -395,13 +395,13 @@ private Q_SLOTS:
     {
         addPatient(QStringLiteral("DUPONT"), 7);
         window().show();
-        prescriptions::PrescriptionsPage *page = m_program->prescriptionsPage();
+        prescriptions::ui::PrescriptionsPage *page = m_program->prescriptionsPage();
         const QString pdf = m_home->path() + u"/pdf"_qs;
         QDir().mkpath(pdf);
         QVERIFY(page->printOutput()->setPdfFolder(pdf));
         page->findChild<QPlainTextEdit *>(u"ordonnanc"_qs)->setPlainText(u"Repos 3 jours"_qs);
         // The print command opens the editor created at start-up; closed by its close box, nothing prints.
-        prescriptions::Tordonnance *editor = m_program->headerEditor();
+        prescriptions::ui::Tordonnance *editor = m_program->headerEditor();
         bool shown = false;
         QTimer::singleShot(0, editor, [&] {
             shown = editor->isVisible();
@@ -610,17 +610,17 @@ private Q_SLOTS:
                                                            {Command::EditReasons, u"Motif"_qs},
                                                            {Command::EditExamination, u"Examen"_qs}};
         const std::map<Command, const char *> dialogOf{
-            {Command::PrinterSetup, "praxo::prescriptions::PrinterSetupDialog"},
-            {Command::Messaging, "praxo::messaging::Tparamessage"},
+            {Command::PrinterSetup, "praxo::prescriptions::ui::PrinterSetupDialog"},
+            {Command::Messaging, "praxo::messaging::ui::Tparamessage"},
             {Command::DatabaseSettings, "praxo::shell::ui::DatabaseDialog"},
-            {Command::ImportParadox, "praxo::paradox::ParadoxImportDialog"},
+            {Command::ImportParadox, "praxo::paradox::ui::ParadoxImportDialog"},
             {Command::ReceivedResults, "praxo::followup::ui::ResultInboxDialog"},
             {Command::ChangeHistory, "praxo::backup::ui::THistorique"},
             {Command::BackupSettings, "praxo::backup::ui::TSauvegarde"},
             {Command::RestoreBackup, "QFileDialog"},
             {Command::About, "praxo::shell::ui::Tapropos"},
-            {Command::HeaderEditor, "praxo::prescriptions::Tordonnance"},
-            {Command::Margins, "praxo::prescriptions::TMarges"},
+            {Command::HeaderEditor, "praxo::prescriptions::ui::Tordonnance"},
+            {Command::Margins, "praxo::prescriptions::ui::TMarges"},
             {Command::EditDrugs, "praxo::notes::ui::Tbetablocants"},
             {Command::EditHistoryWords, "praxo::notes::ui::Tbetablocants"},
             {Command::EditReasons, "praxo::notes::ui::Tbetablocants"},
@@ -958,7 +958,7 @@ private Q_SLOTS:
         QVERIFY(tables().identity().isEditing());
         QVERIFY(!tables().identity().text(u"Adresse"_qs).contains(u"Lilas"_qs));
         QTest::mouseClick(prescriptionsPage().hprimButton(), Qt::LeftButton);
-        auto *editor = window().findChild<messaging::TfrmMessageEditor *>();
+        auto *editor = window().findChild<messaging::ui::TfrmMessageEditor *>();
         QVERIFY(editor && editor->isVisible());
         editor->BitBtn1Click();
         QVERIFY(

@@ -234,7 +234,7 @@ class CompanionEndToEndTest : public QObject
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *vidal = window.findChild<QAbstractButton *>(QStringLiteral("vidal"));
-        m_linked = vidal && window.findChild<prescriptions::CompanionPoller *>();
+        m_linked = vidal && window.findChild<prescriptions::ui::CompanionPoller *>();
         if (!m_linked)
             return;
         QTabBar *bar = window.tabs()->tabBar();

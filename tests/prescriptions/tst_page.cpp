@@ -32,6 +32,7 @@
 
 using namespace praxo;
 using namespace praxo::prescriptions;
+using namespace praxo::prescriptions::ui;
 using namespace Qt::StringLiterals;
 
 namespace {

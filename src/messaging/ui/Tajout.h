@@ -8,7 +8,7 @@
 class QLineEdit;
 class QPushButton;
 
-namespace praxo::messaging {
+namespace praxo::messaging::ui {
 
 class Tajout : public QDialog
 {
@@ -30,4 +30,4 @@ private:
     QPushButton *m_ok;
 };
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

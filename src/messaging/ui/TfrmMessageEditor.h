@@ -21,9 +21,12 @@ class Prompter;
 } // namespace praxo::platform
 
 namespace praxo::messaging {
-
 class ApicryptBridge;
 class Connectivity;
+} // namespace praxo::messaging
+
+namespace praxo::messaging::ui {
+
 class Tajout;
 
 // What the HPRIM button of the main window hands over; kept until the next hand-over.
@@ -113,4 +116,4 @@ private:
     QPushButton *m_send;
 };
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

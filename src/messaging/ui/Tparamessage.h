@@ -15,7 +15,7 @@ namespace praxo::platform {
 class Prompter;
 }
 
-namespace praxo::messaging {
+namespace praxo::messaging::ui {
 
 class Tparamessage : public QDialog
 {
@@ -59,4 +59,4 @@ private:
     QPushButton *m_ok;
 };
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 class TImprime final : public QWidget, public PrintNotice
 {
@@ -17,4 +17,4 @@ public:
     void closeNotice() override;
 };
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

@@ -13,7 +13,7 @@ namespace praxo::platform {
 class Prompter;
 }
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 class TMarges final : public QDialog
 {
@@ -41,4 +41,4 @@ private:
     shell::MarginSettings m_result;
 };
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

@@ -16,7 +16,7 @@ namespace praxo::platform {
 class Prompter;
 }
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 class FontPicker;
 
@@ -57,4 +57,4 @@ private:
     QButtonGroup *m_aga = nullptr;
 };
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui
