@@ -234,7 +234,7 @@ void MainProgram::wireNotes()
     p.archiveViewer = new notes::ui::Tacuitearch(*m_db, *m_prompter, m_window);
     p.consultation = new notes::ui::ConsultationPage(*m_tables, *m_prompter, *m_clock, *p.archiveViewer);
     p.consultation->setTabControl(tabs);
-    m_window->page(shell::ui::Consultation)->layout()->addWidget(p.consultation);
+    m_window->page(shell::ui::Tab::Consultation)->layout()->addWidget(p.consultation);
     QObject::connect(p.prescriptions, &prescriptions::ui::PrescriptionsPage::lastPrescriptionRequested,
                      m_window, [this, &p] {
                          m_window->guarded(

@@ -440,7 +440,7 @@ private Q_SLOTS:
         // A command showing a tab does not run the steps.
         window().runCommand(shell::Command::ShowConsultation);
         QCOMPARE(count(patients::tables::Consult), 0);
-        window().tabs()->setCurrentIndex(shell::ui::Vaccinations); // as a click on the tab does
+        window().tabs()->setCurrentIndex(int(shell::ui::Tab::Vaccinations)); // as a click on the tab does
         for (const QString &t : {patients::tables::Consult, patients::tables::Ante, patients::tables::Ttt}) {
             QCOMPARE(count(t), 1);
             QSqlQuery q(m_program->database().connection());
@@ -470,7 +470,7 @@ private Q_SLOTS:
         hooks.setPregnancyEnabled = [&](bool on) { seen = on; };
         hooks.resetStatistics = [&] { ++statisticsResets; };
         window().setTabChangeHooks(hooks);
-        window().tabs()->setCurrentIndex(shell::ui::Statistiques);
+        window().tabs()->setCurrentIndex(int(shell::ui::Tab::Statistiques));
         QCOMPARE(seen, std::optional<bool>(enabled));
         QCOMPARE(statisticsResets, 1);
     }
@@ -791,7 +791,7 @@ private Q_SLOTS:
     {
         addPatient(u"DUPONT"_qs, 1);
         showActive();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         auto *consul = child<QPlainTextEdit>(u"consul"_qs);
         consul->setFocus();
         int seen = 0;
@@ -861,7 +861,7 @@ private Q_SLOTS:
     {
         addPatient(u"A"_qs, 3);
         showActive();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         auto *consul = child<QPlainTextEdit>(u"consul"_qs);
         consul->setFocus();
         QTest::keyClicks(consul, u"Toux depuis trois jours"_qs);
@@ -887,7 +887,7 @@ private Q_SLOTS:
         QFETCH(bool, fromMenu);
         addPatient(u"A"_qs, 3);
         showActive();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         auto *consul = child<QPlainTextEdit>(u"consul"_qs);
         consul->setFocus();
         QTest::keyClicks(consul, u"Toux"_qs);
@@ -917,7 +917,7 @@ private Q_SLOTS:
         QFETCH(bool, interaction);
         addPatient(u"A"_qs, 3);
         showActive();
-        window().showTab(shell::ui::Prescriptions);
+        window().showTab(shell::ui::Tab::Prescriptions);
         if (interaction) {
             prescriptionsPage().drugPicked({u"KARDEGIC"_qs, QString(), u"A"_qs});
             prescriptionsPage().drugPicked({u"PREVISCAN"_qs, QString(), u"B"_qs});
@@ -934,7 +934,7 @@ private Q_SLOTS:
     void prescriptionsTab_tabGoesThroughThePickerToTheDrugField()
     {
         showActive();
-        window().showTab(shell::ui::Prescriptions);
+        window().showTab(shell::ui::Tab::Prescriptions);
         QWidget *search = child<QLineEdit>(u"recherche"_qs);
         search->setFocus();
         QStringList order;
@@ -952,7 +952,7 @@ private Q_SLOTS:
         auto *address = child<QPlainTextEdit>(u"MemoAdresse"_qs);
         address->setFocus();
         QTest::keyClicks(address, u"12 rue des Lilas"_qs);
-        window().showTab(shell::ui::Prescriptions);
+        window().showTab(shell::ui::Tab::Prescriptions);
         prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
         // Typed, not validated: the address is in the box alone.
         QVERIFY(tables().identity().isEditing());
@@ -968,7 +968,7 @@ private Q_SLOTS:
     void formKeys_F1OpensTheVisibleTabsHelp()
     {
         window().show();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         typeKey(Qt::Key_F1);
         QCOMPARE(m_launcher.documents.size(), 1);
         QVERIFY(m_launcher.documents.first().endsWith(u"/Help/Consultation.html"_qs));
@@ -997,7 +997,7 @@ private Q_SLOTS:
             page.write("<html><body>Page du cabinet</body></html>");
         }
         window().show();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         typeKey(Qt::Key_F1);
         QCOMPARE(m_launcher.documents, QStringList{practiceHasPage ? own : installed});
     }

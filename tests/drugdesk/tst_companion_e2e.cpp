@@ -238,8 +238,9 @@ class CompanionEndToEndTest : public QObject
         if (!m_linked)
             return;
         QTabBar *bar = window.tabs()->tabBar();
-        m_spots.prescriptionsTab = bar->mapTo(&window, bar->tabRect(shell::ui::Prescriptions).center());
-        window.tabs()->setCurrentIndex(shell::ui::Prescriptions);
+        m_spots.prescriptionsTab =
+            bar->mapTo(&window, bar->tabRect(int(shell::ui::Tab::Prescriptions)).center());
+        window.tabs()->setCurrentIndex(int(shell::ui::Tab::Prescriptions));
         QTest::qWait(50);
         m_spots.vidal = centreIn(vidal, &window);
         window.hide();

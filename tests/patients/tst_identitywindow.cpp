@@ -259,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(text("EditPrnom"), u"Jean-marc"_qs);
         QCOMPARE(text("EditNomPrnom"), u"DUPONT Jean-marc"_qs);
         QCOMPARE(text("EditAge"), u"64"_qs);
-        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Identite));
+        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Tab::Identite));
         key(Qt::Key_F10);
         QCOMPARE(m_prompter.notices(), QStringList{u"Enregistrement Validé"_qs});
         QCOMPARE(window().focusWidget(), window().tabs()->tabBar());
@@ -470,12 +470,12 @@ private Q_SLOTS:
         addPatient(u"BLANC"_qs, u"Eve"_qs, 2);
         ident().first();
         show();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         field<QPlainTextEdit>("ordonnanc")->setPlainText(u"DOLIPRANE 1000"_qs);
         key(Qt::Key_PageUp);
         QCOMPARE(text("EditNom"), u"AUBERT"_qs);
         QCOMPARE(field<QPlainTextEdit>("ordonnanc")->toPlainText(), QString());
-        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Identite));
+        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Tab::Identite));
         QCOMPARE(window().focusWidget(), window().tabs()->tabBar());
         for (const QString &t : {u"CONSULT"_qs, u"ANTE"_qs, u"stat"_qs, u"TTT"_qs})
             QCOMPARE(count(t, u"\"N°Dossier\" = 1"_qs), 1);
@@ -517,7 +517,7 @@ private Q_SLOTS:
         addPatient(u"MARTIN"_qs, u"Paul"_qs, 9);
         ident().first();
         show();
-        window().showTab(shell::ui::Vaccinations);
+        window().showTab(shell::ui::Tab::Vaccinations);
         QString caption, rowShown;
         QTimer::singleShot(0, this, [&] {
             auto *dialog = qobject_cast<patients::ui::TRechercher *>(QApplication::activeModalWidget());
@@ -535,7 +535,7 @@ private Q_SLOTS:
         QCOMPARE(caption, u"rechercher"_qs);
         QCOMPARE(rowShown, u"DURAND Marie"_qs);
         QCOMPARE(text("EditNomPrnom"), u"DURAND Marie"_qs);
-        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Identite));
+        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Tab::Identite));
         QCOMPARE(ident().order(), patients::browseOrder());
 
         // A letter, then the grid's arrow to the second of two namesakes, OK by double click: the exact
@@ -597,7 +597,7 @@ private Q_SLOTS:
         addPatient(u"BLANC"_qs, u"Eve"_qs, 2);
         ident().first();
         show();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         field<QPlainTextEdit>("ordonnanc")->setPlainText(u"DOLIPRANE 1000"_qs);
         m_prompter.queueYes();
         confirm ? m_prompter.queueYes() : m_prompter.queueNo();
@@ -611,7 +611,7 @@ private Q_SLOTS:
         QCOMPARE(count(u"donnees"_qs), confirm ? 1 : 2);
         QCOMPARE(text("EditNom"), confirm ? u"BLANC"_qs : u"AUBERT"_qs);
         QCOMPARE(window().tabs()->currentIndex(),
-                 int(fromMenu ? shell::ui::Consultation : shell::ui::Identite));
+                 int(fromMenu ? shell::ui::Tab::Consultation : shell::ui::Tab::Identite));
         // The menu's variant leaves the prescription; F9 empties it, whatever the answers.
         QCOMPARE(field<QPlainTextEdit>("ordonnanc")->toPlainText(),
                  fromMenu ? u"DOLIPRANE 1000"_qs : QString());

@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace praxo::messaging::ui {
 
+// The "Correspondants" window: adds a correspondent to the HPRIM editor's list.
 class Tajout : public QDialog
 {
     Q_OBJECT

@@ -47,6 +47,7 @@ struct MessageEditorConfig
     std::function<QString()> apicryptUser;
 };
 
+// The "HPRIM" editor: the doctor writes a letter to a correspondent and sends it, encrypted or not.
 class TfrmMessageEditor : public QWidget
 {
     Q_OBJECT

@@ -17,6 +17,7 @@ class Prompter;
 
 namespace praxo::messaging::ui {
 
+// The "Paramètres de messagerie" window: the doctor sets the mail account and the Apicrypt choice.
 class Tparamessage : public QDialog
 {
     Q_OBJECT

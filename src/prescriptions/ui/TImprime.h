@@ -7,6 +7,7 @@
 
 namespace praxo::prescriptions::ui {
 
+// The borderless "Impression en cours" notice, shown while a print command runs.
 class TImprime final : public QWidget, public PrintNotice
 {
     Q_OBJECT

@@ -15,6 +15,7 @@ class Prompter;
 
 namespace praxo::prescriptions::ui {
 
+// The "Marges (mm)" window: the doctor sets the margins and scales of the printed page.
 class TMarges final : public QDialog
 {
     Q_OBJECT

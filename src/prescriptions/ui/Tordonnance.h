@@ -20,6 +20,7 @@ namespace praxo::prescriptions::ui {
 
 class FontPicker;
 
+// The "EnTête Ordonnance" window: the doctor edits the header printed on every prescription.
 class Tordonnance final : public QDialog
 {
     Q_OBJECT
