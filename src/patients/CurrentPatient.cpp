@@ -29,17 +29,19 @@ QString CurrentPatient::notOpenMessage()
     return QStringLiteral("Aucun dossier patient n'est ouvert : choisissez d'abord un patient.");
 }
 
-void CurrentPatient::flushTypedValues()
+bool CurrentPatient::openForReading()
 {
+    if (!isOpen())
+        return false;
     for (data::Table *t : {&m_tables.identity(), &m_tables.ante(), &m_tables.stat()})
         t->flushEditors();
+    return true;
 }
 
 PatientIdentity CurrentPatient::identity()
 {
-    if (!isOpen())
+    if (!openForReading())
         return {};
-    flushTypedValues();
     const data::Table &ident = m_tables.identity();
     PatientIdentity out;
     out.fileNumber = ident.value(FileNumber).toDouble();
@@ -58,9 +60,8 @@ PatientIdentity CurrentPatient::identity()
 
 QString CurrentPatient::typedText(const data::Table &table, const QString &field)
 {
-    if (!isOpen())
+    if (!openForReading())
         return {};
-    flushTypedValues();
     return table.text(field);
 }
 
@@ -81,9 +82,8 @@ QString CurrentPatient::pastIllnesses()
 
 PatientMeasures CurrentPatient::measures()
 {
-    if (!isOpen())
+    if (!openForReading())
         return {};
-    flushTypedValues();
     const data::Table &stat = m_tables.stat();
     PatientMeasures out;
     out.heights = stat.text(fields::Taille);
