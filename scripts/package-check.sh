@@ -26,6 +26,8 @@ help=$(run "$tree/usr/bin/praxo32" --help) && grep -q -- '--create-demo' <<<"$he
 help=$(run "$tree/usr/bin/drugdesk" --help) && grep -q -- '--import-bdpm' <<<"$help"
 test -f "$tree/usr/lib/praxo/dllapi.so"
 test -f "$tree/usr/share/praxo/demo/Help/Identité.html"
+# The pages share one stylesheet: without it the guide shows unstyled.
+test -f "$tree/usr/share/praxo/demo/Help/aide.css"
 test -f "$tree/usr/share/praxo/bdpm-sample/CIS_bdpm.txt"
 # The installed import builds a drug database from the installed sample files.
 PRAXO_HOME=$work/home run "$tree/usr/bin/vdl-import" "$tree/usr/share/praxo/bdpm-sample" "$work/drugs.sqlite" \

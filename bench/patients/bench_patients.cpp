@@ -298,8 +298,8 @@ double benchPageDown(data::Database &db, platform::ScriptedPrompter &prompter, i
     platform::FixedClock clock(QDateTime(QDate(2025, 6, 2), QTime(9, 0)));
     NoLauncher launcher;
     shell::ui::TPraxo window(tables, prompter, clock, launcher);
-    auto *identity = new patients::ui::IdentityPanel(tables, prompter, window.page(shell::ui::Identite));
-    window.page(shell::ui::Identite)->layout()->addWidget(identity);
+    auto *identity = new patients::ui::IdentityPanel(tables, prompter, window.page(shell::ui::Tab::Identite));
+    window.page(shell::ui::Tab::Identite)->layout()->addWidget(identity);
     QObject::connect(identity, &patients::ui::IdentityPanel::yearChanged, identity, [&](const QString &year) {
         identity->showAge(patients::ageFor(year, clock.today().year()));
     });
@@ -324,7 +324,7 @@ double benchPageDown(data::Database &db, platform::ScriptedPrompter &prompter, i
             // As a typed key comes: through the window.
             QTest::keyClick(window.windowHandle(), Qt::Key_PageDown);
             unpainted << elapsedMs(t);
-            window.page(shell::ui::Identite)->repaint();
+            window.page(shell::ui::Tab::Identite)->repaint();
             ours << elapsedMs(t);
             moves += ident.recordId() != before ? 1 : 0;
         }

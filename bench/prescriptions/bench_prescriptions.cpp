@@ -21,6 +21,7 @@
 
 using namespace praxo;
 using namespace praxo::prescriptions;
+using namespace praxo::prescriptions::ui;
 
 namespace {
 

@@ -161,7 +161,7 @@ void MainProgram::wire()
     m_window->setCommand(Command::About, [this] { m_about->exec(); });
 
     // Identité tab and the name-search dialog.
-    QWidget *identite = m_window->page(shell::ui::Identite);
+    QWidget *identite = m_window->page(shell::ui::Tab::Identite);
     m_identity = new patients::ui::IdentityPanel(*m_tables, *m_prompter, identite);
     identite->layout()->addWidget(m_identity);
     m_search = new patients::ui::TRechercher(*m_db, *m_prompter, m_window);
@@ -173,7 +173,7 @@ void MainProgram::wire()
     hooks.pasteAddress = [this] { m_identity->pasteAddress(); };
     hooks.sex = [this] { return m_identity->sex(); };
     hooks.clearPrescription = [this] {
-        if (prescriptions::PrescriptionsPage *page = prescriptionsPage())
+        if (prescriptions::ui::PrescriptionsPage *page = prescriptionsPage())
             page->clearMemo();
     };
     hooks.openSearchDialog = [this] {

@@ -36,11 +36,11 @@ class Tdialogues;
 class QtPrompter;
 } // namespace praxo::gui
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 class PrescriptionsPage;
 class TMarges;
 class Tordonnance;
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui
 
 namespace praxo::app {
 
@@ -68,10 +68,10 @@ public:
     gui::Tdialogues &dialogues() { return *m_dialogues; }
     shell::ui::Tmotdepasse &passwordDialog() { return *m_password; }
     platform::Prompter &prompter() { return *m_prompter; }
-    prescriptions::PrescriptionsPage *prescriptionsPage() const;
+    prescriptions::ui::PrescriptionsPage *prescriptionsPage() const;
     // "EnTête Ordonnance" and "Marges (mm)", created once at start-up.
-    prescriptions::Tordonnance *headerEditor() const;
-    prescriptions::TMarges *marginsDialog() const;
+    prescriptions::ui::Tordonnance *headerEditor() const;
+    prescriptions::ui::TMarges *marginsDialog() const;
 
     // The access-password step (runs at the window's first showing unless tests call it themselves).
     bool runPasswordStep();

@@ -11,26 +11,29 @@
 #include <QSettings>
 #include <memory>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 class CompanionPoller;
 class PrescriptionsPage;
 class TMarges;
 class Tordonnance;
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui
 
-namespace praxo::followup {
+namespace praxo::followup::ui {
 class ResultsPage;
 class StatisticsPage;
 class VaccinationsPage;
-} // namespace praxo::followup
+} // namespace praxo::followup::ui
 
 namespace praxo::messaging {
 class Connectivity;
+}
+
+namespace praxo::messaging::ui {
 class DocumentBrowser;
 class DocumentFolderButtons;
 class TfrmMessageEditor;
 class Tparamessage;
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui
 
 namespace praxo::notes::ui {
 class ConsultationPage;
@@ -48,27 +51,27 @@ struct MainProgram::Pages
     std::unique_ptr<PracticeDrugCatalog> catalog;
     std::unique_ptr<PracticeArchive> archive;
     std::unique_ptr<QSettings> settingsFile;
-    std::unique_ptr<followup::ChartPrintTarget> chartTarget;
-    std::unique_ptr<followup::ChartPrintTarget> chartDialogTarget;
-    std::unique_ptr<followup::ChartPrintTarget> chartPdfTarget;
+    std::unique_ptr<followup::ui::ChartPrintTarget> chartTarget;
+    std::unique_ptr<followup::ui::ChartPrintTarget> chartDialogTarget;
+    std::unique_ptr<followup::ui::ChartPrintTarget> chartPdfTarget;
     notes::ui::HistoryPanel *history = nullptr;
     notes::ui::ConsultationPage *consultation = nullptr;
     notes::ui::Tacuitearch *archiveViewer = nullptr;
     notes::ui::Tbetablocants *listEditor = nullptr;
     notes::ui::WordPicker *drugPicker = nullptr;
-    prescriptions::PrescriptionsPage *prescriptions = nullptr;
-    prescriptions::CompanionPoller *companion = nullptr;
-    std::unique_ptr<prescriptions::DialogFontPicker> fontPicker;
-    prescriptions::TMarges *marginsDialog = nullptr;
-    prescriptions::Tordonnance *headerEditor = nullptr;
-    followup::VaccinationsPage *vaccinations = nullptr;
-    followup::ResultsPage *results = nullptr;
-    followup::StatisticsPage *statistics = nullptr;
+    prescriptions::ui::PrescriptionsPage *prescriptions = nullptr;
+    prescriptions::ui::CompanionPoller *companion = nullptr;
+    std::unique_ptr<prescriptions::ui::DialogFontPicker> fontPicker;
+    prescriptions::ui::TMarges *marginsDialog = nullptr;
+    prescriptions::ui::Tordonnance *headerEditor = nullptr;
+    followup::ui::VaccinationsPage *vaccinations = nullptr;
+    followup::ui::ResultsPage *results = nullptr;
+    followup::ui::StatisticsPage *statistics = nullptr;
     std::unique_ptr<messaging::Connectivity> connectivity;
-    std::unique_ptr<messaging::DocumentBrowser> documentBrowser;
-    messaging::Tparamessage *messagingSettings = nullptr;
-    messaging::TfrmMessageEditor *messageEditor = nullptr;
-    messaging::DocumentFolderButtons *documentFolders = nullptr;
+    std::unique_ptr<messaging::ui::DocumentBrowser> documentBrowser;
+    messaging::ui::Tparamessage *messagingSettings = nullptr;
+    messaging::ui::TfrmMessageEditor *messageEditor = nullptr;
+    messaging::ui::DocumentFolderButtons *documentFolders = nullptr;
 };
 
 } // namespace praxo::app

@@ -62,40 +62,40 @@ void MainProgram::buildPages()
     p.archive = std::make_unique<PracticeArchive>(*m_tables);
     p.settingsFile = std::make_unique<QSettings>(m_store->file(), QSettings::IniFormat);
 
-    prescriptions::PrescriptionsServices services{*m_prompter,         *m_clock,       *p.patient,
-                                                  *p.catalog,          *p.archive,     m_settings->header,
-                                                  m_settings->margins, *p.settingsFile};
+    prescriptions::ui::PrescriptionsServices services{*m_prompter,         *m_clock,       *p.patient,
+                                                      *p.catalog,          *p.archive,     m_settings->header,
+                                                      m_settings->margins, *p.settingsFile};
     // The header editor is created later, in its place among the dialogs; it is asked for only when a print
     // command finds the sample header.
     services.editHeader = [this] {
         return m_pages->headerEditor->editHeader(m_settings->header, *m_pages->settingsFile);
     };
-    p.prescriptions = new prescriptions::PrescriptionsPage(services);
+    p.prescriptions = new prescriptions::ui::PrescriptionsPage(services);
     m_window->page(Tab::Prescriptions)->layout()->addWidget(p.prescriptions);
 
-    p.vaccinations = new followup::VaccinationsPage(*m_tables, *m_prompter, *m_clock);
+    p.vaccinations = new followup::ui::VaccinationsPage(*m_tables, *m_prompter, *m_clock);
     m_window->page(Tab::Vaccinations)->layout()->addWidget(p.vaccinations);
-    p.results = new followup::ResultsPage(*m_tables, *m_prompter, *m_clock);
+    p.results = new followup::ui::ResultsPage(*m_tables, *m_prompter, *m_clock);
     m_window->page(Tab::Bilans)->layout()->addWidget(p.results);
 
     // Charts print where prescriptions print: the PDF folder when one is set at the time, else the printer.
-    prescriptions::PrintOutput *output = p.prescriptions->printOutput();
-    p.chartDialogTarget = std::make_unique<followup::DialogChartPrintTarget>(m_window);
-    p.chartPdfTarget =
-        std::make_unique<followup::PdfChartPrintTarget>([this, output](const QString &title, QString *error) {
+    prescriptions::ui::PrintOutput *output = p.prescriptions->printOutput();
+    p.chartDialogTarget = std::make_unique<followup::ui::DialogChartPrintTarget>(m_window);
+    p.chartPdfTarget = std::make_unique<followup::ui::PdfChartPrintTarget>(
+        [this, output](const QString &title, QString *error) {
             return prescriptions::reserveChartPdfFile(output ? output->pdfFolder() : QString(),
                                                       m_tables->currentPatient().nomPrenom(), title,
                                                       m_clock->today(), error);
         });
-    p.chartTarget = std::make_unique<followup::ChoosingChartPrintTarget>(
+    p.chartTarget = std::make_unique<followup::ui::ChoosingChartPrintTarget>(
         [output] { return output && !output->pdfFolder().isEmpty(); }, *p.chartDialogTarget,
         *p.chartPdfTarget);
-    p.statistics = new followup::StatisticsPage(*m_tables, *m_prompter, *p.chartTarget);
+    p.statistics = new followup::ui::StatisticsPage(*m_tables, *m_prompter, *p.chartTarget);
     m_window->page(Tab::Statistiques)->layout()->addWidget(p.statistics);
 
     // The drug companion: `vidal` enabled when drugdesk stands beside praxo32, Timer2 polling for its answer.
-    p.companion =
-        prescriptions::makeCompanionLink(*p.prescriptions, *p.patient, *m_launcher, *m_clock, *m_prompter);
+    p.companion = prescriptions::ui::makeCompanionLink(*p.prescriptions, *p.patient, *m_launcher, *m_clock,
+                                                       *m_prompter);
 
     shell::ui::TabChangeHooks hooks;
     hooks.enablePrintButtons = [&p] { p.prescriptions->tabChanged(); };
@@ -107,14 +107,14 @@ void MainProgram::buildPages()
 
     using shell::Command;
     // After "Ok" and after refusing the interaction warning the keyboard goes back to the tab control.
-    QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::focusToTabsRequested, m_window,
+    QObject::connect(p.prescriptions, &prescriptions::ui::PrescriptionsPage::focusToTabsRequested, m_window,
                      [this] { m_window->focusTabControl(); });
     m_window->setCommand(Command::Separator100, [&p] { p.prescriptions->insertSeparator(); });
     m_window->setCommand(Command::CancelEntry, [&p] { p.prescriptions->cancelEntry(); });
     m_window->setCommand(Command::PrintNormal, [&p] { p.prescriptions->printNormal(); });
     m_window->setCommand(Command::PrinterSetup, [&p] { p.prescriptions->configurePrinter(); });
     m_window->setCommand(Command::ImportParadox, [this] {
-        paradox::ParadoxImportDialog dialog(*m_db, *m_prompter, m_window);
+        paradox::ui::ParadoxImportDialog dialog(*m_db, *m_prompter, m_window);
         dialog.exec();
         m_tables->identity().refresh();
     });
@@ -157,9 +157,9 @@ void MainProgram::wirePrintSettings()
     // Both dialogs write their group into the settings file the program read at start-up, and change the
     // values in memory that every print reads.
     Pages &p = *m_pages;
-    p.fontPicker = std::make_unique<prescriptions::DialogFontPicker>();
-    p.marginsDialog = new prescriptions::TMarges(*m_prompter, m_window);
-    p.headerEditor = new prescriptions::Tordonnance(*m_prompter, *p.fontPicker, m_window);
+    p.fontPicker = std::make_unique<prescriptions::ui::DialogFontPicker>();
+    p.marginsDialog = new prescriptions::ui::TMarges(*m_prompter, m_window);
+    p.headerEditor = new prescriptions::ui::Tordonnance(*m_prompter, *p.fontPicker, m_window);
     m_window->setCommand(shell::Command::HeaderEditor,
                          [this, &p] { p.headerEditor->editHeader(m_settings->header, *p.settingsFile); });
     m_window->setCommand(shell::Command::Margins,
@@ -174,7 +174,7 @@ void MainProgram::wireMessaging()
         m_prompter->notify(QStringLiteral("Praxo 2006"), problem, platform::Icon::Warning);
 
     const QString settingsFile = m_store->file();
-    p.messagingSettings = new messaging::Tparamessage(
+    p.messagingSettings = new messaging::ui::Tparamessage(
         m_settings->messaging,
         [settingsFile](const shell::MessagingSettings &m) {
             return messaging::writeMessagingGroupToFile(settingsFile, m);
@@ -183,38 +183,39 @@ void MainProgram::wireMessaging()
     m_window->setCommand(shell::Command::Messaging, [&p] { p.messagingSettings->showSettings(); });
 
     p.connectivity = std::make_unique<messaging::NetworkConnectivity>();
-    messaging::MessageEditorConfig config;
+    messaging::ui::MessageEditorConfig config;
     config.practiceFolder = platform::practiceFolder();
     config.apicryptUser = [settingsFile] {
         QSettings s(settingsFile, QSettings::IniFormat);
         return messaging::readApicryptUser(s);
     };
-    p.messageEditor = new messaging::TfrmMessageEditor(m_settings->messaging, *m_prompter, *m_clock,
-                                                       *p.connectivity, config, m_window);
+    p.messageEditor = new messaging::ui::TfrmMessageEditor(m_settings->messaging, *m_prompter, *m_clock,
+                                                           *p.connectivity, config, m_window);
     // A clear letter left by a run that ended during its encryption.
     p.messageEditor->apicrypt().removeLeftovers();
-    QObject::connect(p.prescriptions, &prescriptions::PrescriptionsPage::hprimClicked, m_window, [this, &p] {
-        m_window->guarded([&] {
-            // What the doctor has typed in the identity boxes counts, posted or not.
-            const patients::PatientIdentity identity = m_tables->currentPatient().identity();
-            messaging::PatientInfo patient;
-            patient.nomPrenom = identity.nomPrenom;
-            patient.nom = identity.nom;
-            patient.prenom = identity.prenom;
-            patient.jour = identity.jour;
-            patient.mois = identity.mois;
-            patient.annee = identity.annee;
-            patient.ss = identity.ss;
-            patient.adresse = identity.adresse;
-            p.messageEditor->hprimClick(
-                messaging::HprimHandOver{platform::practiceFile(QStringLiteral("courrier envoyé")), patient,
-                                         m_settings->messaging.email, m_settings->header.identifiant,
-                                         p.prescriptions->memoLines().join(QStringLiteral("\r\n"))});
-        });
-    });
+    QObject::connect(p.prescriptions, &prescriptions::ui::PrescriptionsPage::hprimClicked, m_window,
+                     [this, &p] {
+                         m_window->guarded([&] {
+                             // What the doctor has typed in the identity boxes counts, posted or not.
+                             const patients::PatientIdentity identity = m_tables->currentPatient().identity();
+                             messaging::PatientInfo patient;
+                             patient.nomPrenom = identity.nomPrenom;
+                             patient.nom = identity.nom;
+                             patient.prenom = identity.prenom;
+                             patient.jour = identity.jour;
+                             patient.mois = identity.mois;
+                             patient.annee = identity.annee;
+                             patient.ss = identity.ss;
+                             patient.adresse = identity.adresse;
+                             p.messageEditor->hprimClick(messaging::ui::HprimHandOver{
+                                 platform::practiceFile(QStringLiteral("courrier envoyé")), patient,
+                                 m_settings->messaging.email, m_settings->header.identifiant,
+                                 p.prescriptions->memoLines().join(QStringLiteral("\r\n"))});
+                         });
+                     });
 
-    p.documentBrowser = std::make_unique<messaging::FileDialogBrowser>(m_window);
-    p.documentFolders = new messaging::DocumentFolderButtons(
+    p.documentBrowser = std::make_unique<messaging::ui::FileDialogBrowser>(m_window);
+    p.documentFolders = new messaging::ui::DocumentFolderButtons(
         messaging::DocumentFolders::inPracticeFolder(platform::practiceFolder()),
         [this] { return m_tables->currentPatient().nomPrenom(); }, *p.documentBrowser);
     m_identity->documentsArea()->layout()->addWidget(p.documentFolders);
@@ -233,11 +234,12 @@ void MainProgram::wireNotes()
     p.archiveViewer = new notes::ui::Tacuitearch(*m_db, *m_prompter, m_window);
     p.consultation = new notes::ui::ConsultationPage(*m_tables, *m_prompter, *m_clock, *p.archiveViewer);
     p.consultation->setTabControl(tabs);
-    m_window->page(shell::ui::Consultation)->layout()->addWidget(p.consultation);
-    QObject::connect(
-        p.prescriptions, &prescriptions::PrescriptionsPage::lastPrescriptionRequested, m_window, [this, &p] {
-            m_window->guarded([&] { p.archiveViewer->openFor(notes::ArchiveText::Prescription, *m_tables); });
-        });
+    m_window->page(shell::ui::Tab::Consultation)->layout()->addWidget(p.consultation);
+    QObject::connect(p.prescriptions, &prescriptions::ui::PrescriptionsPage::lastPrescriptionRequested,
+                     m_window, [this, &p] {
+                         m_window->guarded(
+                             [&] { p.archiveViewer->openFor(notes::ArchiveText::Prescription, *m_tables); });
+                     });
 
     data::Table &drugs = m_tables->table(patients::tables::Praxo);
     p.drugPicker = new notes::ui::WordPicker(notes::Picker::DrugChoice, drugs, *m_prompter);
@@ -276,17 +278,17 @@ void MainProgram::wireNotes()
             command, [this, &p, edit = edit] { notes::ui::runListEditor(*p.listEditor, *m_tables, edit); });
 }
 
-prescriptions::PrescriptionsPage *MainProgram::prescriptionsPage() const
+prescriptions::ui::PrescriptionsPage *MainProgram::prescriptionsPage() const
 {
     return m_pages ? m_pages->prescriptions : nullptr;
 }
 
-prescriptions::Tordonnance *MainProgram::headerEditor() const
+prescriptions::ui::Tordonnance *MainProgram::headerEditor() const
 {
     return m_pages ? m_pages->headerEditor : nullptr;
 }
 
-prescriptions::TMarges *MainProgram::marginsDialog() const
+prescriptions::ui::TMarges *MainProgram::marginsDialog() const
 {
     return m_pages ? m_pages->marginsDialog : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "paradox/ParadoxImporter.h"
 #include "patients/PracticeSchema.h"
 #include "platform/Clock.h"
+#include "platform/CommandLine.h"
 #include "platform/FileModes.h"
 #include "platform/Paths.h"
 #include "shell/SettingsStore.h"
@@ -169,24 +170,6 @@ const char *const kHelp =
     "PRAXO_BACKUP_PASSPHRASE (phrase de passe des sauvegardes, pour les tâches planifiées).\n"
     "Voir aussi : man praxo32\n";
 
-int helpOrVersion(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "--")
-            break;
-        if (arg == "-h" || arg == "--help" || arg == "-?") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (arg == "-v" || arg == "--version") {
-            std::fputs("praxo32 " PRAXO_VERSION "\n", stdout);
-            return 0;
-        }
-    }
-    return -1;
-}
-
 bool isCommand(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -204,7 +187,8 @@ int main(int argc, char **argv)
     platform::keepNewFilesPrivate();
     QElapsedTimer sinceStart;
     sinceStart.start();
-    if (const int answered = helpOrVersion(argc, argv); answered >= 0)
+    if (const int answered = platform::answerHelpOrVersion(argc, argv, kHelp, "praxo32 " PRAXO_VERSION "\n");
+        answered >= 0)
         return answered;
     if (isCommand(argc, argv))
         return runCommand(argc, argv);

@@ -4,6 +4,7 @@
 #include "DataError.h"
 #include "Database.h"
 #include "DuplicateRecords.h"
+#include "FieldValue.h"
 #include "Journal.h"
 #include "SortKey.h"
 
@@ -22,40 +23,6 @@ qint64 countRows(Database &db, const TableDef &t)
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Database::quote(t.name))) || !q.next())
         return -1;
     return q.value(0).toLongLong();
-}
-
-QVariant typedNull(FieldType type)
-{
-    switch (type) {
-    case FieldType::Number:
-        return QVariant(QMetaType::fromType<double>());
-    case FieldType::Short:
-        return QVariant(QMetaType::fromType<int>());
-    case FieldType::Date:
-        return QVariant(QMetaType::fromType<QDate>());
-    default:
-        return QVariant(QMetaType::fromType<QString>());
-    }
-}
-
-QVariant normalise(const FieldDef &f, const QVariant &v)
-{
-    if (v.isNull())
-        return typedNull(f.type);
-    switch (f.type) {
-    case FieldType::Number:
-        return v.toDouble();
-    case FieldType::Short:
-        return v.toInt();
-    case FieldType::Date: {
-        const QDate d = v.typeId() == QMetaType::QDate
-                            ? v.toDate()
-                            : QDate::fromString(v.toString().left(10), Qt::ISODate);
-        return d.isValid() ? QVariant(d) : typedNull(f.type);
-    }
-    default:
-        return v.toString();
-    }
 }
 
 // A patient's records that the source holds twice in a one-record-per-patient table, merged ahead of the copy
@@ -87,7 +54,7 @@ QHash<double, QVariantList> mergedDuplicates(Database &from, const TableDef &t, 
         while (sel.next()) {
             QVariantList row;
             for (int i = 0; i < t.fields.size(); ++i)
-                row << normalise(t.fields[i], sel.value(i));
+                row << storedValue(t.fields[i], sel.value(i));
             rows << row;
         }
         QStringList dropped;
@@ -193,7 +160,7 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
             while (sel.next()) {
                 QVariantList row;
                 for (int i = 0; i < t.fields.size(); ++i)
-                    row << normalise(t.fields[i], sel.value(i));
+                    row << storedValue(t.fields[i], sel.value(i));
                 if (link >= 0 && !row[link].isNull() && merged.contains(row[link].toDouble())) {
                     // The patient's first record carries the merged one; the others are in it.
                     const double number = row[link].toDouble();

@@ -2,6 +2,7 @@
 #include "DuplicateRecords.h"
 
 #include "Database.h"
+#include "FieldValue.h"
 #include "Journal.h"
 #include "SortKey.h"
 
@@ -12,40 +13,6 @@
 namespace praxo::data {
 
 namespace {
-
-QVariant typedNull(FieldType type)
-{
-    switch (type) {
-    case FieldType::Number:
-        return QVariant(QMetaType::fromType<double>());
-    case FieldType::Short:
-        return QVariant(QMetaType::fromType<int>());
-    case FieldType::Date:
-        return QVariant(QMetaType::fromType<QDate>());
-    default:
-        return QVariant(QMetaType::fromType<QString>());
-    }
-}
-
-QVariant asStored(const FieldDef &f, const QVariant &v)
-{
-    if (v.isNull())
-        return typedNull(f.type);
-    switch (f.type) {
-    case FieldType::Number:
-        return v.toDouble();
-    case FieldType::Short:
-        return v.toInt();
-    case FieldType::Date: {
-        const QDate d = v.typeId() == QMetaType::QDate
-                            ? v.toDate()
-                            : QDate::fromString(v.toString().left(10), Qt::ISODate);
-        return d.isValid() ? QVariant(d) : typedNull(f.type);
-    }
-    default:
-        return v.toString();
-    }
-}
 
 bool isBlank(const QVariant &v)
 {
@@ -158,7 +125,7 @@ void mergeDuplicateLinks(Database &db, const TableDef &def, QStringList *notes)
             ids << sel.value(0).toLongLong();
             QVariantList row;
             for (int i = 0; i < def.fields.size(); ++i)
-                row << asStored(def.fields[i], sel.value(i + 1));
+                row << storedValue(def.fields[i], sel.value(i + 1));
             rows << row;
         }
         sel.finish();

@@ -3,6 +3,7 @@
 
 #include "DataError.h"
 #include "Database.h"
+#include "FieldValue.h"
 #include "Journal.h"
 #include "SortKey.h"
 
@@ -20,38 +21,9 @@ Table::Table(Database &db, const TableDef &def, QObject *parent) : QObject(paren
 
 Table::~Table() = default;
 
-QVariant Table::typedNull(const FieldDef &f) const
-{
-    switch (f.type) {
-    case FieldType::Number:
-        return QVariant(QMetaType::fromType<double>());
-    case FieldType::Short:
-        return QVariant(QMetaType::fromType<int>());
-    case FieldType::Date:
-        return QVariant(QMetaType::fromType<QDate>());
-    default:
-        return QVariant(QMetaType::fromType<QString>());
-    }
-}
-
 QVariant Table::convertIn(const FieldDef &f, const QVariant &v) const
 {
-    if (v.isNull())
-        return typedNull(f);
-    switch (f.type) {
-    case FieldType::Number:
-        return v.toDouble();
-    case FieldType::Short:
-        return v.toInt();
-    case FieldType::Date: {
-        if (v.typeId() == QMetaType::QDate)
-            return v;
-        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-        return d.isValid() ? QVariant(d) : typedNull(f);
-    }
-    default:
-        return v.toString();
-    }
+    return storedValue(f, v);
 }
 
 QVariant Table::toSql(const FieldDef &f, const QVariant &v) const

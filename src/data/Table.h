@@ -124,7 +124,6 @@ private:
     void checkBrowse();
     void followMaster();
     QVariant masterValue() const;
-    QVariant typedNull(const FieldDef &f) const;
     QVariant convertIn(const FieldDef &f, const QVariant &v) const;
     QVariant toSql(const FieldDef &f, const QVariant &v) const;
 

@@ -4,6 +4,7 @@
 #include "drugdesk/ui/Tdrugdesk.h"
 #include "druglib/ImportCommand.h"
 #include "gui/QtPrompter.h"
+#include "platform/CommandLine.h"
 #include "platform/FileModes.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
@@ -41,24 +42,6 @@ const char *const kHelp =
     "drugs-tvs.sqlite du cabinet par défaut), XDG_CONFIG_HOME (paramètres dans Praxo/drugdesk.ini).\n"
     "Voir aussi : man drugdesk\n";
 
-int helpOrVersion(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "--")
-            break;
-        if (arg == "-h" || arg == "--help" || arg == "-?") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (arg == "-v" || arg == "--version") {
-            std::fputs("drugdesk " PRAXO_VERSION "\n", stdout);
-            return 0;
-        }
-    }
-    return -1;
-}
-
 bool isImport(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -87,7 +70,8 @@ int runImport(int argc, char **argv)
 int main(int argc, char **argv)
 {
     platform::keepNewFilesPrivate();
-    if (const int answered = helpOrVersion(argc, argv); answered >= 0)
+    if (const int answered = platform::answerHelpOrVersion(argc, argv, kHelp, "drugdesk " PRAXO_VERSION "\n");
+        answered >= 0)
         return answered;
     if (isImport(argc, argv))
         return runImport(argc, argv);

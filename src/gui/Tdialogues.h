@@ -8,6 +8,7 @@ class QPushButton;
 
 namespace praxo::gui {
 
+// The shared yes/no question window ("Ajouter la date ?" and the others the prompter asks).
 class Tdialogues : public QDialog
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "MemoText.h"
 #include "ParadoxTable.h"
 #include "data/Database.h"
+#include "data/FieldValue.h"
 #include "data/Journal.h"
 #include "data/SortKey.h"
 #include "patients/PracticeSchema.h"
@@ -34,20 +35,6 @@ constexpr int MaxParameters = 900;
 QString quoted(const QString &s)
 {
     return QStringLiteral("« %1 »").arg(s);
-}
-
-QVariant typedNull(FieldType type)
-{
-    switch (type) {
-    case FieldType::Number:
-        return QVariant(QMetaType::fromType<double>());
-    case FieldType::Short:
-        return QVariant(QMetaType::fromType<int>());
-    case FieldType::Date:
-        return QVariant(QMetaType::fromType<QDate>());
-    default:
-        return QVariant(QMetaType::fromType<QString>());
-    }
 }
 
 bool isTextKind(FieldKind k)
@@ -363,7 +350,7 @@ bool TableImport::convert(QVariantList &values, qint64 &fileNumber, QString &rea
 {
     const int codePage = m_table.codePage();
     for (const Column &c : std::as_const(m_columns)) {
-        QVariant v = typedNull(c.def.type);
+        QVariant v = data::typedNull(c.def.type);
         if (c.source >= 0) {
             const ParadoxField &src = m_table.fields()[c.source];
             switch (c.def.type) {

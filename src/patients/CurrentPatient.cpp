@@ -29,17 +29,19 @@ QString CurrentPatient::notOpenMessage()
     return QStringLiteral("Aucun dossier patient n'est ouvert : choisissez d'abord un patient.");
 }
 
-void CurrentPatient::flushTypedValues()
+bool CurrentPatient::openForReading()
 {
+    if (!isOpen())
+        return false;
     for (data::Table *t : {&m_tables.identity(), &m_tables.ante(), &m_tables.stat()})
         t->flushEditors();
+    return true;
 }
 
 PatientIdentity CurrentPatient::identity()
 {
-    if (!isOpen())
+    if (!openForReading())
         return {};
-    flushTypedValues();
     const data::Table &ident = m_tables.identity();
     PatientIdentity out;
     out.fileNumber = ident.value(FileNumber).toDouble();
@@ -56,35 +58,32 @@ PatientIdentity CurrentPatient::identity()
     return out;
 }
 
+QString CurrentPatient::typedText(const data::Table &table, const QString &field)
+{
+    if (!openForReading())
+        return {};
+    return table.text(field);
+}
+
 QString CurrentPatient::nomPrenom()
 {
-    if (!isOpen())
-        return {};
-    flushTypedValues();
-    return m_tables.identity().text(fields::NomPrenom);
+    return typedText(m_tables.identity(), fields::NomPrenom);
 }
 
 QString CurrentPatient::allergies()
 {
-    if (!isOpen())
-        return {};
-    flushTypedValues();
-    return m_tables.ante().text(fields::Allergies);
+    return typedText(m_tables.ante(), fields::Allergies);
 }
 
 QString CurrentPatient::pastIllnesses()
 {
-    if (!isOpen())
-        return {};
-    flushTypedValues();
-    return m_tables.ante().text(fields::PastIllnesses);
+    return typedText(m_tables.ante(), fields::PastIllnesses);
 }
 
 PatientMeasures CurrentPatient::measures()
 {
-    if (!isOpen())
+    if (!openForReading())
         return {};
-    flushTypedValues();
     const data::Table &stat = m_tables.stat();
     PatientMeasures out;
     out.heights = stat.text(fields::Taille);

@@ -5,6 +5,10 @@
 #include <QDate>
 #include <QString>
 
+namespace praxo::data {
+class Table;
+}
+
 namespace praxo::patients {
 
 class PracticeTables;
@@ -65,7 +69,10 @@ public:
     void takeCardIdentity(const CardData &card);
 
 private:
-    void flushTypedValues();
+    // Whether a patient is open; when one is, the bound boxes have written what they hold.
+    bool openForReading();
+    // One text of the open patient's, as typed; empty when none is open.
+    QString typedText(const data::Table &table, const QString &field);
 
     PracticeTables &m_tables;
 };

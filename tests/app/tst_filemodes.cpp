@@ -109,6 +109,8 @@ private Q_SLOTS:
                  0);
         QVERIFY(QFileInfo::exists(home.practice() + QStringLiteral("/médicaments/drugs.sqlite")));
         QVERIFY(QFileInfo::exists(home.practice() + QStringLiteral("/Certif")));
+        // The guide's pages share one stylesheet, copied with them.
+        QVERIFY(QFileInfo::exists(home.practice() + QStringLiteral("/Help/aide.css")));
 
         const QStringList open =
             openToOthers(home.practice()) +

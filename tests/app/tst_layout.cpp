@@ -1,5 +1,6 @@
 // Every window of both programs at the size a person sees it: each visible control at least its minimum size,
 // inside its parent, and clear of the controls beside it, on every page of every tab.
+#include "MainProgramFixture.h"
 #include "TestEnvironment.h"
 #include "app/DemoPractice.h"
 #include "app/MainProgram.h"
@@ -37,13 +38,6 @@
 using namespace praxo;
 
 namespace {
-
-class NoLauncher final : public platform::Launcher
-{
-public:
-    void launchProgram(const QString &, const QString &, const QString &) override {}
-    void openDocument(const QString &) override {}
-};
 
 QString nameOf(const QWidget *w)
 {
@@ -184,11 +178,7 @@ class LayoutTest : public QObject
         std::function<QWidget *()> show;
     };
 
-    std::unique_ptr<test::TemporaryHome> m_home;
-    platform::ScriptedPrompter m_prompter;
-    platform::FixedClock m_clock{QDateTime(QDate(2005, 3, 1), QTime(10, 0))};
-    NoLauncher m_launcher;
-    std::unique_ptr<app::MainProgram> m_program;
+    std::unique_ptr<test::MainProgram> m_main;
 #ifdef PRAXO_WITH_DRUGDESK
     drugdesk::VdlLibrary m_drugs;
 #endif
@@ -198,7 +188,7 @@ class LayoutTest : public QObject
 
     shell::ui::TPraxo &window()
     {
-        return m_program->window();
+        return m_main->window();
     }
 
     // The main program's windows, those it opens on demand as it opens them, its splash, and the companion's.
@@ -211,10 +201,10 @@ class LayoutTest : public QObject
                                      return static_cast<QWidget *>(&window());
                                  }});
 
-        new shell::ui::DatabaseDialog(shell::SettingsStore::defaultFile(), m_prompter, &main);
-        new paradox::ParadoxImportDialog(m_program->database(), m_prompter, &main);
-        new prescriptions::PrinterSetupDialog(*m_program->prescriptionsPage()->printOutput(), m_prompter,
-                                              &main);
+        new shell::ui::DatabaseDialog(shell::SettingsStore::defaultFile(), m_main->prompter, &main);
+        new paradox::ui::ParadoxImportDialog(m_main->program().database(), m_main->prompter, &main);
+        new prescriptions::ui::PrinterSetupDialog(*m_main->program().prescriptionsPage()->printOutput(),
+                                                  m_main->prompter, &main);
         m_owned.push_back(std::make_unique<shell::ui::TLogo>());
 
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -248,9 +238,9 @@ class LayoutTest : public QObject
         QTextStream out(&report);
         QVERIFY2(druglib::runImportCommand(QStringLiteral(PRAXO_SAMPLE_DIR), QString(), out) == 0,
                  qPrintable(report));
-        m_owned.push_back(std::make_unique<drugdesk::ui::Tdrugdesk>(
-            drugdesk::DrugdeskServices{m_drugs, m_prompter, m_launcher, *QGuiApplication::clipboard(),
-                                       m_home->config() + u"/Praxo/drugdesk.ini"_qs, m_home->practice()}));
+        m_owned.push_back(std::make_unique<drugdesk::ui::Tdrugdesk>(drugdesk::DrugdeskServices{
+            m_drugs, m_main->prompter, m_main->launcher, *QGuiApplication::clipboard(),
+            m_main->home().config() + u"/Praxo/drugdesk.ini"_qs, m_main->home().practice()}));
         QWidget *companion = m_owned.back().get();
         m_screens.push_back({u"Drugdesk"_qs, [companion] { return companion; }});
 #endif
@@ -259,14 +249,12 @@ class LayoutTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_home = std::make_unique<test::TemporaryHome>();
-        const QString url = QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite");
+        m_main = std::make_unique<test::MainProgram>(QDateTime(QDate(2005, 3, 1), QTime(10, 0)));
         QString report;
         QTextStream out(&report);
-        QVERIFY2(app::createDemoPractice(QStringLiteral(PRAXO_DEMO_DIR), url, out) == 0, qPrintable(report));
-        m_program =
-            std::make_unique<app::MainProgram>(url, app::Services{&m_prompter, &m_clock, &m_launcher});
-        m_program->setRunPasswordOnShow(false);
+        QVERIFY2(app::createDemoPractice(QStringLiteral(PRAXO_DEMO_DIR), m_main->databaseUrl(), out) == 0,
+                 qPrintable(report));
+        m_main->start();
         m_storedPassword = std::make_unique<shell::AccessPassword>(
             shell::pc1Encipher(u"5813470962"_qs, u"x"_qs), u"5813470962"_qs);
         window().show();
@@ -275,8 +263,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_owned.clear();
-        m_program.reset();
-        m_home.reset();
+        m_main.reset();
     }
 
     void screen_data()

@@ -1,5 +1,7 @@
 // The assembled main window: layout, menus, tab-change steps, keys, quit question and the password window.
 #include "../prescriptions/PdfText.h"
+#include "KeyTyping.h"
+#include "MainProgramFixture.h"
 #include "TestEnvironment.h"
 #include "app/MainProgram.h"
 #include "backup/BackupSettings.h"
@@ -44,31 +46,7 @@ using namespace praxo;
 
 namespace {
 
-// Types the text key by key; letters outside ASCII (É, °) arrive as a key carrying their text, as an
-// input method sends them.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128)
-            QTest::keyClick(widget, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-class RecordingLauncher : public platform::Launcher
-{
-public:
-    QStringList programs, documents;
-    QList<QStringList> arguments;
-    void launchProgram(const QString &f, const QString &, const QString &) override { programs << f; }
-    void openDocument(const QString &p) override { documents << p; }
-    void launchProgramWith(const QString &program, const QStringList &args) override
-    {
-        programs << program;
-        arguments << args;
-    }
-};
+using test::typeText;
 
 // Stands in for the person in front of the modal windows a command opens: each one is noted (its class,
 // caption and text) and closed at once, a message box by a mouse click on the button named `button`.
@@ -128,14 +106,10 @@ class MainWindowTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TemporaryHome> m_home;
-    platform::ScriptedPrompter m_prompter;
-    platform::FixedClock m_clock{QDateTime(QDate(2005, 3, 1), QTime(10, 0))};
-    RecordingLauncher m_launcher;
-    std::unique_ptr<app::MainProgram> m_program;
+    std::unique_ptr<test::MainProgram> m_main;
 
-    shell::ui::TPraxo &window() { return m_program->window(); }
-    patients::PracticeTables &tables() { return m_program->tables(); }
+    shell::ui::TPraxo &window() { return m_main->window(); }
+    patients::PracticeTables &tables() { return m_main->tables(); }
 
     void addPatient(const QString &nom, double number, const QString &sexe = QString())
     {
@@ -163,7 +137,7 @@ class MainWindowTest : public QObject
     // "Entête Ordonnance" from the menu: types the lines (editor line, text) and closes with Enter.
     void editHeaderThroughTheMenu(const QList<std::pair<int, QString>> &lines, bool *shown)
     {
-        prescriptions::Tordonnance *editor = m_program->headerEditor();
+        prescriptions::ui::Tordonnance *editor = m_main->program().headerEditor();
         QTimer::singleShot(0, editor, [=] {
             *shown = editor->isVisible() && editor->isModal();
             for (const auto &[line, text] : lines) {
@@ -180,10 +154,10 @@ class MainWindowTest : public QObject
     // "&Marges Imprimante" from the menu: Right arrow presses on the left-margin bar, then "&OK".
     void editMarginsThroughTheMenu(int rightPresses, bool *shown)
     {
-        prescriptions::TMarges *dialog = m_program->marginsDialog();
+        prescriptions::ui::TMarges *dialog = m_main->program().marginsDialog();
         QTimer::singleShot(0, dialog, [=] {
             *shown = dialog->isVisible() && dialog->isModal();
-            QSlider *bar = dialog->bar(prescriptions::TMarges::MargeGauche);
+            QSlider *bar = dialog->bar(prescriptions::ui::TMarges::MargeGauche);
             bar->setFocus();
             for (int i = 0; i < rightPresses; ++i)
                 QTest::keyClick(bar, Qt::Key_Right);
@@ -192,17 +166,10 @@ class MainWindowTest : public QObject
         menuAction(u"&Marges Imprimante"_qs)->trigger();
     }
 
-    QString databaseUrl() const
-    {
-        return QStringLiteral("sqlite:") + m_home->practice() + QStringLiteral("/praxo.sqlite");
-    }
-    QString pdfFolder() const { return m_home->path() + QStringLiteral("/pdf"); }
+    QString databaseUrl() const { return m_main->databaseUrl(); }
+    QString pdfFolder() const { return m_main->home().path() + QStringLiteral("/pdf"); }
 
-    void startProgram(platform::Prompter *prompter)
-    {
-        m_program =
-            std::make_unique<app::MainProgram>(databaseUrl(), app::Services{prompter, &m_clock, &m_launcher});
-    }
+    void startProgram(platform::Prompter *prompter) { m_main->start(prompter, /*askPassword=*/true); }
     void showActive()
     {
         window().show();
@@ -226,7 +193,10 @@ class MainWindowTest : public QObject
         }
         QCOMPARE(current(), nom);
     }
-    prescriptions::PrescriptionsPage &prescriptionsPage() { return *m_program->prescriptionsPage(); }
+    prescriptions::ui::PrescriptionsPage &prescriptionsPage()
+    {
+        return *m_main->program().prescriptionsPage();
+    }
     QString current() { return tables().identity().text(QStringLiteral("Nom")); }
     QAction *menuAction(int row)
     {
@@ -241,7 +211,7 @@ class MainWindowTest : public QObject
     // Makes every save of the consultation notes fail, as a full disk or a lost server does.
     void breakConsultationSaves()
     {
-        QSqlQuery q(m_program->database().connection());
+        QSqlQuery q(m_main->program().database().connection());
         for (const char *when : {"INSERT", "UPDATE"})
             QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON \"%2\" BEGIN "
                                           "SELECT RAISE(ABORT, 'disque plein'); END")
@@ -249,14 +219,14 @@ class MainWindowTest : public QObject
     }
     QString storedConsultation()
     {
-        QSqlQuery q(m_program->database().connection());
+        QSqlQuery q(m_main->program().database().connection());
         q.exec(QStringLiteral("SELECT \"Consultation\" FROM \"%1\"").arg(patients::tables::Consult));
         return q.next() ? q.value(0).toString() : QString();
     }
 
     int count(const QString &table)
     {
-        QSqlQuery q(m_program->database().connection());
+        QSqlQuery q(m_main->program().database().connection());
         q.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table));
         q.next();
         return q.value(0).toInt();
@@ -265,23 +235,15 @@ class MainWindowTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<test::TemporaryHome>();
-        m_prompter.clear();
-        m_launcher.programs.clear();
-        m_launcher.documents.clear();
-        m_launcher.arguments.clear();
+        m_main = std::make_unique<test::MainProgram>(QDateTime(QDate(2005, 3, 1), QTime(10, 0)));
         QDir().mkpath(pdfFolder());
         QSettings settings(shell::SettingsStore::defaultFile(), QSettings::IniFormat);
         prescriptions::writePdfFolder(settings, pdfFolder());
         settings.sync();
-        startProgram(&m_prompter);
-        m_program->setRunPasswordOnShow(false);
+        startProgram(&m_main->prompter);
+        m_main->program().setRunPasswordOnShow(false);
     }
-    void cleanup()
-    {
-        m_program.reset();
-        m_home.reset();
-    }
+    void cleanup() { m_main.reset(); }
 
     void layout_captionsTabsAndToolBar()
     {
@@ -341,8 +303,8 @@ private Q_SLOTS:
         }
         QCOMPARE(order, (QStringList{u"TRechercher"_qs, u"TMarges"_qs, u"Tordonnance"_qs, u"Tparamessage"_qs,
                                      u"TfrmMessageEditor"_qs}));
-        QCOMPARE(m_program->headerEditor()->windowTitle(), u"EnTête Ordonnance"_qs);
-        QCOMPARE(m_program->marginsDialog()->windowTitle(), u"Marges (mm)"_qs);
+        QCOMPARE(m_main->program().headerEditor()->windowTitle(), u"EnTête Ordonnance"_qs);
+        QCOMPARE(m_main->program().marginsDialog()->windowTitle(), u"Marges (mm)"_qs);
     }
 
     void printSettings_fromTheMenu_reachTheNextPrint()
@@ -355,8 +317,8 @@ private Q_SLOTS:
         bool shown = false;
         editHeaderThroughTheMenu(own, &shown);
         QVERIFY(shown);
-        QCOMPARE(m_program->settings().header.identifiant, u"Docteur Anne ÉTIENNE"_qs);
-        QCOMPARE(m_program->settings().header.ville, u"69003 LYON"_qs);
+        QCOMPARE(m_main->program().settings().header.identifiant, u"Docteur Anne ÉTIENNE"_qs);
+        QCOMPARE(m_main->program().settings().header.ville, u"69003 LYON"_qs);
         QSettings file(shell::SettingsStore::defaultFile(), QSettings::IniFormat);
         QCOMPARE(file.value(u"Praxo 32/Identifiant"_qs).toString(), u"Docteur Anne ÉTIENNE"_qs);
         QCOMPARE(file.value(u"Praxo 32/Téléphone"_qs).toString(), u"Tél: 04 78 00 00 00"_qs);
@@ -364,20 +326,20 @@ private Q_SLOTS:
         shown = false;
         editMarginsThroughTheMenu(3, &shown); // 150 + 3 steps of 50
         QVERIFY(shown);
-        QCOMPARE(m_program->settings().margins.gauche, 300);
+        QCOMPARE(m_main->program().settings().margins.gauche, 300);
         file.sync();
         QCOMPARE(file.value(u"Praxo 32/Marge Gauche"_qs).toString(), u"300"_qs);
         QCOMPARE(file.value(u"Praxo 32/Marge Droite"_qs).toString(), u"150"_qs);
-        QVERIFY(m_prompter.asked().isEmpty());
+        QVERIFY(m_main->prompter.asked().isEmpty());
 
         // "&Valider" prints with both, at once: the header is the practice's own, nothing to confirm.
-        prescriptions::PrescriptionsPage *page = m_program->prescriptionsPage();
-        const QString pdf = m_home->path() + u"/pdf"_qs;
+        prescriptions::ui::PrescriptionsPage *page = m_main->program().prescriptionsPage();
+        const QString pdf = m_main->home().path() + u"/pdf"_qs;
         QDir().mkpath(pdf);
         QVERIFY(page->printOutput()->setPdfFolder(pdf));
         page->findChild<QPlainTextEdit *>(u"ordonnanc"_qs)->setPlainText(u"Repos 3 jours"_qs);
         menuAction(u"&Valider"_qs)->trigger();
-        QVERIFY(m_prompter.asked().isEmpty());
+        QVERIFY(m_main->prompter.asked().isEmpty());
         const QStringList files = QDir(pdf).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
         const auto pages = test::readPdf(pdf + u"/"_qs + files.first());
@@ -395,13 +357,13 @@ private Q_SLOTS:
     {
         addPatient(QStringLiteral("DUPONT"), 7);
         window().show();
-        prescriptions::PrescriptionsPage *page = m_program->prescriptionsPage();
-        const QString pdf = m_home->path() + u"/pdf"_qs;
+        prescriptions::ui::PrescriptionsPage *page = m_main->program().prescriptionsPage();
+        const QString pdf = m_main->home().path() + u"/pdf"_qs;
         QDir().mkpath(pdf);
         QVERIFY(page->printOutput()->setPdfFolder(pdf));
         page->findChild<QPlainTextEdit *>(u"ordonnanc"_qs)->setPlainText(u"Repos 3 jours"_qs);
         // The print command opens the editor created at start-up; closed by its close box, nothing prints.
-        prescriptions::Tordonnance *editor = m_program->headerEditor();
+        prescriptions::ui::Tordonnance *editor = m_main->program().headerEditor();
         bool shown = false;
         QTimer::singleShot(0, editor, [&] {
             shown = editor->isVisible();
@@ -409,7 +371,7 @@ private Q_SLOTS:
         });
         menuAction(u"&Valider"_qs)->trigger();
         QVERIFY(shown);
-        QVERIFY(m_prompter.asked().first().text.contains(u"identité d'exemple"_qs));
+        QVERIFY(m_main->prompter.asked().first().text.contains(u"identité d'exemple"_qs));
         QVERIFY(QDir(pdf).entryList(QDir::Files).isEmpty());
         QCOMPARE(page->memoLines(), QStringList{u"Repos 3 jours"_qs});
     }
@@ -424,13 +386,13 @@ private Q_SLOTS:
         editHeaderThroughTheMenu({{0, u"Docteur Anne ÉTIENNE"_qs}}, &shown);
         QVERIFY(shown);
         editMarginsThroughTheMenu(1, &shown);
-        const QStringList notices = m_prompter.notices();
+        const QStringList notices = m_main->prompter.notices();
         QCOMPARE(notices.size(), 2);
         QVERIFY(notices.at(0).startsWith(u"L'en-tête n'a pas pu être enregistré"_qs));
         QVERIFY(notices.at(1).startsWith(u"Les marges n'ont pas pu être enregistrées"_qs));
         // The new values hold for the rest of the run.
-        QCOMPARE(m_program->settings().header.identifiant, u"Docteur Anne ÉTIENNE"_qs);
-        QCOMPARE(m_program->settings().margins.gauche, 200);
+        QCOMPARE(m_main->program().settings().header.identifiant, u"Docteur Anne ÉTIENNE"_qs);
+        QCOMPARE(m_main->program().settings().margins.gauche, 200);
     }
 
     void tabChangeOnTheControl_createsTheThreeNotesRecords()
@@ -440,10 +402,10 @@ private Q_SLOTS:
         // A command showing a tab does not run the steps.
         window().runCommand(shell::Command::ShowConsultation);
         QCOMPARE(count(patients::tables::Consult), 0);
-        window().tabs()->setCurrentIndex(shell::ui::Vaccinations); // as a click on the tab does
+        window().tabs()->setCurrentIndex(int(shell::ui::Tab::Vaccinations)); // as a click on the tab does
         for (const QString &t : {patients::tables::Consult, patients::tables::Ante, patients::tables::Ttt}) {
             QCOMPARE(count(t), 1);
-            QSqlQuery q(m_program->database().connection());
+            QSqlQuery q(m_main->program().database().connection());
             q.exec(QStringLiteral("SELECT \"N°Dossier\" FROM \"%1\"").arg(t));
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toDouble(), 7.0);
@@ -470,7 +432,7 @@ private Q_SLOTS:
         hooks.setPregnancyEnabled = [&](bool on) { seen = on; };
         hooks.resetStatistics = [&] { ++statisticsResets; };
         window().setTabChangeHooks(hooks);
-        window().tabs()->setCurrentIndex(shell::ui::Statistiques);
+        window().tabs()->setCurrentIndex(int(shell::ui::Tab::Statistiques));
         QCOMPARE(seen, std::optional<bool>(enabled));
         QCOMPARE(statisticsResets, 1);
     }
@@ -479,14 +441,14 @@ private Q_SLOTS:
     {
         addPatient(QStringLiteral("A"), 3);
         window().show();
-        m_prompter.queueNo();
+        m_main->prompter.queueNo();
         window().quit();
         QVERIFY(window().isVisible());
-        QCOMPARE(m_prompter.asked().last().caption, QStringLiteral("PRAXO 2006"));
-        QCOMPARE(m_prompter.asked().last().text, QStringLiteral("Quitter Praxo 2006?"));
+        QCOMPARE(m_main->prompter.asked().last().caption, QStringLiteral("PRAXO 2006"));
+        QCOMPARE(m_main->prompter.asked().last().text, QStringLiteral("Quitter Praxo 2006?"));
         QCOMPARE(count(patients::tables::Consult), 1);
         // The close box asks the same question.
-        m_prompter.queueYes();
+        m_main->prompter.queueYes();
         window().close();
         QVERIFY(!window().isVisible());
     }
@@ -507,28 +469,28 @@ private Q_SLOTS:
         backup::BackupSettings settings;
         settings.passphraseCheck = backup::passphraseCheckFor(phrase);
         QVERIFY(backup::saveBackupSettings(shell::SettingsStore::defaultFile(), settings));
-        m_program->setQuickBackupKeyForTests(true);
+        m_main->program().setQuickBackupKeyForTests(true);
         addPatient(QStringLiteral("A"), 3);
         window().show();
-        m_prompter.queueYes();
+        m_main->prompter.queueYes();
         if (given)
-            m_prompter.queueSecret(phrase);
+            m_main->prompter.queueSecret(phrase);
         window().quit();
         QVERIFY(!window().isVisible());
         QStringList kinds;
-        for (const auto &a : m_prompter.asked())
+        for (const auto &a : m_main->prompter.asked())
             kinds << a.kind;
         QCOMPARE(kinds, given ? QStringList({u"dialogue"_qs, u"secret"_qs})
                               : QStringList({u"dialogue"_qs, u"secret"_qs, u"notice"_qs}));
-        const QDir folder(m_home->practice() + u"/sauvegardes"_qs);
+        const QDir folder(m_main->home().practice() + u"/sauvegardes"_qs);
         QCOMPARE(folder.entryList({u"*.praxosav"_qs}, QDir::Files).size(), given ? 1 : 0);
 
-        m_prompter.clear();
+        m_main->prompter.clear();
         window().show();
-        m_prompter.queueYes();
+        m_main->prompter.queueYes();
         window().quit();
         QVERIFY(!window().isVisible());
-        QCOMPARE(m_prompter.texts(), QStringList{u"Quitter Praxo 2006?"_qs});
+        QCOMPARE(m_main->prompter.texts(), QStringList{u"Quitter Praxo 2006?"_qs});
     }
 
     void window_fixedWithoutMaximiseButton()
@@ -610,17 +572,17 @@ private Q_SLOTS:
                                                            {Command::EditReasons, u"Motif"_qs},
                                                            {Command::EditExamination, u"Examen"_qs}};
         const std::map<Command, const char *> dialogOf{
-            {Command::PrinterSetup, "praxo::prescriptions::PrinterSetupDialog"},
-            {Command::Messaging, "praxo::messaging::Tparamessage"},
+            {Command::PrinterSetup, "praxo::prescriptions::ui::PrinterSetupDialog"},
+            {Command::Messaging, "praxo::messaging::ui::Tparamessage"},
             {Command::DatabaseSettings, "praxo::shell::ui::DatabaseDialog"},
-            {Command::ImportParadox, "praxo::paradox::ParadoxImportDialog"},
+            {Command::ImportParadox, "praxo::paradox::ui::ParadoxImportDialog"},
             {Command::ReceivedResults, "praxo::followup::ui::ResultInboxDialog"},
             {Command::ChangeHistory, "praxo::backup::ui::THistorique"},
             {Command::BackupSettings, "praxo::backup::ui::TSauvegarde"},
             {Command::RestoreBackup, "QFileDialog"},
             {Command::About, "praxo::shell::ui::Tapropos"},
-            {Command::HeaderEditor, "praxo::prescriptions::Tordonnance"},
-            {Command::Margins, "praxo::prescriptions::TMarges"},
+            {Command::HeaderEditor, "praxo::prescriptions::ui::Tordonnance"},
+            {Command::Margins, "praxo::prescriptions::ui::TMarges"},
             {Command::EditDrugs, "praxo::notes::ui::Tbetablocants"},
             {Command::EditHistoryWords, "praxo::notes::ui::Tbetablocants"},
             {Command::EditReasons, "praxo::notes::ui::Tbetablocants"},
@@ -650,7 +612,7 @@ private Q_SLOTS:
             break;
         case Command::PrintNormal: {
             // The practice's own header: printing goes straight to the sheet.
-            shell::HeaderSettings &header = m_program->settings().header;
+            shell::HeaderSettings &header = m_main->program().settings().header;
             for (QString *line : {&header.identifiant, &header.diplome, &header.securite, &header.ville,
                                   &header.residence, &header.telephone})
                 line->prepend(u"Cabinet "_qs);
@@ -661,13 +623,13 @@ private Q_SLOTS:
             break;
         }
         const int tabBefore = window().tabs()->currentIndex();
-        m_prompter.clear();
+        m_main->prompter.clear();
         if (r.command == Command::Quit || r.command == Command::DeleteFromMenu)
-            m_prompter.queueNo();
+            m_main->prompter.queueNo();
         if (r.command == Command::SearchByName)
-            m_prompter.queueInput(u"MAR"_qs);
+            m_main->prompter.queueInput(u"MAR"_qs);
         if (r.command == Command::SearchByNumber)
-            m_prompter.queueInput(u"1"_qs);
+            m_main->prompter.queueInput(u"1"_qs);
 
         ModalCloser closer;
         action->trigger();
@@ -685,19 +647,19 @@ private Q_SLOTS:
         switch (r.command) {
         case Command::None:
             // "&Agenda" and "&Précédent" do nothing.
-            QVERIFY(m_launcher.programs.isEmpty() && m_launcher.documents.isEmpty());
-            QVERIFY(closer.seen.isEmpty() && m_prompter.asked().isEmpty());
+            QVERIFY(m_main->launcher.programs.isEmpty() && m_main->launcher.documents.isEmpty());
+            QVERIFY(closer.seen.isEmpty() && m_main->prompter.asked().isEmpty());
             QCOMPARE(window().tabs()->currentIndex(), tabBefore);
             return;
         case Command::Calculator:
-            QCOMPARE(m_launcher.programs, QStringList{u"/usr/bin/calculette"_qs});
+            QCOMPARE(m_main->launcher.programs, QStringList{u"/usr/bin/calculette"_qs});
             return;
         case Command::NewWindow:
-            QCOMPARE(m_launcher.programs, QStringList{QCoreApplication::applicationFilePath()});
-            QCOMPARE(m_launcher.arguments, (QList<QStringList>{{u"--database"_qs, databaseUrl()}}));
+            QCOMPARE(m_main->launcher.programs, QStringList{QCoreApplication::applicationFilePath()});
+            QCOMPARE(m_main->launcher.arguments, (QList<QStringList>{{u"--database"_qs, databaseUrl()}}));
             return;
         case Command::Quit:
-            QCOMPARE(m_prompter.texts(), QStringList{u"Quitter Praxo 2006?"_qs});
+            QCOMPARE(m_main->prompter.texts(), QStringList{u"Quitter Praxo 2006?"_qs});
             QVERIFY(window().isVisible());
             return;
         case Command::CopyAddress:
@@ -724,13 +686,13 @@ private Q_SLOTS:
             QVERIFY(prescriptionsPage().memoLines().join(QString()).isEmpty());
             return;
         case Command::DeleteFromMenu:
-            QCOMPARE(m_prompter.texts(),
+            QCOMPARE(m_main->prompter.texts(),
                      QStringList{u"Attention!!.Voulez-vous vraiment supprimer ce dossier?"_qs});
             QCOMPARE(count(patients::tables::Donnees), 2);
             return;
         case Command::Help:
-            QCOMPARE(m_launcher.documents.size(), 1);
-            QVERIFY(m_launcher.documents.first().endsWith(u"/aide/Praxo.htm"_qs));
+            QCOMPARE(m_main->launcher.documents.size(), 1);
+            QVERIFY(m_main->launcher.documents.first().endsWith(u"/aide/Praxo.htm"_qs));
             return;
         default:
             QFAIL("no effect checked for this command");
@@ -760,7 +722,7 @@ private Q_SLOTS:
         QFETCH(QString, effect);
         // The real message boxes.
         startProgram(nullptr);
-        m_program->setRunPasswordOnShow(false);
+        m_main->program().setRunPasswordOnShow(false);
         addPatient(u"DUPONT"_qs, 1);
         addPatient(u"MARTIN"_qs, 2);
         goTo(from);
@@ -778,8 +740,8 @@ private Q_SLOTS:
         if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
             QCOMPARE(current(), effect);
         } else if (key == Qt::Key_F1) {
-            QCOMPARE(m_launcher.documents.size(), 1);
-            QVERIFY(m_launcher.documents.first().endsWith(effect));
+            QCOMPARE(m_main->launcher.documents.size(), 1);
+            QVERIFY(m_main->launcher.documents.first().endsWith(effect));
         } else {
             QCOMPARE(closer.seen.size(), 2);
             QCOMPARE(key == Qt::Key_F7 ? closer.seen.last().className : closer.seen.last().text, effect);
@@ -791,7 +753,7 @@ private Q_SLOTS:
     {
         addPatient(u"DUPONT"_qs, 1);
         showActive();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         auto *consul = child<QPlainTextEdit>(u"consul"_qs);
         consul->setFocus();
         int seen = 0;
@@ -808,7 +770,7 @@ private Q_SLOTS:
         counter.seen = &seen;
         consul->installEventFilter(&counter);
         typeKey(Qt::Key_F1);
-        QCOMPARE(m_launcher.documents.size(), 1);
+        QCOMPARE(m_main->launcher.documents.size(), 1);
         QCOMPARE(seen, 1);
     }
 
@@ -816,8 +778,8 @@ private Q_SLOTS:
     {
         QVERIFY(shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
                     .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs)));
-        startProgram(&m_prompter);
-        auto &dialog = m_program->passwordDialog();
+        startProgram(&m_main->prompter);
+        auto &dialog = m_main->program().passwordDialog();
         int ended = 0;
         bool openAfterEscape = false, okFocused = false, starEcho = false;
         QTimer::singleShot(0, &dialog, [&] {
@@ -833,8 +795,8 @@ private Q_SLOTS:
             if (dialog.isVisible())
                 dialog.close();
         });
-        shell::AccessPassword password(m_program->settings().motDePassePraxo,
-                                       m_program->settings().clefMotDePasse);
+        shell::AccessPassword password(m_main->program().settings().motDePassePraxo,
+                                       m_main->program().settings().clefMotDePasse);
         QVERIFY(dialog.run(password, [&] { ++ended; }));
         QVERIFY(openAfterEscape);
         QVERIFY(starEcho);
@@ -845,14 +807,14 @@ private Q_SLOTS:
     void patientData_hiddenUntilThePasswordIsAccepted()
     {
         addPatient(u"DUPONT"_qs, 1);
-        startProgram(&m_prompter); // the password step runs at the first showing
+        startProgram(&m_main->prompter); // the password step runs at the first showing
         auto *current = child<QLineEdit>(u"DossierEnCours"_qs);
         QVERIFY(!window().tabs()->isVisibleTo(&window()));
         QCOMPARE(current->displayText(), QString());
-        auto &dialog = m_program->passwordDialog();
+        auto &dialog = m_main->program().passwordDialog();
         QTimer::singleShot(0, &dialog,
                            [&] { dialog.okButton()->click(); }); // an empty password at the first start
-        QVERIFY(m_program->runPasswordStep());
+        QVERIFY(m_main->program().runPasswordStep());
         QVERIFY(window().tabs()->isVisibleTo(&window()));
         QCOMPARE(current->displayText(), u"DUPONT Test"_qs);
     }
@@ -861,16 +823,16 @@ private Q_SLOTS:
     {
         addPatient(u"A"_qs, 3);
         showActive();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         auto *consul = child<QPlainTextEdit>(u"consul"_qs);
         consul->setFocus();
         QTest::keyClicks(consul, u"Toux depuis trois jours"_qs);
-        m_prompter.queueNo();
+        m_main->prompter.queueNo();
         window().close();
         QVERIFY(window().isVisible());
         QCOMPARE(storedConsultation(), u"Toux depuis trois jours"_qs);
         QTest::keyClicks(consul, u", fievre"_qs);
-        m_prompter.queueYes();
+        m_main->prompter.queueYes();
         window().close();
         QVERIFY(!window().isVisible());
         QCOMPARE(storedConsultation(), u"Toux depuis trois jours, fievre"_qs);
@@ -887,22 +849,22 @@ private Q_SLOTS:
         QFETCH(bool, fromMenu);
         addPatient(u"A"_qs, 3);
         showActive();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         auto *consul = child<QPlainTextEdit>(u"consul"_qs);
         consul->setFocus();
         QTest::keyClicks(consul, u"Toux"_qs);
         breakConsultationSaves();
-        m_prompter.queueYes();
+        m_main->prompter.queueYes();
         if (fromMenu)
             window().quit();
         else
             window().close();
         QVERIFY(window().isVisible());
-        QCOMPARE(m_prompter.notices().size(), 1);
-        QVERIFY(m_prompter.notices().first().contains(u"n'ont pas pu être enregistrées"_qs));
-        QVERIFY(m_prompter.notices().first().contains(u"disque plein"_qs));
+        QCOMPARE(m_main->prompter.notices().size(), 1);
+        QVERIFY(m_main->prompter.notices().first().contains(u"n'ont pas pu être enregistrées"_qs));
+        QVERIFY(m_main->prompter.notices().first().contains(u"disque plein"_qs));
         // Never asked to quit over work that is not saved.
-        QVERIFY(!m_prompter.texts().contains(u"Quitter Praxo 2006?"_qs));
+        QVERIFY(!m_main->prompter.texts().contains(u"Quitter Praxo 2006?"_qs));
         QCOMPARE(consul->toPlainText(), u"Toux"_qs);
     }
 
@@ -917,24 +879,24 @@ private Q_SLOTS:
         QFETCH(bool, interaction);
         addPatient(u"A"_qs, 3);
         showActive();
-        window().showTab(shell::ui::Prescriptions);
+        window().showTab(shell::ui::Tab::Prescriptions);
         if (interaction) {
             prescriptionsPage().drugPicked({u"KARDEGIC"_qs, QString(), u"A"_qs});
             prescriptionsPage().drugPicked({u"PREVISCAN"_qs, QString(), u"B"_qs});
-            m_prompter.queueNo();
+            m_main->prompter.queueNo();
         }
         auto *drug = child<QLineEdit>(u"Edit6"_qs);
         drug->setFocus();
         QTest::keyClicks(drug, u"DOLIPRANE"_qs);
         QTest::mouseClick(child<QPushButton>(u"Ok"_qs), Qt::LeftButton);
-        QCOMPARE(m_prompter.texts().isEmpty(), !interaction);
+        QCOMPARE(m_main->prompter.texts().isEmpty(), !interaction);
         QCOMPARE(QApplication::focusWidget(), window().tabs()->tabBar());
     }
 
     void prescriptionsTab_tabGoesThroughThePickerToTheDrugField()
     {
         showActive();
-        window().showTab(shell::ui::Prescriptions);
+        window().showTab(shell::ui::Tab::Prescriptions);
         QWidget *search = child<QLineEdit>(u"recherche"_qs);
         search->setFocus();
         QStringList order;
@@ -952,13 +914,13 @@ private Q_SLOTS:
         auto *address = child<QPlainTextEdit>(u"MemoAdresse"_qs);
         address->setFocus();
         QTest::keyClicks(address, u"12 rue des Lilas"_qs);
-        window().showTab(shell::ui::Prescriptions);
+        window().showTab(shell::ui::Tab::Prescriptions);
         prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
         // Typed, not validated: the address is in the box alone.
         QVERIFY(tables().identity().isEditing());
         QVERIFY(!tables().identity().text(u"Adresse"_qs).contains(u"Lilas"_qs));
         QTest::mouseClick(prescriptionsPage().hprimButton(), Qt::LeftButton);
-        auto *editor = window().findChild<messaging::TfrmMessageEditor *>();
+        auto *editor = window().findChild<messaging::ui::TfrmMessageEditor *>();
         QVERIFY(editor && editor->isVisible());
         editor->BitBtn1Click();
         QVERIFY(
@@ -968,10 +930,10 @@ private Q_SLOTS:
     void formKeys_F1OpensTheVisibleTabsHelp()
     {
         window().show();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         typeKey(Qt::Key_F1);
-        QCOMPARE(m_launcher.documents.size(), 1);
-        QVERIFY(m_launcher.documents.first().endsWith(u"/Help/Consultation.html"_qs));
+        QCOMPARE(m_main->launcher.documents.size(), 1);
+        QVERIFY(m_main->launcher.documents.first().endsWith(u"/Help/Consultation.html"_qs));
     }
 
     // A practice's own page comes first; a practice set up without the sample files gets the page installed
@@ -985,20 +947,21 @@ private Q_SLOTS:
     void formKeys_F1OpensThePracticePageElseTheInstalledOne()
     {
         QFETCH(bool, practiceHasPage);
-        const QString own = m_home->practice() + u"/Help/Consultation.html"_qs;
+        const QString own = m_main->home().practice() + u"/Help/Consultation.html"_qs;
         const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
                                                   u"/../share/praxo/demo/Help/Consultation.html"_qs);
         QVERIFY2(QFileInfo::exists(installed), qPrintable(installed));
+        QVERIFY(QFileInfo(installed).dir().exists(u"aide.css"_qs)); // the stylesheet the pages link
         if (practiceHasPage) {
-            QVERIFY(QDir().mkpath(m_home->practice() + u"/Help"_qs));
+            QVERIFY(QDir().mkpath(m_main->home().practice() + u"/Help"_qs));
             QFile page(own);
             QVERIFY(page.open(QIODevice::WriteOnly));
             page.write("<html><body>Page du cabinet</body></html>");
         }
         window().show();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         typeKey(Qt::Key_F1);
-        QCOMPARE(m_launcher.documents, QStringList{practiceHasPage ? own : installed});
+        QCOMPARE(m_main->launcher.documents, QStringList{practiceHasPage ? own : installed});
     }
 
     void formKeys_pageDownMovesAndKeyIsPassedOn()
@@ -1015,41 +978,37 @@ private Q_SLOTS:
 
     void agenda_startsOnlyWhenPresent()
     {
-        window().setProgramFolder(m_home->path());
+        window().setProgramFolder(m_main->home().path());
         auto *agenda = window().findChild<QToolButton *>(u"IEButton7"_qs);
         agenda->click();
-        QVERIFY(m_launcher.programs.isEmpty());
-        QFile f(m_home->path() + u"/calendrier"_qs);
+        QVERIFY(m_main->launcher.programs.isEmpty());
+        QFile f(m_main->home().path() + u"/calendrier"_qs);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         agenda->click();
-        QCOMPARE(m_launcher.programs, QStringList{m_home->path() + u"/calendrier"_qs});
+        QCOMPARE(m_main->launcher.programs, QStringList{m_main->home().path() + u"/calendrier"_qs});
         window().runCommand(shell::Command::None); // "&Agenda" of the menu does nothing
-        QCOMPARE(m_launcher.programs.size(), 1);
+        QCOMPARE(m_main->launcher.programs.size(), 1);
     }
 
     void startUp_removesAClearLetterLeftByAnEncryption()
     {
-        m_program.reset();
+        m_main->stop();
         for (const char *name : {"cryptage.txt", "cryptage.txt.api"}) {
-            QFile f(m_home->practice() + u"/"_qs + QLatin1String(name));
+            QFile f(m_main->home().practice() + u"/"_qs + QLatin1String(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("MARTIN\r\nÉlodie\r\n");
         }
-        m_program = std::make_unique<app::MainProgram>(QStringLiteral("sqlite:") + m_home->practice() +
-                                                           QStringLiteral("/praxo.sqlite"),
-                                                       app::Services{&m_prompter, &m_clock, &m_launcher});
-        QCOMPARE(QDir(m_home->practice()).entryList({u"cryptage*"_qs}, QDir::Files), QStringList{});
+        startProgram(&m_main->prompter);
+        QCOMPARE(QDir(m_main->home().practice()).entryList({u"cryptage*"_qs}, QDir::Files), QStringList{});
     }
 
     void password_fourthWrongEntryEndsTheProgram()
     {
         QVERIFY(shell::SettingsStore(shell::SettingsStore::defaultFile(), QString())
                     .writeAccessPassword(shell::pc1Encipher(u"5813470962"_qs, u"secret"_qs)));
-        m_program = std::make_unique<app::MainProgram>(QStringLiteral("sqlite:") + m_home->practice() +
-                                                           QStringLiteral("/praxo.sqlite"),
-                                                       app::Services{&m_prompter, &m_clock, &m_launcher});
-        auto &dialog = m_program->passwordDialog();
+        startProgram(&m_main->prompter);
+        auto &dialog = m_main->program().passwordDialog();
         int ended = 0;
         QString label;
         bool firstHidden = false;
@@ -1061,8 +1020,8 @@ private Q_SLOTS:
                 dialog.okButton()->click();
             }
         });
-        shell::AccessPassword password(m_program->settings().motDePassePraxo,
-                                       m_program->settings().clefMotDePasse);
+        shell::AccessPassword password(m_main->program().settings().motDePassePraxo,
+                                       m_main->program().settings().clefMotDePasse);
         QVERIFY(!dialog.run(password, [&] { ++ended; }));
         QCOMPARE(label, QStringLiteral("Mot de Passe"));
         QVERIFY(firstHidden);
@@ -1072,7 +1031,7 @@ private Q_SLOTS:
 
     void password_firstStartStoresTheLetters()
     {
-        auto &dialog = m_program->passwordDialog();
+        auto &dialog = m_main->program().passwordDialog();
         QString secondAfterWrong, firstAfterWrong;
         QTimer::singleShot(0, &dialog, [&] {
             dialog.firstBox()->setText(u"secret"_qs);
@@ -1083,7 +1042,7 @@ private Q_SLOTS:
             dialog.secondBox()->setText(u"secret"_qs);
             dialog.okButton()->click();
         });
-        QVERIFY(m_program->runPasswordStep());
+        QVERIFY(m_main->program().runPasswordStep());
         QVERIFY(secondAfterWrong.isEmpty());
         QCOMPARE(firstAfterWrong, u"secret"_qs);
         QSettings s(shell::SettingsStore::defaultFile(), QSettings::IniFormat);
@@ -1096,22 +1055,22 @@ private Q_SLOTS:
         const QString file = shell::SettingsStore::defaultFile();
         QVERIFY(QFile::remove(file));
         QVERIFY(QDir().mkpath(file));
-        auto &dialog = m_program->passwordDialog();
+        auto &dialog = m_main->program().passwordDialog();
         QTimer::singleShot(0, &dialog, [&] {
             dialog.firstBox()->setText(u"secret"_qs);
             dialog.secondBox()->setText(u"secret"_qs);
             dialog.okButton()->click();
         });
-        QVERIFY(m_program->runPasswordStep());
-        QCOMPARE(m_prompter.notices().size(), 1);
-        QVERIFY2(m_prompter.notices().constFirst().startsWith(
+        QVERIFY(m_main->program().runPasswordStep());
+        QCOMPARE(m_main->prompter.notices().size(), 1);
+        QVERIFY2(m_main->prompter.notices().constFirst().startsWith(
                      u"Le nouveau mot de passe n'a pas pu être enregistré"_qs),
-                 qPrintable(m_prompter.notices().constFirst()));
+                 qPrintable(m_main->prompter.notices().constFirst()));
     }
 
     void password_firstStartRefusesCharactersThatCannotBeStored()
     {
-        auto &dialog = m_program->passwordDialog();
+        auto &dialog = m_main->program().passwordDialog();
         QString firstAfter, secondAfter;
         QTimer::singleShot(0, &dialog, [&] {
             dialog.firstBox()->setText(u"Żubrówka"_qs);
@@ -1123,10 +1082,10 @@ private Q_SLOTS:
             dialog.secondBox()->setText(u"Zubrówka"_qs);
             dialog.okButton()->click();
         });
-        QVERIFY(m_program->runPasswordStep());
-        QCOMPARE(m_prompter.notices().size(), 1);
-        QVERIFY2(m_prompter.notices().first().contains(u"ne peuvent pas être enregistrés : Ż"_qs),
-                 qPrintable(m_prompter.notices().first()));
+        QVERIFY(m_main->program().runPasswordStep());
+        QCOMPARE(m_main->prompter.notices().size(), 1);
+        QVERIFY2(m_main->prompter.notices().first().contains(u"ne peuvent pas être enregistrés : Ż"_qs),
+                 qPrintable(m_main->prompter.notices().first()));
         QVERIFY(firstAfter.isEmpty() && secondAfter.isEmpty());
         QSettings s(shell::SettingsStore::defaultFile(), QSettings::IniFormat);
         QCOMPARE(shell::pc1Decipher(u"5813470962"_qs, s.value(u"Praxo 32/Mot de Passe Praxo"_qs).toString()),
@@ -1135,7 +1094,7 @@ private Q_SLOTS:
 
     void password_closedWithoutAcceptingEnds()
     {
-        auto &dialog = m_program->passwordDialog();
+        auto &dialog = m_main->program().passwordDialog();
         int ended = 0;
         QTimer::singleShot(0, &dialog, [&] { dialog.close(); });
         shell::AccessPassword password(QString(), u"5813470962"_qs);

@@ -1,13 +1,11 @@
-// Shared by the companion's tests: the sample drug database imported into a private practice folder, and a
-// library that records each call it passes on to the real one.
+// Shared by the companion's tests: the sample drug database imported into the private practice folder of a
+// test::TemporaryHome, and a library that records each call it passes on to the real one.
 #pragma once
 
 #include "drugdesk/DrugLibrary.h"
 #include "druglib/ImportCommand.h"
 
-#include <QDir>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
@@ -22,36 +20,17 @@ inline QStringList L(std::initializer_list<const char *> items)
     return out;
 }
 
-// PRAXO_HOME and XDG_CONFIG_HOME in a temporary folder, with the sample database imported as drugs.sqlite.
-class SampleHome
+// The sample drug database imported into the practice of the test's home (drugs.sqlite there, or `target`);
+// false, with the import's report in the test log, when it could not be imported.
+inline bool importSample(const QString &target = QString())
 {
-public:
-    SampleHome()
-    {
-        qputenv("PRAXO_HOME", practice().toUtf8());
-        qputenv("XDG_CONFIG_HOME", config().toUtf8());
-        qunsetenv("PRAXO_DRUGDB");
-        qunsetenv("PRAXO_DRUGDB_TVS");
-        QDir().mkpath(practice());
-        QDir().mkpath(config());
-    }
-    // False, with the import's report in the test log, when the sample could not be imported.
-    bool import(const QString &target = QString()) const
-    {
-        QString log;
-        QTextStream out(&log);
-        const int rc = druglib::runImportCommand(QStringLiteral(PRAXO_SAMPLE_DIR), target, out);
-        if (rc != 0)
-            qWarning().noquote() << log;
-        return rc == 0;
-    }
-    QString practice() const { return m_dir.path() + QStringLiteral("/Praxo"); }
-    QString config() const { return m_dir.path() + QStringLiteral("/config"); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-};
+    QString log;
+    QTextStream out(&log);
+    const int rc = druglib::runImportCommand(QStringLiteral(PRAXO_SAMPLE_DIR), target, out);
+    if (rc != 0)
+        qWarning().noquote() << log;
+    return rc == 0;
+}
 
 // The real library, with a log of the calls made: "iam1 6 9006301 90061019006301", "createOrdo 3 ..."...
 class SpyLibrary final : public drugdesk::DrugLibrary

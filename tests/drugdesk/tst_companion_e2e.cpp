@@ -38,7 +38,7 @@
 #include <functional>
 
 using namespace praxo;
-using drugdesktest::SampleHome;
+using drugdesktest::importSample;
 
 namespace {
 
@@ -161,7 +161,7 @@ class CompanionEndToEndTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SampleHome> m_home;
+    std::unique_ptr<test::TemporaryHome> m_home;
     QString m_database;
     Spots m_spots;
     QProcess m_praxo;
@@ -234,12 +234,13 @@ class CompanionEndToEndTest : public QObject
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *vidal = window.findChild<QAbstractButton *>(QStringLiteral("vidal"));
-        m_linked = vidal && window.findChild<prescriptions::CompanionPoller *>();
+        m_linked = vidal && window.findChild<prescriptions::ui::CompanionPoller *>();
         if (!m_linked)
             return;
         QTabBar *bar = window.tabs()->tabBar();
-        m_spots.prescriptionsTab = bar->mapTo(&window, bar->tabRect(shell::ui::Prescriptions).center());
-        window.tabs()->setCurrentIndex(shell::ui::Prescriptions);
+        m_spots.prescriptionsTab =
+            bar->mapTo(&window, bar->tabRect(int(shell::ui::Tab::Prescriptions)).center());
+        window.tabs()->setCurrentIndex(int(shell::ui::Tab::Prescriptions));
         QTest::qWait(50);
         m_spots.vidal = centreIn(vidal, &window);
         window.hide();
@@ -318,8 +319,8 @@ private Q_SLOTS:
         // praxo32 starts the companion that stands beside it.
         QCOMPARE(QFileInfo(QStringLiteral(DRUGDESK_PROGRAM)).absolutePath(),
                  QFileInfo(QStringLiteral(PRAXO32_PROGRAM)).absolutePath());
-        m_home = std::make_unique<SampleHome>();
-        QVERIFY(m_home->import());
+        m_home = std::make_unique<test::TemporaryHome>();
+        QVERIFY(importSample());
         m_database = m_home->practice() + QStringLiteral("/praxo.sqlite");
         writePatient();
         {

@@ -2,6 +2,7 @@
 // settings, and the session on the sample drug database (search, sheet, the checks in order and their
 // refusals).
 #include "DrugdeskFixture.h"
+#include "TemporaryHome.h"
 
 #include "drugdesk/CompanionSession.h"
 #include "drugdesk/DrugdeskSettings.h"
@@ -15,8 +16,8 @@
 
 using namespace praxo;
 using namespace praxo::drugdesk;
+using drugdesktest::importSample;
 using drugdesktest::L;
-using drugdesktest::SampleHome;
 using drugdesktest::SpyLibrary;
 
 Q_DECLARE_METATYPE(praxo::drugdesk::PatientFields)
@@ -70,7 +71,7 @@ class DrugdeskCoreTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SampleHome> m_home;
+    std::unique_ptr<test::TemporaryHome> m_home;
     SpyLibrary m_library;
     platform::ScriptedPrompter m_prompter;
     std::unique_ptr<CompanionSession> m_session;
@@ -118,8 +119,8 @@ class DrugdeskCoreTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_home = std::make_unique<SampleHome>();
-        QVERIFY(m_home->import());
+        m_home = std::make_unique<test::TemporaryHome>();
+        QVERIFY(importSample());
     }
     void init()
     {

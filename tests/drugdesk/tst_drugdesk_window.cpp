@@ -2,6 +2,7 @@
 // request read at activation, the search while typing, the product sheet, adding, refusing, clearing and
 // transferring.
 #include "DrugdeskFixture.h"
+#include "TemporaryHome.h"
 
 #include "drugdesk/ui/Tdrugdesk.h"
 #include "platform/Launcher.h"
@@ -33,8 +34,8 @@
 
 using namespace praxo;
 using namespace praxo::drugdesk;
+using drugdesktest::importSample;
 using drugdesktest::L;
-using drugdesktest::SampleHome;
 using drugdesktest::SpyLibrary;
 
 namespace {
@@ -61,7 +62,7 @@ class DrugdeskWindowTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SampleHome> m_home;
+    std::unique_ptr<test::TemporaryHome> m_home;
     SpyLibrary m_library;
     platform::ScriptedPrompter m_prompter;
     RecordingLauncher m_launcher;
@@ -135,8 +136,8 @@ class DrugdeskWindowTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_home = std::make_unique<SampleHome>();
-        QVERIFY(m_home->import());
+        m_home = std::make_unique<test::TemporaryHome>();
+        QVERIFY(importSample());
     }
     void init()
     {

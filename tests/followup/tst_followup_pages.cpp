@@ -40,6 +40,7 @@
 
 using namespace praxo;
 using namespace praxo::followup;
+using namespace praxo::followup::ui;
 
 namespace {
 

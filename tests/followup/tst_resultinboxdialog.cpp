@@ -23,6 +23,7 @@
 
 using namespace praxo;
 using namespace praxo::followup;
+using namespace praxo::followup::ui;
 using test::labFile;
 using test::LabHeader;
 using test::labReport;

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 using namespace praxo::messaging;
+using namespace praxo::messaging::ui;
 using namespace Qt::StringLiterals;
 
 namespace {

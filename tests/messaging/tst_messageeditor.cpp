@@ -29,6 +29,7 @@
 
 using namespace praxo;
 using namespace praxo::messaging;
+using namespace praxo::messaging::ui;
 using namespace Qt::StringLiterals;
 using Tls = test::SmtpTestServer::Tls;
 

@@ -18,6 +18,7 @@
 
 using namespace praxo;
 using namespace praxo::messaging;
+using namespace praxo::messaging::ui;
 using namespace Qt::StringLiterals;
 
 class TestParamessage : public QObject

@@ -19,7 +19,7 @@
 #include <QtTest>
 
 using namespace praxo;
-using paradox::ParadoxImportDialog;
+using paradox::ui::ParadoxImportDialog;
 
 class ParadoxImportDialogTest : public QObject
 {

@@ -1,4 +1,5 @@
 // The Identité tab and the search dialog in the real main window, driven by keys, clicks and the clipboard.
+#include "MainProgramFixture.h"
 #include "TestEnvironment.h"
 #include "app/MainProgram.h"
 #include "data/Table.h"
@@ -34,13 +35,6 @@ using patients::FileNumber;
 
 namespace {
 
-class NoLauncher final : public platform::Launcher
-{
-public:
-    void launchProgram(const QString &, const QString &, const QString &) override {}
-    void openDocument(const QString &) override {}
-};
-
 const QString Card = QStringLiteral("Nom  : MARCHAND\r\n"
                                     "Prénom  : Élodie\r\n"
                                     "x\r\n"
@@ -68,14 +62,10 @@ class IdentityWindowTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TemporaryHome> m_home;
-    platform::ScriptedPrompter m_prompter;
-    platform::FixedClock m_clock{QDateTime(QDate(2025, 6, 2), QTime(9, 0))};
-    NoLauncher m_launcher;
-    std::unique_ptr<app::MainProgram> m_program;
+    std::unique_ptr<test::MainProgram> m_main;
 
-    shell::ui::TPraxo &window() { return m_program->window(); }
-    data::Table &ident() { return m_program->tables().identity(); }
+    shell::ui::TPraxo &window() { return m_main->window(); }
+    data::Table &ident() { return m_main->tables().identity(); }
     template <typename T = QLineEdit> T *field(const char *name)
     {
         auto *w = window().findChild<T *>(QString::fromLatin1(name));
@@ -135,7 +125,7 @@ class IdentityWindowTest : public QObject
 
     qint64 count(const QString &table, const QString &where = QString())
     {
-        QSqlQuery q(m_program->database().connection());
+        QSqlQuery q(m_main->program().database().connection());
         q.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"%2")
                    .arg(table, where.isEmpty() ? QString() : u" WHERE "_qs + where));
         q.next();
@@ -145,7 +135,7 @@ class IdentityWindowTest : public QObject
     // F8, then the fields typed the way a doctor does, from "&Nom" onwards.
     void typeNewPatient(const QString &nom, const QString &prenom, const QString &year)
     {
-        m_prompter.queueYes();
+        m_main->prompter.queueYes();
         key(Qt::Key_F8);
         QCOMPARE(focusName(), u"EditNom"_qs);
         type(nom);
@@ -161,19 +151,11 @@ class IdentityWindowTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<test::TemporaryHome>();
-        m_prompter.clear();
+        m_main = std::make_unique<test::MainProgram>(QDateTime(QDate(2025, 6, 2), QTime(9, 0)));
         QGuiApplication::clipboard()->clear();
-        m_program = std::make_unique<app::MainProgram>(QStringLiteral("sqlite:") + m_home->practice() +
-                                                           QStringLiteral("/praxo.sqlite"),
-                                                       app::Services{&m_prompter, &m_clock, &m_launcher});
-        m_program->setRunPasswordOnShow(false);
+        m_main->start();
     }
-    void cleanup()
-    {
-        m_program.reset();
-        m_home.reset();
-    }
+    void cleanup() { m_main.reset(); }
 
     void layout_fieldsLabelsAndGroups()
     {
@@ -238,10 +220,10 @@ private Q_SLOTS:
         QVERIFY(!field("EditNom")->isEnabled());
         QVERIFY(!field<QGroupBox>("DBRadioGroupSexe")->isEnabled());
         key(Qt::Key_F10);
-        QCOMPARE(m_prompter.notices(),
+        QCOMPARE(m_main->prompter.notices(),
                  QStringList{u"Aucun dossier à valider : créez d'abord un nouveau dossier (F8)."_qs});
         QCOMPARE(ident().state(), data::Table::State::Browse);
-        m_prompter.queueYes();
+        m_main->prompter.queueYes();
         key(Qt::Key_F8);
         QVERIFY(field("EditNom")->isEnabled());
         QCOMPARE(focusName(), u"EditNom"_qs);
@@ -253,15 +235,15 @@ private Q_SLOTS:
     {
         show();
         typeNewPatient(u"dupont"_qs, u"jean-marc"_qs, u"1961"_qs);
-        QCOMPARE(m_prompter.asked().first().text, u"Nouveau Dossier ?"_qs);
+        QCOMPARE(m_main->prompter.asked().first().text, u"Nouveau Dossier ?"_qs);
         QCOMPARE(text("EditNDossier"), u"1"_qs);
         QCOMPARE(text("EditNom"), u"DUPONT"_qs);
         QCOMPARE(text("EditPrnom"), u"Jean-marc"_qs);
         QCOMPARE(text("EditNomPrnom"), u"DUPONT Jean-marc"_qs);
         QCOMPARE(text("EditAge"), u"64"_qs);
-        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Identite));
+        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Tab::Identite));
         key(Qt::Key_F10);
-        QCOMPARE(m_prompter.notices(), QStringList{u"Enregistrement Validé"_qs});
+        QCOMPARE(m_main->prompter.notices(), QStringList{u"Enregistrement Validé"_qs});
         QCOMPARE(window().focusWidget(), window().tabs()->tabBar());
         QCOMPARE(count(u"donnees"_qs), 1);
 
@@ -276,17 +258,17 @@ private Q_SLOTS:
     void requiredField_isRefusedWithTheTableMessage()
     {
         show();
-        m_prompter.queueYes();
+        m_main->prompter.queueYes();
         key(Qt::Key_F8);
         type(u"SEUL"_qs);
         key(Qt::Key_F10);
-        QCOMPARE(m_prompter.notices(), QStringList{u"Le champ 'Prénom' doit avoir une valeur"_qs});
-        QCOMPARE(m_prompter.asked().last().icon, platform::Icon::Critical);
+        QCOMPARE(m_main->prompter.notices(), QStringList{u"Le champ 'Prénom' doit avoir une valeur"_qs});
+        QCOMPARE(m_main->prompter.asked().last().icon, platform::Icon::Critical);
         QCOMPARE(ident().state(), data::Table::State::Insert);
         QCOMPARE(count(u"donnees"_qs), 0);
         // Moving away is refused the same way; the doctor's typing stays on screen.
         key(Qt::Key_PageUp);
-        QCOMPARE(m_prompter.notices().size(), 2);
+        QCOMPARE(m_main->prompter.notices().size(), 2);
         QCOMPARE(text("EditNom"), u"SEUL"_qs);
     }
 
@@ -294,7 +276,7 @@ private Q_SLOTS:
     void validateFromFirstName_storesTheSortName()
     {
         show();
-        m_prompter.queueYes();
+        m_main->prompter.queueYes();
         key(Qt::Key_F8);
         field("EditAnne")->setFocus();
         type(u"1950"_qs);
@@ -303,7 +285,7 @@ private Q_SLOTS:
         key(Qt::Key_Return);
         type(u"anne"_qs);
         key(Qt::Key_F10);
-        QCOMPARE(m_prompter.notices(), QStringList{u"Enregistrement Validé"_qs});
+        QCOMPARE(m_main->prompter.notices(), QStringList{u"Enregistrement Validé"_qs});
         QCOMPARE(ident().state(), data::Table::State::Browse);
         QCOMPARE(count(u"donnees"_qs, u"\"NomPrénom\" = 'LEROY Anne'"_qs), 1);
     }
@@ -411,11 +393,11 @@ private Q_SLOTS:
         show();
         QGuiApplication::clipboard()->setText(Card);
         field<QPlainTextEdit>("ordonnanc")->setPlainText(u"DOLIPRANE 1000"_qs);
-        m_prompter.queueYes(2);
+        m_main->prompter.queueYes(2);
         key(Qt::Key_F8);
         QCOMPARE(field<QPlainTextEdit>("ordonnanc")->toPlainText(),
                  u"DOLIPRANE 1000"_qs); // kept by a card import
-        QCOMPARE(m_prompter.texts(),
+        QCOMPARE(m_main->prompter.texts(),
                  (QStringList{u"Nouveau Dossier ?"_qs,
                               u"Voulez-vous récupérer les informations de la carte Vitale ?"_qs}));
         QCOMPARE(text("EditNDossier"), u"2"_qs);
@@ -430,10 +412,10 @@ private Q_SLOTS:
         key(Qt::Key_F10);
         QCOMPARE(count(u"donnees"_qs), 2);
         // The clipboard is empty now: the next F8 is a plain file.
-        m_prompter.clear();
-        m_prompter.queueYes();
+        m_main->prompter.clear();
+        m_main->prompter.queueYes();
         key(Qt::Key_F8);
-        QCOMPARE(m_prompter.texts(), QStringList{u"Nouveau Dossier ?"_qs});
+        QCOMPARE(m_main->prompter.texts(), QStringList{u"Nouveau Dossier ?"_qs});
         QCOMPARE(text("EditNDossier"), u"3"_qs);
     }
 
@@ -443,10 +425,11 @@ private Q_SLOTS:
         QString card = Card;
         card.replace(u"21/11/1984"_qs, u"21/NO/19xx"_qs);
         QGuiApplication::clipboard()->setText(card);
-        m_prompter.queueYes(2);
+        m_main->prompter.queueYes(2);
         key(Qt::Key_F8);
-        QCOMPARE(m_prompter.notices().size(), 1);
-        QVERIFY(m_prompter.notices()[0].contains(u"la date de naissance de la carte n'est pas lisible"_qs));
+        QCOMPARE(m_main->prompter.notices().size(), 1);
+        QVERIFY(
+            m_main->prompter.notices()[0].contains(u"la date de naissance de la carte n'est pas lisible"_qs));
         QCOMPARE(text("EditNom"), u"MARCHAND"_qs);
         QCOMPARE(text("Editjour"), u"21"_qs);
         QCOMPARE(text("EditAnne"), QString());
@@ -458,9 +441,9 @@ private Q_SLOTS:
     {
         show();
         QGuiApplication::clipboard()->setText(u"Doliprane 1000\r\n1 cp 3 fois par jour"_qs);
-        m_prompter.queueYes();
+        m_main->prompter.queueYes();
         key(Qt::Key_F8);
-        QCOMPARE(m_prompter.texts(), QStringList{u"Nouveau Dossier ?"_qs});
+        QCOMPARE(m_main->prompter.texts(), QStringList{u"Nouveau Dossier ?"_qs});
         QCOMPARE(QGuiApplication::clipboard()->text(), u"Doliprane 1000\r\n1 cp 3 fois par jour"_qs);
     }
 
@@ -470,12 +453,12 @@ private Q_SLOTS:
         addPatient(u"BLANC"_qs, u"Eve"_qs, 2);
         ident().first();
         show();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         field<QPlainTextEdit>("ordonnanc")->setPlainText(u"DOLIPRANE 1000"_qs);
         key(Qt::Key_PageUp);
         QCOMPARE(text("EditNom"), u"AUBERT"_qs);
         QCOMPARE(field<QPlainTextEdit>("ordonnanc")->toPlainText(), QString());
-        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Identite));
+        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Tab::Identite));
         QCOMPARE(window().focusWidget(), window().tabs()->tabBar());
         for (const QString &t : {u"CONSULT"_qs, u"ANTE"_qs, u"stat"_qs, u"TTT"_qs})
             QCOMPARE(count(t, u"\"N°Dossier\" = 1"_qs), 1);
@@ -493,19 +476,19 @@ private Q_SLOTS:
         addPatient(u"MARTIN"_qs, u"Paul"_qs, 9);
         ident().first();
         show();
-        m_prompter.queueInput(u"dur"_qs);
+        m_main->prompter.queueInput(u"dur"_qs);
         trigger(u"En&registrements"_qs, u"&Chercher"_qs);
         QCOMPARE(text("EditNomPrnom"), u"DURAND Marie"_qs);
-        m_prompter.queueInput(u"9"_qs);
+        m_main->prompter.queueInput(u"9"_qs);
         trigger(u"En&registrements"_qs, u"C&hercher par N°"_qs);
         QCOMPARE(text("EditNomPrnom"), u"MARTIN Paul"_qs);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         for (const QString &typed : {u"42"_qs, u"neuf"_qs}) {
-            m_prompter.queueInput(typed);
+            m_main->prompter.queueInput(typed);
             trigger(u"En&registrements"_qs, u"C&hercher par N°"_qs);
             QCOMPARE(text("EditNomPrnom"), u"MARTIN Paul"_qs);
         }
-        QCOMPARE(m_prompter.notices(),
+        QCOMPARE(m_main->prompter.notices(),
                  QStringList{u"« neuf » n'est pas un numéro de dossier : tapez un nombre entier."_qs});
     }
 
@@ -517,7 +500,7 @@ private Q_SLOTS:
         addPatient(u"MARTIN"_qs, u"Paul"_qs, 9);
         ident().first();
         show();
-        window().showTab(shell::ui::Vaccinations);
+        window().showTab(shell::ui::Tab::Vaccinations);
         QString caption, rowShown;
         QTimer::singleShot(0, this, [&] {
             auto *dialog = qobject_cast<patients::ui::TRechercher *>(QApplication::activeModalWidget());
@@ -535,7 +518,7 @@ private Q_SLOTS:
         QCOMPARE(caption, u"rechercher"_qs);
         QCOMPARE(rowShown, u"DURAND Marie"_qs);
         QCOMPARE(text("EditNomPrnom"), u"DURAND Marie"_qs);
-        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Identite));
+        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Tab::Identite));
         QCOMPARE(ident().order(), patients::browseOrder());
 
         // A letter, then the grid's arrow to the second of two namesakes, OK by double click: the exact
@@ -597,21 +580,21 @@ private Q_SLOTS:
         addPatient(u"BLANC"_qs, u"Eve"_qs, 2);
         ident().first();
         show();
-        window().showTab(shell::ui::Consultation);
+        window().showTab(shell::ui::Tab::Consultation);
         field<QPlainTextEdit>("ordonnanc")->setPlainText(u"DOLIPRANE 1000"_qs);
-        m_prompter.queueYes();
-        confirm ? m_prompter.queueYes() : m_prompter.queueNo();
+        m_main->prompter.queueYes();
+        confirm ? m_main->prompter.queueYes() : m_main->prompter.queueNo();
         if (fromMenu)
             trigger(u"En&registrements"_qs, u"&Supprimer"_qs);
         else
             key(Qt::Key_F9);
-        QCOMPARE(m_prompter.texts(),
+        QCOMPARE(m_main->prompter.texts(),
                  (QStringList{u"Attention!!.Voulez-vous vraiment supprimer ce dossier?"_qs,
                               u"Attention!! La suppression est irrémédiable. Voulez-vous continuer?"_qs}));
         QCOMPARE(count(u"donnees"_qs), confirm ? 1 : 2);
         QCOMPARE(text("EditNom"), confirm ? u"BLANC"_qs : u"AUBERT"_qs);
         QCOMPARE(window().tabs()->currentIndex(),
-                 int(fromMenu ? shell::ui::Consultation : shell::ui::Identite));
+                 int(fromMenu ? shell::ui::Tab::Consultation : shell::ui::Tab::Identite));
         // The menu's variant leaves the prescription; F9 empties it, whatever the answers.
         QCOMPARE(field<QPlainTextEdit>("ordonnanc")->toPlainText(),
                  fromMenu ? u"DOLIPRANE 1000"_qs : QString());

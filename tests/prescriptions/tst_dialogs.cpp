@@ -20,6 +20,7 @@
 
 using namespace praxo;
 using namespace praxo::prescriptions;
+using namespace praxo::prescriptions::ui;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(praxo::shell::MarginSettings)

@@ -1,6 +1,7 @@
 // The prescriptions tab as the doctor uses it: controls, composing with the mouse, the buttons' states,
 // printing.
 #include "Fakes.h"
+#include "KeyTyping.h"
 #include "PdfText.h"
 
 #include "platform/Clock.h"
@@ -32,6 +33,7 @@
 
 using namespace praxo;
 using namespace praxo::prescriptions;
+using namespace praxo::prescriptions::ui;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -109,17 +111,7 @@ struct Fixture
     }
 };
 
-// Types the text key by key; letters outside ASCII (É, °) arrive as a key carrying their text, as an
-// input method sends them.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128)
-            QTest::keyClick(widget, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
+using test::typeText;
 
 QAction *menuItem(QToolButton *button, const QString &text)
 {

@@ -21,6 +21,7 @@
 
 using namespace praxo;
 using namespace praxo::prescriptions;
+using namespace praxo::prescriptions::ui;
 using namespace Qt::StringLiterals;
 using test::PdfPage;
 using test::PdfWord;

@@ -7,18 +7,24 @@ namespace praxo::test {
 
 TemporaryHome::TemporaryHome()
 {
-    m_oldHome = qgetenv("PRAXO_HOME");
-    m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+    for (const char *name : {"PRAXO_HOME", "XDG_CONFIG_HOME", "PRAXO_DRUGDB", "PRAXO_DRUGDB_TVS"})
+        m_saved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
     QDir().mkpath(practice());
     QDir().mkpath(config());
     qputenv("PRAXO_HOME", practice().toUtf8());
     qputenv("XDG_CONFIG_HOME", config().toUtf8());
+    qunsetenv("PRAXO_DRUGDB");
+    qunsetenv("PRAXO_DRUGDB_TVS");
 }
 
 TemporaryHome::~TemporaryHome()
 {
-    qputenv("PRAXO_HOME", m_oldHome);
-    qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    for (const Saved &s : m_saved) {
+        if (s.set)
+            qputenv(s.name, s.value);
+        else
+            qunsetenv(s.name);
+    }
 }
 
 } // namespace praxo::test

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
 namespace praxo::test {
 
-// Points PRAXO_HOME and XDG_CONFIG_HOME at fresh temporary folders for the lifetime of the object.
+// Points PRAXO_HOME and XDG_CONFIG_HOME at fresh temporary folders for the lifetime of the object, and takes
+// away PRAXO_DRUGDB and PRAXO_DRUGDB_TVS, so that the drug databases read are those of the practice folder.
 class TemporaryHome
 {
 public:
@@ -18,8 +20,14 @@ public:
     QString path() const { return m_dir.path(); }
 
 private:
+    struct Saved
+    {
+        const char *name;
+        bool set;
+        QByteArray value;
+    };
     QTemporaryDir m_dir;
-    QByteArray m_oldHome, m_oldConfig;
+    QList<Saved> m_saved;
 };
 
 } // namespace praxo::test

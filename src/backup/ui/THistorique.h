@@ -9,6 +9,7 @@ class QTableWidget;
 
 namespace praxo::backup::ui {
 
+// The "Historique des modifications" window: the journalled changes of one patient, read only.
 class THistorique : public QDialog
 {
     Q_OBJECT

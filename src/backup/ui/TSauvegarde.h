@@ -13,6 +13,7 @@ class Prompter;
 
 namespace praxo::backup::ui {
 
+// The "Sauvegarde" window: the doctor sets the backup folder and passphrase.
 class TSauvegarde : public QDialog
 {
     Q_OBJECT

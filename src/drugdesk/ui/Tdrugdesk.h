@@ -46,6 +46,7 @@ struct DrugdeskServices
 
 namespace ui {
 
+// The "Drugdesk" main window: drug search and prescription for the patient praxo32 hands over.
 class Tdrugdesk final : public QMainWindow
 {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QValueAxis>
 
-namespace praxo::followup {
+namespace praxo::followup::ui {
 
 namespace {
 constexpr qreal SingleHalfWidth = 0.35; // a bar's half width, in categories
@@ -130,4 +130,4 @@ void ChartBars::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
     painter->restore();
 }
 
-} // namespace praxo::followup
+} // namespace praxo::followup::ui

@@ -13,7 +13,7 @@ class QChart;
 class QAbstractAxis;
 class QValueAxis;
 
-namespace praxo::followup {
+namespace praxo::followup::ui {
 
 // Qt Charts makes several graphics objects per bar of a bar series, which takes seconds for a series of
 // ten thousand entries; this item paints every bar itself, placed by the chart's axes.
@@ -65,4 +65,4 @@ private:
     QRectF m_bounds;
 };
 
-} // namespace praxo::followup
+} // namespace praxo::followup::ui

@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 
-namespace praxo::followup {
+namespace praxo::followup::ui {
 
 namespace {
 constexpr int PrintResolution = 300;
@@ -121,4 +121,4 @@ bool paintChartPage(QChart &chart, QPrinter &printer, QString *error)
     return printed;
 }
 
-} // namespace praxo::followup
+} // namespace praxo::followup::ui

@@ -10,7 +10,7 @@
 class QChart;
 class QWidget;
 
-namespace praxo::followup {
+namespace praxo::followup::ui {
 
 // The device the chart is printed on, so that tests and the print setting can stand in for the printer.
 class ChartPrintTarget
@@ -79,4 +79,4 @@ private:
 // French message when the device refuses the page.
 bool paintChartPage(QChart &chart, QPrinter &printer, QString *error);
 
-} // namespace praxo::followup
+} // namespace praxo::followup::ui

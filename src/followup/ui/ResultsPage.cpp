@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace praxo::followup {
+namespace praxo::followup::ui {
 
 namespace {
 
@@ -236,4 +236,4 @@ bool ResultsPage::validate()
     return true;
 }
 
-} // namespace praxo::followup
+} // namespace praxo::followup::ui

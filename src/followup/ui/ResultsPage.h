@@ -23,7 +23,7 @@ class Clock;
 class Prompter;
 } // namespace praxo::platform
 
-namespace praxo::followup {
+namespace praxo::followup::ui {
 
 class ResultsPage final : public QWidget
 {
@@ -86,4 +86,4 @@ private:
     QToolButton *m_annuler = nullptr;
 };
 
-} // namespace praxo::followup
+} // namespace praxo::followup::ui

@@ -25,7 +25,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace praxo::followup {
+namespace praxo::followup::ui {
 
 namespace {
 
@@ -322,4 +322,4 @@ bool StatisticsPage::printChart()
     return printed;
 }
 
-} // namespace praxo::followup
+} // namespace praxo::followup::ui

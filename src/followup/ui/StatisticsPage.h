@@ -19,7 +19,7 @@ namespace praxo::platform {
 class Prompter;
 }
 
-namespace praxo::followup {
+namespace praxo::followup::ui {
 
 class ChartBars;
 class ChartPrintTarget;
@@ -80,4 +80,4 @@ private:
     QToolButton *m_print = nullptr;
 };
 
-} // namespace praxo::followup
+} // namespace praxo::followup::ui

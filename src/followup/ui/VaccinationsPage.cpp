@@ -17,7 +17,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace praxo::followup {
+namespace praxo::followup::ui {
 
 VaccinationsPage::VaccinationsPage(patients::PracticeTables &tables, platform::Prompter &prompter,
                                    const platform::Clock &clock, QWidget *parent)
@@ -92,4 +92,4 @@ void VaccinationsPage::itemClicked(QButtonGroup *group, int id, const Vaccinatio
     }
 }
 
-} // namespace praxo::followup
+} // namespace praxo::followup::ui

@@ -16,8 +16,10 @@ class Prompter;
 } // namespace praxo::platform
 
 namespace praxo::followup {
-
 struct VaccinationItem;
+}
+
+namespace praxo::followup::ui {
 
 class VaccinationsPage final : public QWidget
 {
@@ -44,4 +46,4 @@ private:
     QList<QButtonGroup *> m_groups;
 };
 
-} // namespace praxo::followup
+} // namespace praxo::followup::ui

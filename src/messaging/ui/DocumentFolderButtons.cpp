@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-namespace praxo::messaging {
+namespace praxo::messaging::ui {
 namespace {
 
 // Lets folders through and, among files, only the patient's: the dialog's own name filters would
@@ -93,4 +93,4 @@ void DocumentFolderButtons::examensrecusClick()
     m_browser.browse(m_folders.examens, m_nomPrenom());
 }
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

@@ -10,7 +10,7 @@
 class QFileDialog;
 class QToolButton;
 
-namespace praxo::messaging {
+namespace praxo::messaging::ui {
 
 // Shows a folder's files whose names start with the patient's `NomPrénom` and "-".
 class DocumentBrowser
@@ -53,4 +53,4 @@ private:
     DocumentBrowser &m_browser;
 };
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

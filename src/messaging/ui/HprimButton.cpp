@@ -1,7 +1,7 @@
 // The HPRIM button.
 #include "HprimButton.h"
 
-namespace praxo::messaging {
+namespace praxo::messaging::ui {
 
 HprimButton::HprimButton(QWidget *parent) : QToolButton(parent)
 {
@@ -12,4 +12,4 @@ HprimButton::HprimButton(QWidget *parent) : QToolButton(parent)
     setEnabled(false);
 }
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

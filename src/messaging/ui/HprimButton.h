@@ -3,7 +3,7 @@
 
 #include <QToolButton>
 
-namespace praxo::messaging {
+namespace praxo::messaging::ui {
 
 // The composer connects its memo's text to followPrescription(); the main window connects clicked() to
 // selecting the whole memo and handing it over (TfrmMessageEditor::hprimClick).
@@ -17,4 +17,4 @@ public:
     void followPrescription(const QString &memoText) { setEnabled(!memoText.isEmpty()); }
 };
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

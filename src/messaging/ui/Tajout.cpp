@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace praxo::messaging {
+namespace praxo::messaging::ui {
 
 Tajout::Tajout(QWidget *parent) : QDialog(parent)
 {
@@ -74,4 +74,4 @@ void Tajout::updateOk()
     m_ok->setEnabled(!m_nom->text().trimmed().isEmpty() && !m_email->text().trimmed().isEmpty());
 }
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

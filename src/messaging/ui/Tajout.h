@@ -8,8 +8,9 @@
 class QLineEdit;
 class QPushButton;
 
-namespace praxo::messaging {
+namespace praxo::messaging::ui {
 
+// The "Correspondants" window: adds a correspondent to the HPRIM editor's list.
 class Tajout : public QDialog
 {
     Q_OBJECT
@@ -30,4 +31,4 @@ private:
     QPushButton *m_ok;
 };
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

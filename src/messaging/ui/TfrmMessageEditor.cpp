@@ -26,7 +26,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace praxo::messaging {
+namespace praxo::messaging::ui {
 namespace {
 
 const QString kCaption = QStringLiteral("HPRIM");
@@ -390,4 +390,4 @@ void TfrmMessageEditor::cancelClick()
     hide();
 }
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

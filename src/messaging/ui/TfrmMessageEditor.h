@@ -21,9 +21,12 @@ class Prompter;
 } // namespace praxo::platform
 
 namespace praxo::messaging {
-
 class ApicryptBridge;
 class Connectivity;
+} // namespace praxo::messaging
+
+namespace praxo::messaging::ui {
+
 class Tajout;
 
 // What the HPRIM button of the main window hands over; kept until the next hand-over.
@@ -44,6 +47,7 @@ struct MessageEditorConfig
     std::function<QString()> apicryptUser;
 };
 
+// The "HPRIM" editor: the doctor writes a letter to a correspondent and sends it, encrypted or not.
 class TfrmMessageEditor : public QWidget
 {
     Q_OBJECT
@@ -113,4 +117,4 @@ private:
     QPushButton *m_send;
 };
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace praxo::messaging {
+namespace praxo::messaging::ui {
 namespace {
 
 QLineEdit *field(QFormLayout *form, const QString &label, const char *name, const QString &hint)
@@ -129,4 +129,4 @@ void Tparamessage::done(int result)
         m_prompter.notify(windowTitle(), error, platform::Icon::Warning);
 }
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

@@ -15,8 +15,9 @@ namespace praxo::platform {
 class Prompter;
 }
 
-namespace praxo::messaging {
+namespace praxo::messaging::ui {
 
+// The "Paramètres de messagerie" window: the doctor sets the mail account and the Apicrypt choice.
 class Tparamessage : public QDialog
 {
     Q_OBJECT
@@ -59,4 +60,4 @@ private:
     QPushButton *m_ok;
 };
 
-} // namespace praxo::messaging
+} // namespace praxo::messaging::ui

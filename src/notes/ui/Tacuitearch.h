@@ -27,6 +27,7 @@ class Prompter;
 
 namespace praxo::notes::ui {
 
+// The archive window, captioned by its archive: one archived text of the current patient, read and edited.
 class Tacuitearch : public QDialog
 {
     Q_OBJECT

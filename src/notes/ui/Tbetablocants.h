@@ -28,6 +28,7 @@ namespace praxo::notes::ui {
 
 class CursorGridView;
 
+// The word-list editor window, captioned by its list ("Bêtablocants"...): the list's words, edited.
 class Tbetablocants : public QDialog
 {
     Q_OBJECT

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace praxo::paradox {
+namespace praxo::paradox::ui {
 namespace {
 
 const QString caption = QStringLiteral("Importer des tables Paradox");
@@ -275,4 +275,4 @@ bool ParadoxImportDialog::startImport()
     return true;
 }
 
-} // namespace praxo::paradox
+} // namespace praxo::paradox::ui

@@ -19,7 +19,7 @@ namespace praxo::platform {
 class Prompter;
 }
 
-namespace praxo::paradox {
+namespace praxo::paradox::ui {
 
 class ParadoxImportDialog : public QDialog
 {
@@ -75,4 +75,4 @@ private:
     bool m_cancelRequested = false;
 };
 
-} // namespace praxo::paradox
+} // namespace praxo::paradox::ui

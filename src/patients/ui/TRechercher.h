@@ -23,6 +23,7 @@ class Prompter;
 
 namespace praxo::patients::ui {
 
+// The "rechercher" window (F7): finds a patient by name in the grid and opens his file.
 class TRechercher : public QDialog
 {
     Q_OBJECT

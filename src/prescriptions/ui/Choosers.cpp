@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 std::optional<QString> DialogFileChooser::chooseFile(const QString &title, const QString &folder)
 {
@@ -31,4 +31,4 @@ std::optional<QFont> DialogFontPicker::pickFont(const QFont &initial, QWidget *p
     return font;
 }
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

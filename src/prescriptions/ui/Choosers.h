@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 // The main window's single file dialog: any file name, no overwrite question of its own.
 class DialogFileChooser final : public FileChooser
@@ -35,4 +35,4 @@ public:
     std::optional<QFont> pickFont(const QFont &initial, QWidget *parent) override;
 };
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

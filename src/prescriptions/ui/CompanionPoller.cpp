@@ -14,7 +14,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 CompanionPoller::CompanionPoller(const CompanionServices &services, QObject *parent)
     : QObject(parent), m_services(services), m_timer(new QTimer(this))
@@ -128,4 +128,4 @@ CompanionPoller *makeCompanionLink(PrescriptionsPage &page, CompanionPatient &pa
     return poller;
 }
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

@@ -17,7 +17,7 @@ class Launcher;
 class Prompter;
 } // namespace praxo::platform
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 class PrescriptionsPage;
 
@@ -82,4 +82,4 @@ CompanionPoller *makeCompanionLink(PrescriptionsPage &page, CompanionPatient &pa
                                    platform::Launcher &launcher, const platform::Clock &clock,
                                    platform::Prompter &prompter, const QString &program = companionProgram());
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

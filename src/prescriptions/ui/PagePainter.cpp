@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 void paintPage(QPainter &painter, const Page &page)
 {
@@ -41,4 +41,4 @@ void paintPage(QPainter &painter, const Page &page)
     }
 }
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

@@ -5,9 +5,9 @@
 
 class QPainter;
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 // Texts are placed by their top-left corner, never wrapped; rules are drawn with their pen width.
 void paintPage(QPainter &painter, const Page &page);
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

@@ -26,7 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 namespace {
 
 QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &hint,
@@ -466,4 +466,4 @@ void PrescriptionsPage::configurePrinter()
     m_setup->configure();
 }
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

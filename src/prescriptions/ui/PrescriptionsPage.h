@@ -26,10 +26,13 @@ class Prompter;
 } // namespace praxo::platform
 
 namespace praxo::prescriptions {
+class SampleHeaderGuard;
+}
+
+namespace praxo::prescriptions::ui {
 
 class PrintOutput;
 class PrinterSetupDialog;
-class SampleHeaderGuard;
 
 struct PrescriptionsServices
 {
@@ -139,4 +142,4 @@ private:
     bool m_syncing = false;
 };
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

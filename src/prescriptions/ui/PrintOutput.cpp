@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QPrinterInfo>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 bool printPageJob(PrintDevice &device, const Page &page, const JobInfo &job, QString *error)
 {
@@ -166,4 +166,4 @@ bool PrintOutput::setPdfFolder(const QString &folder)
     return writePdfFolder(m_settings, folder);
 }
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

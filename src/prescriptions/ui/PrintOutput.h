@@ -12,7 +12,7 @@
 class QPainter;
 class QSettings;
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 // The device behind one print job, so that tests can stand in for the printer.
 class PrintDevice
@@ -95,4 +95,4 @@ private:
     PdfFolderDevice m_pdf;
 };
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

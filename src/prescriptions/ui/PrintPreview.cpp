@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 void paintPages(QPrinter &printer, const QList<Page> &pages)
 {
@@ -82,4 +82,4 @@ bool PrintPreview::exec()
     return m_dialog->exec() == QDialog::Accepted;
 }
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

@@ -13,7 +13,7 @@ class QPrinter;
 class QPrintPreviewDialog;
 class QWidget;
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 // Paints the pages one after the other on the printer, each fitted as a print job would be.
 void paintPages(QPrinter &printer, const QList<Page> &pages);
@@ -37,4 +37,4 @@ private:
     std::unique_ptr<QPrintPreviewDialog> m_dialog;
 };
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

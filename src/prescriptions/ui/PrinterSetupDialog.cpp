@@ -18,7 +18,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 PrinterSetupDialog::PrinterSetupDialog(PrintOutput &output, platform::Prompter &prompter, QWidget *parent)
     : QDialog(parent), m_output(output), m_prompter(prompter)
@@ -135,4 +135,4 @@ void PrinterSetupDialog::browse()
     m_toPdf->setChecked(true);
 }
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

@@ -11,7 +11,7 @@ namespace praxo::platform {
 class Prompter;
 }
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 class PrintOutput;
 
@@ -47,4 +47,4 @@ private:
     QLineEdit *m_folder = nullptr;
 };
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QStyle>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 TImprime::TImprime(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -56,4 +56,4 @@ void TImprime::closeNotice()
     hide();
 }
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

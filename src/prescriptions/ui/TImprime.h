@@ -5,8 +5,9 @@
 
 #include <QWidget>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
+// The borderless "Impression en cours" notice, shown while a print command runs.
 class TImprime final : public QWidget, public PrintNotice
 {
     Q_OBJECT
@@ -17,4 +18,4 @@ public:
     void closeNotice() override;
 };
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

@@ -12,7 +12,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 namespace {
 
 struct BarDef
@@ -122,4 +122,4 @@ void TMarges::editMargins(shell::MarginSettings &current, QSettings &settings)
             platform::Icon::Critical);
 }
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

@@ -13,8 +13,9 @@ namespace praxo::platform {
 class Prompter;
 }
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
+// The "Marges (mm)" window: the doctor sets the margins and scales of the printed page.
 class TMarges final : public QDialog
 {
     Q_OBJECT
@@ -41,4 +42,4 @@ private:
     shell::MarginSettings m_result;
 };
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

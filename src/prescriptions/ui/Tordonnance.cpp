@@ -19,7 +19,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 namespace {
 
 struct LineDef
@@ -201,4 +201,4 @@ bool Tordonnance::editHeader(shell::HeaderSettings &current, QSettings &settings
     return confirmed;
 }
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

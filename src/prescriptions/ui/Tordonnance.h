@@ -16,10 +16,11 @@ namespace praxo::platform {
 class Prompter;
 }
 
-namespace praxo::prescriptions {
+namespace praxo::prescriptions::ui {
 
 class FontPicker;
 
+// The "EnTête Ordonnance" window: the doctor edits the header printed on every prescription.
 class Tordonnance final : public QDialog
 {
     Q_OBJECT
@@ -57,4 +58,4 @@ private:
     QButtonGroup *m_aga = nullptr;
 };
 
-} // namespace praxo::prescriptions
+} // namespace praxo::prescriptions::ui

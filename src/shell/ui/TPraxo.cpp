@@ -104,7 +104,7 @@ TPraxo::TPraxo(patients::PracticeTables &tables, platform::Prompter &prompter, c
     connect(m_timer1, &QTimer::timeout, this, &TPraxo::tick);
     m_timer1->start();
 
-    showTab(Identite);
+    showTab(Tab::Identite);
 }
 
 TPraxo::~TPraxo() = default;
@@ -255,7 +255,7 @@ void TPraxo::onTabChanged(int index)
         m_tables.saveNotes();
         if (m_tabHooks.enablePrintButtons)
             m_tabHooks.enablePrintButtons();
-        if (index == Statistiques) {
+        if (index == int(Tab::Statistiques)) {
             if (m_tabHooks.resetStatistics)
                 m_tabHooks.resetStatistics();
             if (m_tabHooks.stopCompanionPoll)
@@ -277,22 +277,22 @@ void TPraxo::runCommand(Command command)
         case Command::None:
             return;
         case Command::ShowIdentite:
-            showTab(Identite);
+            showTab(Tab::Identite);
             return;
         case Command::ShowConsultation:
-            showTab(Consultation);
+            showTab(Tab::Consultation);
             return;
         case Command::ShowPrescriptions:
-            showTab(Prescriptions);
+            showTab(Tab::Prescriptions);
             return;
         case Command::ShowVaccinations:
-            showTab(Vaccinations);
+            showTab(Tab::Vaccinations);
             return;
         case Command::ShowBilans:
-            showTab(Bilans);
+            showTab(Tab::Bilans);
             return;
         case Command::ShowStatistiques:
-            showTab(Statistiques);
+            showTab(Tab::Statistiques);
             return;
         case Command::Calculator:
             m_launcher.launchProgram(m_calculator);

@@ -28,7 +28,7 @@ class PracticeTables;
 
 namespace praxo::shell::ui {
 
-enum Tab { Identite = 0, Consultation, Prescriptions, Vaccinations, Bilans, Statistiques };
+enum class Tab { Identite = 0, Consultation, Prescriptions, Vaccinations, Bilans, Statistiques };
 
 // What the other parts of the program do at a tab change made on the tab control.
 struct TabChangeHooks
@@ -52,6 +52,7 @@ struct IdentityHooks
     std::function<void()> openSearchDialog; // F7
 };
 
+// The "Praxo 2006" main window: the current patient's file in six tabs, with the menus and keys.
 class TPraxo : public QMainWindow, private patients::PatientFileView
 {
     Q_OBJECT
@@ -122,7 +123,7 @@ private:
     void launchAgenda();
 
     // PatientFileView
-    void showIdentityTab() override { showTab(Identite); }
+    void showIdentityTab() override { showTab(Tab::Identite); }
     void clearPrescription() override;
     void focusName() override;
     void focusAddress() override;

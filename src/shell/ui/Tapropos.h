@@ -5,6 +5,7 @@
 
 namespace praxo::shell::ui {
 
+// The "A propos" window: the program's about box.
 class Tapropos : public QDialog
 {
     Q_OBJECT

@@ -16,6 +16,7 @@ class Prompter;
 
 namespace praxo::shell::ui {
 
+// The access-password window at start: asks for the password, or for a new one typed twice.
 class Tmotdepasse : public QDialog
 {
     Q_OBJECT
