@@ -270,7 +270,15 @@ int main(int argc, char **argv)
     }
     if (backupSettings.lastOpened != parsedUrl.toString()) {
         backupSettings.lastOpened = parsedUrl.toString();
-        backup::saveBackupSettings(settingsFile, backupSettings);
+        if (!backup::saveBackupSettings(settingsFile, backupSettings)) {
+            gui::QtPrompter prompter(nullptr, nullptr);
+            prompter.notify(
+                QStringLiteral("PRAXO 2006"),
+                QStringLiteral("Les réglages « %1 » n'ont pas pu être écrits : Praxo ne pourra pas "
+                               "signaler au prochain démarrage une base de données disparue.")
+                    .arg(settingsFile),
+                platform::Icon::Warning);
+        }
     }
 
     bool ok = false;
