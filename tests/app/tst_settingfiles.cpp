@@ -1,6 +1,6 @@
 // The main program's settings file as installed practices have it: every group reads each of its keys, writes
 // them back under the same names and in the same words, and says when the file cannot be written.
-#include "TestEnvironment.h"
+#include "TemporaryHome.h"
 #include "backup/BackupSettings.h"
 #include "followup/ResultSettings.h"
 #include "messaging/MessagingGroup.h"
@@ -224,8 +224,11 @@ private Q_SLOTS:
             QVERIFY(!shell::saveDatabaseAlias(file(), {u"sqlite:/srv/praxo.sqlite"_qs, {}}, &error));
             QVERIFY2(error.contains(file()), qPrintable(error));
             break;
-        default:
-            QVERIFY(!backup::saveBackupSettings(file(), backup::BackupSettings{u"/media/sauvegardes"_qs}));
+        default: {
+            backup::BackupSettings b;
+            b.folder = u"/media/sauvegardes"_qs;
+            QVERIFY(!backup::saveBackupSettings(file(), b));
+        }
         }
     }
 };
