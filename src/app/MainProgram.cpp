@@ -283,7 +283,12 @@ void MainProgram::tellStartNotices()
         if (!old.isEmpty() && backups.lastWarning != today) {
             m_prompter->notify(caption, old, platform::Icon::Warning);
             backups.lastWarning = today;
-            backup::saveBackupSettings(settingsFile, backups);
+            if (!backup::saveBackupSettings(settingsFile, backups))
+                m_prompter->notify(caption,
+                                   QStringLiteral("Les réglages « %1 » n'ont pas pu être écrits : cet "
+                                                  "avertissement reviendra au prochain démarrage.")
+                                       .arg(settingsFile),
+                                   platform::Icon::Warning);
         }
     }
     const QStringList &merged = m_owned->mergedAtStart;

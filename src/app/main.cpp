@@ -252,9 +252,10 @@ int main(int argc, char **argv)
         QMessageBox::critical(nullptr, QStringLiteral("PRAXO 2006"), e.message());
         return 1;
     }
+    bool lastOpenedKept = true;
     if (backupSettings.lastOpened != parsedUrl.toString()) {
         backupSettings.lastOpened = parsedUrl.toString();
-        backup::saveBackupSettings(settingsFile, backupSettings);
+        lastOpenedKept = backup::saveBackupSettings(settingsFile, backupSettings);
     }
 
     bool ok = false;
@@ -263,6 +264,14 @@ int main(int argc, char **argv)
     QThread::msleep(ulong(splashWaited));
     delete splash;
     QApplication::restoreOverrideCursor();
+    if (!lastOpenedKept)
+        gui::QtPrompter(nullptr, nullptr)
+            .notify(
+                QStringLiteral("PRAXO 2006"),
+                QStringLiteral("Les réglages « %1 » n'ont pas pu être écrits : Praxo ne pourra pas signaler "
+                               "au prochain démarrage une base de données disparue.")
+                    .arg(settingsFile),
+                platform::Icon::Warning);
     // The start-up benchmark measures up to the main window shown, then leaves.
     const bool probe = qEnvironmentVariableIsSet("PRAXO_STARTUP_PROBE");
     if (probe)

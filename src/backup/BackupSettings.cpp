@@ -1,19 +1,23 @@
 // The "Sauvegarde" group of the settings file, and the passphrase check.
 #include "BackupSettings.h"
 
+#include "platform/SettingRows.h"
+
 #include <QDir>
-#include <QSettings>
 
 #include <sodium.h>
 
 namespace praxo::backup {
 namespace {
 
-const QString folderKey = QStringLiteral("Dossier de sauvegarde");
-const QString checkKey = QStringLiteral("Contrôle de la phrase de passe");
-const QString lastAutomaticKey = QStringLiteral("Dernière sauvegarde automatique");
-const QString lastWarningKey = QStringLiteral("Dernier avertissement");
-const QString lastOpenedKey = QStringLiteral("Dernière base ouverte");
+// The passphrase itself is never a row: only what checks it.
+constexpr platform::SettingRow<BackupSettings> backupRows[] = {
+    {u"Dossier de sauvegarde", &BackupSettings::folder},
+    {u"Contrôle de la phrase de passe", &BackupSettings::passphraseCheck},
+    {u"Dernière sauvegarde automatique", &BackupSettings::lastAutomatic},
+    {u"Dernier avertissement", &BackupSettings::lastWarning},
+    {u"Dernière base ouverte", &BackupSettings::lastOpened},
+};
 
 } // namespace
 
@@ -24,29 +28,12 @@ QString backupGroup()
 
 BackupSettings loadBackupSettings(const QString &settingsFile)
 {
-    QSettings s(settingsFile, QSettings::IniFormat);
-    s.beginGroup(backupGroup());
-    BackupSettings b;
-    b.folder = s.value(folderKey).toString();
-    b.passphraseCheck = s.value(checkKey).toString();
-    b.lastAutomatic = s.value(lastAutomaticKey).toString();
-    b.lastWarning = s.value(lastWarningKey).toString();
-    b.lastOpened = s.value(lastOpenedKey).toString();
-    return b;
+    return platform::loadGroupFile(settingsFile, backupGroup(), backupRows);
 }
 
 bool saveBackupSettings(const QString &settingsFile, const BackupSettings &b)
 {
-    QSettings s(settingsFile, QSettings::IniFormat);
-    s.beginGroup(backupGroup());
-    s.setValue(folderKey, b.folder);
-    s.setValue(checkKey, b.passphraseCheck);
-    s.setValue(lastAutomaticKey, b.lastAutomatic);
-    s.setValue(lastWarningKey, b.lastWarning);
-    s.setValue(lastOpenedKey, b.lastOpened);
-    s.endGroup();
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return platform::saveGroupFile(settingsFile, backupGroup(), backupRows, b);
 }
 
 QString effectiveBackupFolder(const BackupSettings &settings, const QString &practiceFolder)

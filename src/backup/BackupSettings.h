@@ -17,7 +17,8 @@ struct BackupSettings
 
 QString backupGroup();
 BackupSettings loadBackupSettings(const QString &settingsFile);
-bool saveBackupSettings(const QString &settingsFile, const BackupSettings &settings);
+// False when the settings file could not be written.
+[[nodiscard]] bool saveBackupSettings(const QString &settingsFile, const BackupSettings &settings);
 QString effectiveBackupFolder(const BackupSettings &settings, const QString &practiceFolder);
 
 // The string that checks a passphrase (a salted Argon2id hash), and the check.

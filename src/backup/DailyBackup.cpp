@@ -28,7 +28,12 @@ DailyResult DailyBackup::runIfDue()
         return DailyResult::NotDue;
     const auto markDone = [&] {
         settings.lastAutomatic = today;
-        saveBackupSettings(m_source.settingsFile, settings);
+        if (!saveBackupSettings(m_source.settingsFile, settings))
+            m_prompter.notify(caption,
+                              QStringLiteral("Les réglages « %1 » n'ont pas pu être écrits : la sauvegarde "
+                                             "du jour sera proposée de nouveau à la prochaine fermeture.")
+                                  .arg(m_source.settingsFile),
+                              platform::Icon::Warning);
     };
     // A practice that has not chosen its passphrase is not asked at every quit: the "Sauvegarde..." window
     // says it is missing, and the start-up warns once backups exist and grow old.

@@ -2,14 +2,28 @@
 #include "ResultSettings.h"
 
 #include "platform/Paths.h"
+#include "platform/SettingRows.h"
 
 #include <QSettings>
 
 namespace praxo::followup {
-
 namespace {
-const QString Key = QStringLiteral("Résultats/Dossier des résultats");
+
+struct ResultSettings
+{
+    QString folder;
+};
+
+constexpr platform::SettingRow<ResultSettings> resultRows[] = {
+    {u"Dossier des résultats", &ResultSettings::folder},
+};
+
+QString resultGroup()
+{
+    return QStringLiteral("Résultats");
 }
+
+} // namespace
 
 QString defaultResultsFolder()
 {
@@ -18,15 +32,13 @@ QString defaultResultsFolder()
 
 QString readResultsFolder(QSettings &settings)
 {
-    const QString folder = settings.value(Key).toString().trimmed();
+    const QString folder = platform::readGroup(settings, resultGroup(), resultRows).folder.trimmed();
     return folder.isEmpty() ? defaultResultsFolder() : folder;
 }
 
 bool writeResultsFolder(QSettings &settings, const QString &folder)
 {
-    settings.setValue(Key, folder);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return platform::writeGroup(settings, resultGroup(), resultRows, ResultSettings{folder});
 }
 
 } // namespace praxo::followup

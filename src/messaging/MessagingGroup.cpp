@@ -31,7 +31,7 @@ QString writeMessagingGroupToFile(const QString &iniFile, const shell::Messaging
 {
     QDir().mkpath(QFileInfo(iniFile).absolutePath());
     QSettings settings(iniFile, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("Praxo 32"));
+    settings.beginGroup(shell::mainGroup());
     const QString error = writeMessagingGroup(settings, messaging);
     settings.endGroup();
     settings.sync();
@@ -63,9 +63,20 @@ QString readMessagingPassword(const QSettings &settings, shell::MessagingSetting
     return openStoredPassword(messaging);
 }
 
+namespace {
+
+// The older program's group that still names the Apicrypt user; only ever read.
+struct OculaSettings
+{
+    QString apicrypt;
+};
+constexpr platform::SettingRow<OculaSettings> oculaRows[] = {{u"Apicrypt", &OculaSettings::apicrypt}};
+
+} // namespace
+
 QString readApicryptUser(const QSettings &settings)
 {
-    return settings.value(QStringLiteral("Ocula 20xx/Apicrypt")).toString();
+    return platform::readGroup(settings, QStringLiteral("Ocula 20xx"), oculaRows).apicrypt;
 }
 
 } // namespace praxo::messaging

@@ -1,39 +1,58 @@
 // The print settings of the prescriptions tab: the PDF folder, the confirmed header.
 #include "SettingsGroups.h"
 
+#include "platform/SettingRows.h"
+
 #include <QSettings>
 
 namespace praxo::prescriptions {
 namespace {
 
-bool flushed(QSettings &settings)
+struct PrintSettings
 {
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    QString pdfFolder;
+    bool headerConfirmed = false;
+};
+
+constexpr platform::SettingRow<PrintSettings> printRows[] = {
+    {u"Dossier PDF", &PrintSettings::pdfFolder},
+    {u"Entête confirmée", &PrintSettings::headerConfirmed},
+};
+
+QString printGroup()
+{
+    return QStringLiteral("Impression");
+}
+
+PrintSettings readPrintGroup(const QSettings &settings)
+{
+    return platform::readGroup(settings, printGroup(), printRows);
 }
 
 } // namespace
 
 QString readPdfFolder(QSettings &settings)
 {
-    return settings.value(QStringLiteral("Impression/Dossier PDF")).toString();
+    return readPrintGroup(settings).pdfFolder;
 }
 
 bool writePdfFolder(QSettings &settings, const QString &folder)
 {
-    settings.setValue(QStringLiteral("Impression/Dossier PDF"), folder);
-    return flushed(settings);
+    PrintSettings print = readPrintGroup(settings);
+    print.pdfFolder = folder;
+    return platform::writeGroup(settings, printGroup(), printRows, print);
 }
 
 bool readHeaderConfirmed(QSettings &settings)
 {
-    return settings.value(QStringLiteral("Impression/Entête confirmée")).toString() == QLatin1String("oui");
+    return readPrintGroup(settings).headerConfirmed;
 }
 
 bool writeHeaderConfirmed(QSettings &settings)
 {
-    settings.setValue(QStringLiteral("Impression/Entête confirmée"), QStringLiteral("oui"));
-    return flushed(settings);
+    PrintSettings print = readPrintGroup(settings);
+    print.headerConfirmed = true;
+    return platform::writeGroup(settings, printGroup(), printRows, print);
 }
 
 } // namespace praxo::prescriptions

@@ -7,12 +7,13 @@ class QSettings;
 
 namespace praxo::prescriptions {
 
-// "Dossier PDF" in the group "Impression": when set, print jobs become PDF files in that folder.
+// The PDF folder of the group "Impression": when set, print jobs become PDF files in that folder. The
+// writes say whether the settings file was written.
 QString readPdfFolder(QSettings &settings);
 bool writePdfFolder(QSettings &settings, const QString &folder);
 
-// "Entête confirmée" in the group "Impression": "oui" once the doctor has confirmed the header lines that
-// print, so that sample lines kept on purpose are not questioned again.
+// Whether the doctor has confirmed the header lines that print, so that sample lines kept on purpose are not
+// questioned again.
 bool readHeaderConfirmed(QSettings &settings);
 bool writeHeaderConfirmed(QSettings &settings);
 

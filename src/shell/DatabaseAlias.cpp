@@ -3,12 +3,29 @@
 
 #include "platform/Paths.h"
 #include "platform/SecretBox.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
+#include "platform/SettingRows.h"
 
 namespace praxo::shell {
+namespace {
+
+// The alias as the file keeps it: the password only ever in its protected form.
+struct StoredAlias
+{
+    QString url;
+    QString protectedPassword;
+};
+
+constexpr platform::SettingRow<StoredAlias> aliasRows[] = {
+    {u"praxo", &StoredAlias::url},
+    {u"Mot de passe", &StoredAlias::protectedPassword},
+};
+
+QString aliasGroup()
+{
+    return QStringLiteral("Base de données");
+}
+
+} // namespace
 
 QString practiceDatabaseUrl()
 {
@@ -18,12 +35,10 @@ QString practiceDatabaseUrl()
 DatabaseAlias loadDatabaseAlias(const QString &settingsFile)
 {
     DatabaseAlias alias;
-    QSettings s(settingsFile, QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("Base de données"));
-    alias.url = s.value(QStringLiteral("praxo")).toString();
-    const QString stored = s.value(QStringLiteral("Mot de passe")).toString();
-    if (!stored.isEmpty())
-        alias.password = platform::SecretBox().unprotect(stored).value_or(QString());
+    const StoredAlias stored = platform::loadGroupFile(settingsFile, aliasGroup(), aliasRows);
+    alias.url = stored.url;
+    if (!stored.protectedPassword.isEmpty())
+        alias.password = platform::SecretBox().unprotect(stored.protectedPassword).value_or(QString());
     if (alias.url.isEmpty())
         alias.url = practiceDatabaseUrl();
     return alias;
@@ -31,7 +46,7 @@ DatabaseAlias loadDatabaseAlias(const QString &settingsFile)
 
 bool saveDatabaseAlias(const QString &settingsFile, const DatabaseAlias &alias, QString *error)
 {
-    QString stored;
+    StoredAlias stored{alias.url, {}};
     if (!alias.password.isEmpty()) {
         platform::SecretBox box;
         const auto sealed = box.protect(alias.password);
@@ -40,16 +55,13 @@ bool saveDatabaseAlias(const QString &settingsFile, const DatabaseAlias &alias, 
                 *error = box.lastError();
             return false;
         }
-        stored = *sealed;
+        stored.protectedPassword = *sealed;
     }
-    QDir().mkpath(QFileInfo(settingsFile).absolutePath());
-    QSettings s(settingsFile, QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("Base de données"));
-    s.setValue(QStringLiteral("praxo"), alias.url);
-    s.setValue(QStringLiteral("Mot de passe"), stored);
-    s.endGroup();
-    s.sync();
-    return s.status() == QSettings::NoError;
+    if (platform::saveGroupFile(settingsFile, aliasGroup(), aliasRows, stored))
+        return true;
+    if (error)
+        *error = QStringLiteral("le fichier « %1 » ne peut pas être écrit.").arg(settingsFile);
+    return false;
 }
 
 } // namespace praxo::shell

@@ -13,7 +13,8 @@ struct DatabaseAlias
 
 // Reads the group "Base de données" of the settings file; the password is stored protected.
 DatabaseAlias loadDatabaseAlias(const QString &settingsFile);
-// Returns false with a French message when the password could not be protected (nothing is written then).
+// Returns false with a French reason when the password could not be protected (nothing is written then) or
+// the settings file could not be written.
 bool saveDatabaseAlias(const QString &settingsFile, const DatabaseAlias &alias, QString *error);
 QString practiceDatabaseUrl();
 

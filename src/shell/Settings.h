@@ -1,9 +1,10 @@
-// The main program's settings: the in-memory copy of the "Praxo 32" key, its defaults and its group writes.
+// The main program's settings: the in-memory copy of the "Praxo 32" key, its defaults, and each value's key
+// declared once in its group's rows.
 #pragma once
 
-#include <QString>
+#include "platform/SettingRows.h"
 
-class QSettings;
+#include <QString>
 
 namespace praxo::shell {
 
@@ -50,6 +51,53 @@ struct Settings
     MessagingSettings messaging;
     QString motDePassePraxo;                               // enciphered access password
     QString clefMotDePasse = QStringLiteral("5813470962"); // never written by the program
+};
+
+// The group of the settings file standing for the per-user key "Praxo 32".
+inline QString mainGroup()
+{
+    return QStringLiteral("Praxo 32");
+}
+
+// Each group's rows are in the order its dialog shows and writes them.
+inline constexpr platform::SettingRow<HeaderSettings> headerRows[] = {
+    {u"Identifiant", &HeaderSettings::identifiant},
+    {u"Diplôme", &HeaderSettings::diplome},
+    {u"Sécurité", &HeaderSettings::securite},
+    {u"Libre 1", &HeaderSettings::libre1},
+    {u"Libre 2", &HeaderSettings::libre2},
+    {u"Ville", &HeaderSettings::ville},
+    {u"Résidence", &HeaderSettings::residence},
+    {u"Téléphone", &HeaderSettings::telephone},
+    {u"Aga", &HeaderSettings::aga},
+};
+
+inline constexpr platform::SettingRow<MarginSettings> marginRows[] = {
+    {u"Marge Gauche", &MarginSettings::gauche},   {u"Marge Droite", &MarginSettings::droite},
+    {u"Marge Bas", &MarginSettings::bas},         {u"Espacement", &MarginSettings::espacement},
+    {u"Intervalle", &MarginSettings::intervalle},
+};
+
+// The messaging group but its password, which is stored protected, and the two values the "clefs" rule
+// governs.
+inline constexpr platform::SettingRow<MessagingSettings> messagingRows[] = {
+    {u"Email", &MessagingSettings::email},
+    {u"IdMessagerie", &MessagingSettings::idMessagerie},
+    {u"Serveur", &MessagingSettings::serveur},
+    {u"Port", &MessagingSettings::port},
+    {u"Adresse de collecte", &MessagingSettings::adresseCollecte},
+    {u"Certificat de l'autorité", &MessagingSettings::certificatAutorite},
+};
+inline constexpr platform::SettingRow<MessagingSettings> encryptionRows[] = {
+    {u"Cryptage", &MessagingSettings::cryptage},
+    {u"Apicrypt", &MessagingSettings::apicrypt},
+};
+inline constexpr char16_t messagingPasswordKey[] = u"Mot de Passe";
+
+inline constexpr char16_t accessPasswordKey[] = u"Mot de Passe Praxo";
+inline constexpr platform::SettingRow<Settings> accessRows[] = {
+    {accessPasswordKey, &Settings::motDePassePraxo},
+    {u"Clef Mot de Passe", &Settings::clefMotDePasse},
 };
 
 } // namespace praxo::shell

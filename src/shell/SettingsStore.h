@@ -32,8 +32,8 @@ private:
     QString m_clefsFolder;
 };
 
-inline const QString MessagingPasswordKey = QStringLiteral("Mot de Passe");
-inline const QString AccessPasswordKey = QStringLiteral("Mot de Passe Praxo");
+inline const QString MessagingPasswordKey = QString::fromUtf16(messagingPasswordKey);
+inline const QString AccessPasswordKey = QString::fromUtf16(accessPasswordKey);
 
 // The header and margins groups, value by value in their designed order, into the group "Praxo 32" of the
 // given settings; false when the settings file could not be written.

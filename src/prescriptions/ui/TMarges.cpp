@@ -24,16 +24,24 @@ struct BarDef
     int singleStep;
     int pageStep;
     int tickInterval;
-    int shell::MarginSettings::*value;
 };
 
+// How the dialog shows each margin row, in their declared order.
 constexpr BarDef barDefs[TMarges::BarCount] = {
-    {u"&Marge Gauche", u"margeGauche", 0, 600, 50, 50, 50, &shell::MarginSettings::gauche},
-    {u"&Marge Droite", u"margeDroite", 0, 600, 50, 50, 50, &shell::MarginSettings::droite},
-    {u"&Marge Inférieure", u"margeBas", 0, 600, 50, 50, 50, &shell::MarginSettings::bas},
-    {u"&Espacement des caractères", u"espacement", 100, 500, 1, 2, 25, &shell::MarginSettings::espacement},
-    {u"&Interligne", u"interligne", 100, 200, 1, 2, 10, &shell::MarginSettings::intervalle},
+    {u"&Marge Gauche", u"margeGauche", 0, 600, 50, 50, 50},
+    {u"&Marge Droite", u"margeDroite", 0, 600, 50, 50, 50},
+    {u"&Marge Inférieure", u"margeBas", 0, 600, 50, 50, 50},
+    {u"&Espacement des caractères", u"espacement", 100, 500, 1, 2, 25},
+    {u"&Interligne", u"interligne", 100, 200, 1, 2, 10},
 };
+static_assert(std::size(shell::marginRows) == TMarges::BarCount &&
+                  platform::rowsHold<int>(shell::marginRows, 0, TMarges::BarCount),
+              "one track bar for each margin row");
+
+int shell::MarginSettings::*barValue(int bar)
+{
+    return platform::rowMember<int>(shell::marginRows[bar]);
+}
 
 // The scale under a bar: every tick value for the margins, the two ends for the scales.
 QWidget *scaleLabels(const BarDef &def, QWidget *parent)
@@ -100,13 +108,13 @@ void TMarges::loadValues(const shell::MarginSettings &values)
 {
     m_result = values;
     for (int i = 0; i < BarCount; ++i)
-        m_bars[std::size_t(i)]->setValue(values.*(barDefs[i].value));
+        m_bars[std::size_t(i)]->setValue(values.*barValue(i));
 }
 
 void TMarges::takeBarPositions()
 {
     for (int i = 0; i < BarCount; ++i)
-        m_result.*(barDefs[i].value) = m_bars[std::size_t(i)]->value();
+        m_result.*barValue(i) = m_bars[std::size_t(i)]->value();
 }
 
 void TMarges::editMargins(shell::MarginSettings &current, QSettings &settings)

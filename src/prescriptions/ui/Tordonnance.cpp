@@ -26,20 +26,21 @@ struct LineDef
 {
     QStringView label;
     QStringView objectName;
-    QString shell::HeaderSettings::*field;
 };
 
-// The dialog's lines in order, with the setting each one edits.
-const LineDef lineDefs[Tordonnance::lineCount] = {
-    {u"Nom et Prénom", u"identifiant", &shell::HeaderSettings::identifiant},
-    {u"Saisie Libre", u"diplome", &shell::HeaderSettings::diplome},
-    {u"N° d'inscription", u"securite", &shell::HeaderSettings::securite},
-    {u"Saisie Libre", u"libre1", &shell::HeaderSettings::libre1},
-    {u"Saisie Libre", u"libre2", &shell::HeaderSettings::libre2},
-    {u"Saisie Libre", u"ville", &shell::HeaderSettings::ville},
-    {u"Saisie Libre", u"residence", &shell::HeaderSettings::residence},
-    {u"Téléphone", u"telephone", &shell::HeaderSettings::telephone},
+// How the dialog shows the header's text rows, which come first in their declared order.
+constexpr LineDef lineDefs[Tordonnance::lineCount] = {
+    {u"Nom et Prénom", u"identifiant"}, {u"Saisie Libre", u"diplome"}, {u"N° d'inscription", u"securite"},
+    {u"Saisie Libre", u"libre1"},       {u"Saisie Libre", u"libre2"},  {u"Saisie Libre", u"ville"},
+    {u"Saisie Libre", u"residence"},    {u"Téléphone", u"telephone"},
 };
+static_assert(platform::rowsHold<QString>(shell::headerRows, 0, Tordonnance::lineCount),
+              "one edit line for each text row of the header, in their order");
+
+QString shell::HeaderSettings::*lineField(int line)
+{
+    return platform::rowMember<QString>(shell::headerRows[line]);
+}
 
 QFont previewFont(int pointSize, bool bold, bool italic)
 {
@@ -142,7 +143,7 @@ Tordonnance::Tordonnance(platform::Prompter &prompter, FontPicker &fonts, QWidge
 void Tordonnance::loadValues(const shell::HeaderSettings &values)
 {
     for (int i = 0; i < lineCount; ++i) {
-        m_edits[std::size_t(i)]->setText(values.*(lineDefs[i].field));
+        m_edits[std::size_t(i)]->setText(values.*lineField(i));
         m_edits[std::size_t(i)]->setCursorPosition(0); // a long line shows its beginning
     }
     if (QAbstractButton *item = m_aga->button(values.aga)) {
@@ -160,7 +161,7 @@ shell::HeaderSettings Tordonnance::values(const shell::HeaderSettings &before) c
 {
     shell::HeaderSettings out = before;
     for (int i = 0; i < lineCount; ++i)
-        out.*(lineDefs[i].field) = m_edits[std::size_t(i)]->text();
+        out.*lineField(i) = m_edits[std::size_t(i)]->text();
     if (m_aga->checkedId() >= 0)
         out.aga = m_aga->checkedId();
     return out;
