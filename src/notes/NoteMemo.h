@@ -19,6 +19,9 @@ QString normaliseLineBreaks(const QString &text);
 // The line rule: text empty or ending with CR LF gets the line and CR LF; otherwise CR LF and the line.
 // The result is in the box form (CR LF only).
 QString withLineAdded(const QString &text, const QString &line);
+// What the line rule adds after a text that is empty or ends with a line break (`atLineStart`), or after
+// one that does not: only the end of the text matters.
+QString linesAdded(bool atLineStart, const QStringList &lines);
 // True when a whole line of the memo equals `date`, letter case ignored; lines end at CR, LF or CR LF.
 bool holdsDateLine(const QString &memo, const QString &date);
 
