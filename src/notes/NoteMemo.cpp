@@ -101,11 +101,26 @@ bool holdsDateLine(const QString &memo, const QString &date)
     return false;
 }
 
+bool inBoxForm(const QString &text)
+{
+    return holdsOnlyCrLf(text);
+}
+
 void appendNoteLines(data::Table &table, const QString &field, const QStringList &lines)
 {
     if (lines.isEmpty())
         return;
-    // The engine appends: a lone CR or LF ending the stored text is a line end as CR LF is.
+    table.flushEditors();
+    if (!inBoxForm(table.text(field))) {
+        // A text written with lone breaks is stored again whole in the box form, as the box would store it.
+        table.updateStoredText(field, [&](const QString &stored) {
+            QString text = normaliseLineBreaks(stored);
+            text += linesAdded(endsWithBreakOrEmpty(text), lines);
+            return text;
+        });
+        return;
+    }
+    // Only the lines travel: the engine appends them after the text, whose end it tests itself.
     table.appendStoredText(
         field, [&](const data::StoredTextEnd &end) { return linesAdded(end.atLineStart, lines); });
 }
