@@ -52,10 +52,21 @@ qint64 patientCount(const QString &url)
     }
 }
 
+// A patient's notes, to tell a copy of this practice from one of another.
+QString sampleNotes(const QString &url)
+{
+    data::Database db(data::DatabaseUrl::parse(url));
+    QSqlQuery q(db.connection());
+    if (!q.exec(QStringLiteral("SELECT \"Consultation\" FROM \"CONSULT\" WHERE \"N°Dossier\" = 2")) ||
+        !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
 QString cachedSqlitePractice(const QString &dir, const bench::PracticeScale &scale)
 {
     const QString path = QDir(dir).filePath(
-        QStringLiteral("praxo-practice-%1-%2mb.sqlite").arg(scale.patients).arg(scale.memoBytes >> 20));
+        QStringLiteral("praxo-practice-%1-%2mb-v2.sqlite").arg(scale.patients).arg(scale.memoBytes >> 20));
     if (QFileInfo::exists(path) && patientCount(QStringLiteral("sqlite:") + path) == scale.patients) {
         out << "practice reused: " << path << Qt::endl;
         return path;
@@ -101,7 +112,8 @@ QString postgresPractice(const QString &serverUrl, const QString &sqlitePath, in
     }
     url.dbName = name;
     const QString pgUrl = url.toString();
-    if (patientCount(pgUrl) == patients) {
+    if (patientCount(pgUrl) == patients &&
+        sampleNotes(pgUrl) == sampleNotes(QStringLiteral("sqlite:") + sqlitePath)) {
         out << "PostgreSQL copy reused: " << pgUrl << Qt::endl;
         return pgUrl;
     }

@@ -45,7 +45,7 @@ QString notes(std::mt19937 &rng, qint64 bytes, int years)
         text += start.addDays(day).toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" : ");
         for (int i = 0, n = int(rng() % 3) + 1; i < n; ++i)
             text += phrases[phrase(rng)] + QLatin1Char(' ');
-        text += QLatin1Char('\n');
+        text += QStringLiteral("\r\n"); // as the notes boxes store their lines
     }
     return text;
 }
@@ -144,7 +144,7 @@ GeneratedPractice generatePractice(data::Database &db, const PracticeScale &scal
         const QString prenom = firstNames[int(rng() % firstNames.size())];
         const QString nomPrenom = nom + QLatin1Char(' ') + prenom;
         who.insert(db, {nomPrenom, nom, prenom, double(p), 1930.0 + double(rng() % 90),
-                        QStringLiteral("%1, rue de la République\n75011 Paris").arg(p % 200)});
+                        QStringLiteral("%1, rue de la République\r\n75011 Paris").arg(p % 200)});
         // The first patient is the long-followed one every benchmark opens: a megabyte of notes of the
         // day and as much archived.
         const qint64 size = p == 1 ? 0 : qint64(double(drawNotesSize(rng)) * factor);
@@ -155,7 +155,7 @@ GeneratedPractice generatePractice(data::Database &db, const PracticeScale &scal
         made.memoBytes += text.toUtf8().size() + old.toUtf8().size();
         consult.insert(db, {double(p), nomPrenom, text});
         arch.insert(db, {double(p), nomPrenom, old});
-        ante.insert(db, {double(p), QStringLiteral("Appendicectomie 1998\nHTA depuis 2010")});
+        ante.insert(db, {double(p), QStringLiteral("Appendicectomie 1998\r\nHTA depuis 2010")});
         ttt.insert(db, {double(p), QStringLiteral("AMLODIPINE 5 mg : 1 cp le matin")});
         // Weight and pressures at about one visit in three, height now and then.
         const int visits = int(qMin<qint64>(400, text.size() / 300 + 1));
