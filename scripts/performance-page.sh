@@ -21,17 +21,17 @@ done
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 echo "== bench_practice ($patients patients, $memo_mb MB of notes)"
-"$build/bench/bench_practice" | tee "$logs/practice.txt"
+"$build/bench/bench_practice" | tee "$logs/practice.txt" || echo "bench_practice failed" >&2
 practice=$(sed -n 's/^PRACTICE //p' "$logs/practice.txt")
 pg_practice=$(sed -n 's/^PRACTICE_PG //p' "$logs/practice.txt")
 echo "== bench_startup (SQLite)"
-"$build/bench/bench_startup" "sqlite:$practice" | tee "$logs/startup-sqlite.txt"
+"$build/bench/bench_startup" "sqlite:$practice" | tee "$logs/startup-sqlite.txt" || echo "bench_startup failed" >&2
 if [ -n "$pg_practice" ]; then
     echo "== bench_startup (PostgreSQL)"
-    "$build/bench/bench_startup" "$pg_practice" | tee "$logs/startup-postgresql.txt"
+    "$build/bench/bench_startup" "$pg_practice" | tee "$logs/startup-postgresql.txt" || echo "bench_startup failed" >&2
 fi
 echo "== bench_patients"
-"$build/bench/bench_patients" "$practice" "$patients" ${server:+"$server"} | tee "$logs/patients.txt"
+"$build/bench/bench_patients" "$practice" "$patients" ${server:+"$server"} | tee "$logs/patients.txt" || echo "bench_patients failed" >&2
 
 # The machine.
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
@@ -108,7 +108,9 @@ for key, label in engines:
         w(f"| Start-up to the main window | {ms(st)} | ≤ 300 ms: {verdict(st <= 300)} | | |")
     if rss:
         mb = float(re.sub(r"[^\d.]", "", rss) or 0)
-        w(f"| Resident memory after start-up | {rss} | ≤ 120 MB: {verdict(mb <= 120)} | | |")
+        if "kB" in rss:
+            mb /= 1024
+        w(f"| Resident memory after start-up | {mb:.0f} MB | ≤ 120 MB: {verdict(mb <= 120)} | | |")
     mv, mvb = fig.get((key, "move_1mb")), fig.get((key, "move_1mb_bare"))
     w(f"| Moving to the patient with 1 MB of notes | {ms(mv)} | | {ms(mvb)} (reading his two records) | {mv/mvb:.1f}× |")
     for size in (64, 1024, 16384, 131072):
