@@ -45,7 +45,7 @@ debian=$(cat /etc/debian_version)
 qt=$(dpkg-query -W -f '${Version}' libqt6core6 2>/dev/null || echo "?")
 sqlite=$(dpkg-query -W -f '${Version}' libsqlite3-0 2>/dev/null || echo "?")
 postgres=$(ls /usr/lib/postgresql 2>/dev/null | sort -V | tail -1)
-postgres=${postgres:+$(/usr/lib/postgresql/$postgres/bin/postgres --version | awk '{print $NF}')}
+postgres=${postgres:+$(/usr/lib/postgresql/$postgres/bin/postgres --version | awk '{print $3}')}
 
 python3 - "$logs" "$patients" "$memo_mb" "$cpu" "$cores" "$mem" "$disk" "$debian" "$qt" "$sqlite" \
     "${postgres:-none}" >docs/performance.md <<'PY'
@@ -65,8 +65,10 @@ def startup(text):
 patients_txt = read("patients.txt")
 sections = re.split(r"^== ", patients_txt, flags=re.M)
 def ui(engine_word):
+    # bench_patients heads each engine's part with the database's description.
+    head = "le fichier" if engine_word == "sqlite" else "le serveur"
     for s in sections:
-        if s.lower().startswith(engine_word):
+        if s.startswith(head):
             k = re.search(r"search dialog, one keystroke.*?: median ([\d.]+) ms.*?\n.*?\n.*?median ([\d.]+) ms", s, re.S)
             p = re.search(r"Page Down .*?: median ([\d.]+) ms.*?\n.*?\n.*?median ([\d.]+) ms", s, re.S)
             return (k and (float(k.group(1)), float(k.group(2))), p and (float(p.group(1)), float(p.group(2))))

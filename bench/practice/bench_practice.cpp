@@ -206,7 +206,7 @@ void benchEngine(const QString &url, const QString &engine)
     for (const qsizetype chars : {64, 1024, 16 * 1024, 128 * 1024}) {
         const QString line = sized(chars);
         std::vector<double> ours, floor;
-        for (int i = 0; i < 17; ++i) {
+        for (int i = 0; i < 33; ++i) {
             putBack();
             QElapsedTimer t;
             t.start();
