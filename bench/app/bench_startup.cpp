@@ -1,5 +1,7 @@
 // Start-up of praxo32 on a practice of 100,000 patients: time to the main window shown (without the splash
 // wait) and resident memory, over several runs of the real program.
+// Usage: bench_startup [DATABASE_URL]   (an existing practice, such as the twenty-year one bench_practice
+// keeps; without it a practice of 100,000 short files is built for the run)
 #include "data/Database.h"
 #include "data/SortKey.h"
 #include "patients/PracticeSchema.h"
@@ -49,11 +51,15 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const QString praxo = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/praxo32");
     QTemporaryDir home;
-    const QString db = home.path() + QStringLiteral("/praxo.sqlite");
-    QElapsedTimer t;
-    t.start();
-    fillPractice(db, 100000);
-    out << "practice of 100000 patients built in " << t.elapsed() << " ms\n";
+    QString url = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (url.isEmpty()) {
+        const QString db = home.path() + QStringLiteral("/praxo.sqlite");
+        QElapsedTimer t;
+        t.start();
+        fillPractice(db, 100000);
+        out << "practice of 100000 patients built in " << t.elapsed() << " ms\n";
+        url = QStringLiteral("sqlite:") + db;
+    }
 
     QList<double> times;
     QString rss;
@@ -67,7 +73,7 @@ int main(int argc, char **argv)
         if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(env);
-        p.start(praxo, {QStringLiteral("--database"), QStringLiteral("sqlite:") + db});
+        p.start(praxo, {QStringLiteral("--database"), url});
         if (!p.waitForFinished(60000)) {
             out << "praxo32 did not finish\n";
             return 1;
@@ -75,7 +81,7 @@ int main(int argc, char **argv)
         const QString line = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         const QStringList parts = line.split(QLatin1Char(' '));
         if (parts.isEmpty() || !parts[0].startsWith(QLatin1String("startup_us="))) {
-            out << "unexpected output: " << line << '\n';
+            out << "unexpected output: " << line << ' ' << p.readAllStandardError() << '\n';
             return 1;
         }
         times << parts[0].mid(11).toDouble() / 1000.0;

@@ -16,6 +16,8 @@ struct PracticeScale
     qint64 memoBytes = qint64(2) << 30; // about 2 GB of notes over all the patients, as twenty years make
     int years = 20;
     unsigned seed = 20260101;
+    // Patient n° 1 has this many characters of notes of the day, and as many archived.
+    qint64 firstPatientNotes = 1 << 20;
 };
 
 struct GeneratedPractice
@@ -24,9 +26,10 @@ struct GeneratedPractice
     qint64 memoBytes = 0;
 };
 
-// Fills an empty practice (schema created here) with identities, one record per patient in each per-patient
-// table, and consultation notes dated over `years` years whose total is about `memoBytes`. Rows go in by
-// plain SQL in large transactions, as an import would: the journal is left empty. `progress` gets the
+// Fills an empty practice (schema created here) with identities (with their sort keys), one record per
+// patient in each per-patient table, consultation notes and archives dated over `years` years whose total is
+// about `memoBytes` (median file about 8 KB, one in a hundred above 500 KB), and measurement series. Rows go
+// in by plain SQL in large transactions, as an import would: the journal is left empty. `progress` gets the
 // patients done.
 GeneratedPractice generatePractice(data::Database &db, const PracticeScale &scale,
                                    const std::function<void(int)> &progress = {});

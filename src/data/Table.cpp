@@ -843,6 +843,174 @@ void Table::journalStoredText(int field, const QString &stored, const QString &u
     journal.record(e);
 }
 
+namespace {
+
+bool endsAtLineStart(const QString &text)
+{
+    return text.isEmpty() || text.endsWith(u'\r') || text.endsWith(u'\n');
+}
+
+// Lines end at CR, LF or CR LF alike, as the engine-side test reads them.
+bool holdsWholeLine(QStringView text, QStringView line)
+{
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        if (i - start == line.size() && text.mid(start, i - start).compare(line, Qt::CaseInsensitive) == 0)
+            return true;
+        start = i + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+QString Table::endCondition(const QString &field, const StoredTextEnd &end, bool withLine) const
+{
+    const QString f = Database::quote(field);
+    const bool pg = m_db.engine() == Engine::PostgreSQL;
+    // The last character is read without counting the text's characters where the engine allows it: SQLite
+    // sees a text cast to a blob as its bytes, and CR and LF are single bytes in UTF-8.
+    QString atStart = pg ? QStringLiteral("(coalesce(%1, '') = '' OR right(%1, 1) IN (chr(13), chr(10)))")
+                         : QStringLiteral("(coalesce(%1, '') = '' OR substr(CAST(%1 AS BLOB), -1) IN "
+                                          "(X'0D', X'0A'))");
+    atStart = atStart.arg(f);
+    QString cond = end.atLineStart ? atStart : QStringLiteral("NOT ") + atStart;
+    if (withLine) {
+        const QString nl = pg ? QStringLiteral("chr(10)") : QStringLiteral("char(10)");
+        const QString cr = pg ? QStringLiteral("chr(13)") : QStringLiteral("char(13)");
+        const QString text =
+            QStringLiteral("lower(replace(%1 || coalesce(%2, '') || %1, %3, %1))").arg(nl, f, cr);
+        const QString wanted = QStringLiteral("lower(%1 || ? || %1)").arg(nl);
+        const QString holds = pg ? QStringLiteral("position(%1 in %2) > 0").arg(wanted, text)
+                                 : QStringLiteral("instr(%1, %2) > 0").arg(text, wanted);
+        cond += (end.holdsLine ? QStringLiteral(" AND ") : QStringLiteral(" AND NOT ")) + holds;
+    }
+    return cond;
+}
+
+QString Table::appendStoredText(const QString &field,
+                                const std::function<QString(const StoredTextEnd &)> &added,
+                                const QString &line)
+{
+    const int i = m_def.indexOf(field);
+    if (i < 0)
+        throw DataError(QStringLiteral("Champ '%1' introuvable dans %2").arg(field, m_def.fileName));
+    if (!isOpen())
+        throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
+    // Whatever the doctor typed is stored first (with the usual conflict rules), so the lines go after it.
+    flushEditors();
+    if (!m_hasRecord && !isEditing())
+        insert();
+    if (isEditing())
+        post();
+
+    const QString shown = m_values[i].toString();
+    const bool withLine = !line.isEmpty();
+    // The end the buffer shows is tried first: unless another workstation changed the text, one statement
+    // does the append. Each statement tests the end on the stored text itself, so the choice is the engine's.
+    const StoredTextEnd guess{endsAtLineStart(shown), withLine && holdsWholeLine(shown, line)};
+    QList<StoredTextEnd> ends{guess};
+    for (const bool atLineStart : {true, false})
+        for (const bool holdsLine : withLine ? QList<bool>{false, true} : QList<bool>{false}) {
+            const StoredTextEnd e{atLineStart, holdsLine};
+            if (e.atLineStart != guess.atLineStart || e.holdsLine != guess.holdsLine)
+                ends << e;
+        }
+
+    const QString table = Database::quote(m_def.name);
+    const QString id = Database::quote(idColumn());
+    const QString f = Database::quote(field);
+    WriteTransaction tx(m_db);
+    // On PostgreSQL another workstation may change the end between two statements: try the ends again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        for (qsizetype k = 0; k < ends.size(); ++k) {
+            const StoredTextEnd &end = ends[k];
+            const QString text = added(end);
+            const QString cond = endCondition(field, end, withLine);
+            if (text.isEmpty()) {
+                // Nothing to add for this end: only whether it is the stored one matters.
+                QSqlQuery &q = m_db.prepared(
+                    QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3").arg(table, id, cond));
+                q.addBindValue(m_id);
+                if (withLine)
+                    q.addBindValue(line);
+                m_db.exec(q);
+                const bool matched = q.next();
+                q.finish();
+                if (!matched)
+                    continue;
+                tx.commit();
+                return {};
+            }
+            QSqlQuery &q = m_db.prepared(
+                QStringLiteral(
+                    "UPDATE %1 SET %2 = coalesce(%2, '') || ? WHERE %3 = ? AND %4 RETURNING length(%2)")
+                    .arg(table, f, id, cond));
+            q.addBindValue(text);
+            q.addBindValue(m_id);
+            if (withLine)
+                q.addBindValue(line);
+            m_db.exec(q);
+            const bool matched = q.next();
+            const qint64 lengthAfter = matched ? q.value(0).toLongLong() : -1;
+            q.finish();
+            if (!matched)
+                continue;
+            journalAppend(i, lengthAfter, text);
+            tx.commit();
+            // The box shows the text plus what was added, unless another workstation changed it meanwhile.
+            if (attempt == 0 && k == 0 && characterCount(shown) + characterCount(text) == lengthAfter) {
+                m_values[i] = shown + text;
+            } else {
+                QSqlQuery &sel =
+                    m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(f, table, id));
+                sel.addBindValue(m_id);
+                m_db.exec(sel);
+                if (sel.next())
+                    m_values[i] = convertIn(m_def.fields[i], sel.value(0));
+                sel.finish();
+            }
+            m_original[i] = m_values[i];
+            Q_EMIT valueChanged(field);
+            return text;
+        }
+        QSqlQuery &exists = m_db.prepared(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, id));
+        exists.addBindValue(m_id);
+        m_db.exec(exists);
+        const bool found = exists.next();
+        exists.finish();
+        if (!found)
+            throw ConflictError(QStringLiteral("Cet enregistrement (%1) a été supprimé sur un autre poste.")
+                                    .arg(m_def.fileName));
+    }
+    throw ConflictError(
+        QStringLiteral("L'enregistrement (%1) change sans cesse sur un autre poste : réessayez.")
+            .arg(m_def.fileName));
+}
+
+void Table::journalAppend(int field, qint64 lengthAfter, const QString &appended)
+{
+    if (m_def.journalField.isEmpty())
+        return;
+    Journal &journal = m_db.journal();
+    if (!journal.enabled())
+        return;
+    JournalEntry e;
+    e.action = journal::append();
+    e.table = m_def.fileName;
+    e.field = m_def.fields[field].name;
+    const QVariant number = m_values.value(m_def.indexOf(m_def.journalField));
+    if (!number.isNull())
+        e.fileNumber = number.toDouble();
+    e.lengthAfter = lengthAfter;
+    e.lengthBefore = lengthAfter - characterCount(appended);
+    e.hash = textHash(appended);
+    journal.record(e);
+}
+
 QList<QVariantList> Table::rowsFromCurrent(int count, const QStringList &fields)
 {
     QList<QVariantList> rows;

@@ -17,6 +17,13 @@ class Database;
 // Keeps both texts of a memo changed on two workstations: appended lines simply follow the other text.
 QString mergeMemoTexts(const QString &original, const QString &mine, const QString &theirs, bool *keptBoth);
 
+// What an engine-side append may depend on: the stored text's end and, when asked, one of its lines.
+struct StoredTextEnd
+{
+    bool atLineStart = true; // empty, or ending with a line break (CR or LF)
+    bool holdsLine = false;  // a whole line equals the line asked about, letter case ignored
+};
+
 class Table : public QObject
 {
     Q_OBJECT
@@ -92,6 +99,14 @@ public:
     // and writes it back in one write transaction: another workstation's append is never lost.
     QString updateStoredText(const QString &field, const std::function<QString(const QString &)> &change);
 
+    // Appends to the stored text of a field of the current record in one statement done by the engine, so a
+    // memo of a megabyte never travels: `added` gives the text for the stored text's end (and, with a
+    // non-empty `line`, for whether the stored text holds that line). Another workstation's append is never
+    // lost; what the bound boxes hold is posted first. Journaled as an append in the same transaction.
+    // Returns the appended text.
+    QString appendStoredText(const QString &field, const std::function<QString(const StoredTextEnd &)> &added,
+                             const QString &line = {});
+
     // Up to `count` records from the current one on, in the current order (grids page through these).
     QList<QVariantList> rowsFromCurrent(int count, const QStringList &fields);
 
@@ -115,6 +130,8 @@ private:
     bool tryUpdate();
     void postUpdate();
     void journalStoredText(int field, const QString &stored, const QString &updated);
+    void journalAppend(int field, qint64 lengthAfter, const QString &appended);
+    QString endCondition(const QString &field, const StoredTextEnd &end, bool withLine) const;
     bool takeExistingRecord();
     void resolveConflict(QStringList &notices);
     bool fetchOne(const QString &where, const QVariantList &binds, bool descending);

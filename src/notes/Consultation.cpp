@@ -112,8 +112,10 @@ bool ConsultationNotes::archive()
             moved = normaliseLineBreaks(stored);
             return QString();
         });
-        arch.updateStoredText(ConsultationField,
-                              [&](const QString &archived) { return archivedWith(archived, moved); });
+        // Twenty years of archives stay in the engine: only the day's text travels.
+        arch.appendStoredText(ConsultationField, [&](const data::StoredTextEnd &end) {
+            return moved.isEmpty() || end.atLineStart ? moved : QStringLiteral("\r\n") + moved;
+        });
         tx.commit();
     } catch (...) {
         detail::rereadAfterFailure({&consult, &arch});

@@ -12,12 +12,10 @@ namespace {
 
 const QChar Cr = u'\r';
 
-QString withEntry(const QString &stored, const QString &entry)
+QString entryAfter(const data::StoredTextEnd &end, const QString &entry)
 {
     // A series edited by hand may have lost its last break: the new date must not run into the last value.
-    if (!stored.isEmpty() && !stored.endsWith(Cr) && !stored.endsWith(u'\n'))
-        return stored + Cr + entry;
-    return stored + entry;
+    return end.atLineStart ? entry : Cr + entry;
 }
 
 } // namespace
@@ -42,7 +40,8 @@ void appendSeriesEntries(data::Table &table, const QDate &date,
         data::WriteTransaction tx(table.database());
         for (const auto &[field, value] : fieldValues) {
             const QString entry = seriesEntry(date, value);
-            table.updateStoredText(field, [&](const QString &stored) { return withEntry(stored, entry); });
+            table.appendStoredText(field,
+                                   [&](const data::StoredTextEnd &end) { return entryAfter(end, entry); });
         }
         tx.commit();
     } catch (...) {

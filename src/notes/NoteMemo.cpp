@@ -17,12 +17,11 @@ bool endsWithBreakOrEmpty(QStringView text)
     return text.isEmpty() || text.endsWith(CrLf);
 }
 
-// What the line rule adds to a text in the box form: only the end of that text matters, so appending to a
-// memo of a megabyte costs no more than copying it once.
-QString addedText(QStringView text, const QStringList &lines)
+} // namespace
+
+QString linesAdded(bool atLineStart, const QStringList &lines)
 {
     QString added;
-    bool atLineStart = endsWithBreakOrEmpty(text);
     for (const QString &raw : lines) {
         const QString line = normaliseLineBreaks(raw);
         if (atLineStart) {
@@ -36,6 +35,8 @@ QString addedText(QStringView text, const QStringList &lines)
     }
     return added;
 }
+
+namespace {
 
 bool holdsOnlyCrLf(QStringView text)
 {
@@ -79,7 +80,7 @@ QString normaliseLineBreaks(const QString &text)
 QString withLineAdded(const QString &text, const QString &line)
 {
     const QString normal = normaliseLineBreaks(text);
-    return normal + addedText(normal, {line});
+    return normal + linesAdded(endsWithBreakOrEmpty(normal), {line});
 }
 
 bool holdsDateLine(const QString &memo, const QString &date)
@@ -100,15 +101,28 @@ bool holdsDateLine(const QString &memo, const QString &date)
     return false;
 }
 
+bool inBoxForm(const QString &text)
+{
+    return holdsOnlyCrLf(text);
+}
+
 void appendNoteLines(data::Table &table, const QString &field, const QStringList &lines)
 {
     if (lines.isEmpty())
         return;
-    table.updateStoredText(field, [&](const QString &stored) {
-        QString text = normaliseLineBreaks(stored);
-        text += addedText(text, lines);
-        return text;
-    });
+    table.flushEditors();
+    if (!inBoxForm(table.text(field))) {
+        // A text written with lone breaks is stored again whole in the box form, as the box would store it.
+        table.updateStoredText(field, [&](const QString &stored) {
+            QString text = normaliseLineBreaks(stored);
+            text += linesAdded(endsWithBreakOrEmpty(text), lines);
+            return text;
+        });
+        return;
+    }
+    // Only the lines travel: the engine appends them after the text, whose end it tests itself.
+    table.appendStoredText(
+        field, [&](const data::StoredTextEnd &end) { return linesAdded(end.atLineStart, lines); });
 }
 
 void addDateHeading(data::Table &table, const QString &field, const platform::Clock &clock)

@@ -19,12 +19,18 @@ QString normaliseLineBreaks(const QString &text);
 // The line rule: text empty or ending with CR LF gets the line and CR LF; otherwise CR LF and the line.
 // The result is in the box form (CR LF only).
 QString withLineAdded(const QString &text, const QString &line);
+// What the line rule adds after a text that is empty or ends with a line break (`atLineStart`), or after
+// one that does not: only the end of the text matters.
+QString linesAdded(bool atLineStart, const QStringList &lines);
+// True when every line break of the text is a CR LF (the form the box stores).
+bool inBoxForm(const QString &text);
 // True when a whole line of the memo equals `date`, letter case ignored; lines end at CR, LF or CR LF.
 bool holdsDateLine(const QString &memo, const QString &date);
 
 // Adds the lines to the memo field of the current patient's record of `table` and posts it, creating the
 // record when the patient has none. The lines are added to the text as stored now, so a line another
-// workstation added meanwhile is kept; what the bound box held is stored first.
+// workstation added meanwhile is kept; what the bound box held is stored first. A text in the box form has
+// the lines appended by the engine; one with lone breaks is stored again whole in the box form.
 void appendNoteLines(data::Table &table, const QString &field, const QStringList &lines);
 inline void appendNoteLine(data::Table &table, const QString &field, const QString &line)
 {

@@ -103,10 +103,10 @@ void CurrentPatient::appendToNotes(const QString &consultation, const QString &t
     try {
         data::WriteTransaction tx(m_tables.database());
         // Each append goes against the text as stored: another workstation's lines are kept.
-        consult.updateStoredText(fields::Consultation,
-                                 [&](const QString &stored) { return stored + consultation; });
-        ttt.updateStoredText(fields::TraitementGeneral,
-                             [&](const QString &stored) { return stored + treatment; });
+        consult.appendStoredText(fields::Consultation,
+                                 [&](const data::StoredTextEnd &) { return consultation; });
+        ttt.appendStoredText(fields::TraitementGeneral,
+                             [&](const data::StoredTextEnd &) { return treatment; });
         tx.commit();
     } catch (...) {
         data::rereadAfterFailure({&consult, &ttt});

@@ -3,11 +3,13 @@
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/DuplicateRecords.h"
+#include "data/Journal.h"
 #include "data/Table.h"
 #include "patients/PracticeSchema.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -420,6 +422,189 @@ private Q_SLOTS:
         QCOMPARE(mine.text(QStringLiteral("Consultation")), QStringLiteral("un\r\ndeux\r\ntrois\r\n"));
     }
 
+    // The engine decides what is added from the stored text's end, even when this workstation's buffer is
+    // behind; the buffer ends up showing what is stored, and the journal holds the append alone.
+    void appendStoredText_choosesOnTheStoredText_data()
+    {
+        QTest::addColumn<QString>("known");   // stored and read by this workstation
+        QTest::addColumn<QVariant>("theirs"); // then written by another workstation (null: nothing)
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("stored");
+        const QVariant none;
+        QTest::newRow("empty") << QString() << none << QString() << u"[1 0]"_qs;
+        QTest::newRow("CR LF end") << u"a\r\n"_qs << none << QString() << u"a\r\n[1 0]"_qs;
+        QTest::newRow("lone CR end") << u"a\r"_qs << none << QString() << u"a\r[1 0]"_qs;
+        QTest::newRow("lone LF end") << u"a\n"_qs << none << QString() << u"a\n[1 0]"_qs;
+        QTest::newRow("no end") << u"é🙂"_qs << none << QString() << u"é🙂[0 0]"_qs;
+        QTest::newRow("their line without end")
+            << u"a\r\n"_qs << QVariant(u"a\r\nb"_qs) << QString() << u"a\r\nb[0 0]"_qs;
+        QTest::newRow("their emptied text") << u"a"_qs << QVariant(u""_qs) << QString() << u"[1 0]"_qs;
+        QTest::newRow("their NULL") << u"a"_qs << QVariant(QMetaType::fromType<QString>()) << QString()
+                                    << u"[1 0]"_qs;
+        QTest::newRow("line held") << u"x\r\n17/12/2026\r\nDTP\r\n"_qs << none << u"17/12/2026"_qs
+                                   << u"x\r\n17/12/2026\r\nDTP\r\n[1 1]"_qs;
+        QTest::newRow("line held, LF and case")
+            << u"Note\nabc"_qs << none << u"NOTE"_qs << u"Note\nabc[0 1]"_qs;
+        QTest::newRow("line only inside a line")
+            << u"x17/12/2026\r\n"_qs << none << u"17/12/2026"_qs << u"x17/12/2026\r\n[1 0]"_qs;
+        QTest::newRow("their heading") << u"x\r\n"_qs << QVariant(u"x\r\n17/12/2026"_qs) << u"17/12/2026"_qs
+                                       << u"x\r\n17/12/2026[0 1]"_qs;
+    }
+    void appendStoredText_choosesOnTheStoredText()
+    {
+        QFETCH(QString, known);
+        QFETCH(QVariant, theirs);
+        QFETCH(QString, line);
+        QFETCH(QString, stored);
+        const QString field = QStringLiteral("Consultation");
+        Table mine(*m_db, def(patients::tables::Consult));
+        mine.open();
+        mine.insert();
+        mine.setValue(patients::FileNumber, 3);
+        mine.setValue(field, known);
+        mine.post();
+        if (theirs.isValid()) {
+            data::Database other(data::DatabaseUrl::parse(m_url));
+            Table t(other, def(patients::tables::Consult));
+            t.open();
+            t.setValue(field, theirs);
+            t.post();
+        }
+        int changes = 0;
+        connect(&mine, &Table::valueChanged, this, [&](const QString &f) { changes += f == field; });
+        const QString added = mine.appendStoredText(
+            field,
+            [](const data::StoredTextEnd &end) {
+                return QStringLiteral("[%1 %2]").arg(int(end.atLineStart)).arg(int(end.holdsLine));
+            },
+            line);
+        QCOMPARE(mine.text(field), stored);
+        QCOMPARE(changes, 1);
+        QVERIFY(!mine.isEditing());
+        Table check(*m_db, def(patients::tables::Consult));
+        check.open();
+        QCOMPARE(check.text(field), stored);
+        const data::JournalEntry e = m_db->journal().forFileNumber(3, 1).value(0);
+        QCOMPARE(e.action, data::journal::append());
+        QCOMPARE(e.hash, data::textHash(added));
+        QCOMPARE(e.lengthAfter, data::characterCount(stored));
+        QCOMPARE(e.lengthBefore, data::characterCount(stored) - added.size());
+    }
+
+    // What the doctor typed and did not validate is stored first, under the usual rules, then the lines.
+    void appendStoredText_storesTheTypedTextFirst_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("theirs");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("alone") << u"a\r\nmine\r\n"_qs << QVariant() << u"a\r\nmine\r\nadded"_qs << false;
+        QTest::newRow("their lines too") << u"a\r\nmine\r\n"_qs << QVariant(u"a\r\ntheirs\r\n"_qs)
+                                         << u"a\r\ntheirs\r\nmine\r\nadded"_qs << false;
+        QTest::newRow("both rewrote") << u"rewritten"_qs << QVariant(u"b"_qs)
+                                      << u"b\r\n----- Texte saisi sur ce poste pendant qu'un autre poste "
+                                         u"modifiait ces notes -----\r\nrewritten\r\nadded"_qs
+                                      << true;
+    }
+    void appendStoredText_storesTheTypedTextFirst()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QVariant, theirs);
+        QFETCH(QString, stored);
+        QFETCH(bool, told);
+        const QString field = QStringLiteral("Consultation");
+        Table mine(*m_db, def(patients::tables::Consult));
+        mine.open();
+        mine.insert();
+        mine.setValue(patients::FileNumber, 3);
+        mine.setValue(field, u"a\r\n"_qs);
+        mine.post();
+        QString notice;
+        connect(&mine, &Table::conflictNotice, this, [&](const QString &m) { notice = m; });
+        mine.setValue(field, typed);
+        if (theirs.isValid()) {
+            data::Database other(data::DatabaseUrl::parse(m_url));
+            Table t(other, def(patients::tables::Consult));
+            t.open();
+            t.setValue(field, theirs);
+            t.post();
+        }
+        mine.appendStoredText(field, [](const data::StoredTextEnd &end) {
+            return end.atLineStart ? u"added"_qs : u"\r\nadded"_qs;
+        });
+        QCOMPARE(mine.text(field), stored);
+        QCOMPARE(!notice.isEmpty(), told);
+        Table check(*m_db, def(patients::tables::Consult));
+        check.open();
+        QCOMPARE(check.text(field), stored);
+    }
+
+    void appendStoredText_deletedRecordIsAConflict()
+    {
+        Table mine(*m_db, def(patients::tables::Consult));
+        mine.open();
+        mine.insert();
+        mine.setValue(patients::FileNumber, 3);
+        mine.post();
+        {
+            data::Database other(data::DatabaseUrl::parse(m_url));
+            Table t(other, def(patients::tables::Consult));
+            t.open();
+            t.remove();
+        }
+        QVERIFY_THROWS_EXCEPTION(data::ConflictError,
+                                 mine.appendStoredText(QStringLiteral("Consultation"),
+                                                       [](const data::StoredTextEnd &) { return u"x"_qs; }));
+    }
+
+    // Two programs append to the same memo at once: every line is kept whole, once, and the journal's
+    // appends follow one another without a gap.
+    void appendStoredText_twoProcessesLoseNothing()
+    {
+        Table consult(*m_db, def(patients::tables::Consult));
+        consult.open();
+        consult.insert();
+        consult.setValue(patients::FileNumber, 1);
+        consult.setValue(QStringLiteral("Consultation"), u"début"_qs);
+        consult.post();
+        const int each = 25;
+        QList<QProcess *> procs;
+        for (const QString &tag : {u"A"_qs, u"B"_qs}) {
+            auto *p = new QProcess(this);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--append"), m_url, tag, QString::number(each)});
+            procs << p;
+        }
+        for (QProcess *p : procs) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        consult.refresh();
+        const QStringList lines = consult.text(QStringLiteral("Consultation")).split(u"\r\n"_qs);
+        QCOMPARE(lines.first(), u"début"_qs);
+        QCOMPARE(lines.last(), QString());
+        QSet<QString> seen;
+        for (const QString &l : lines.mid(1, lines.size() - 2)) {
+            QVERIFY2(QRegularExpression(u"^[AB]\\d+$"_qs).match(l).hasMatch(), qPrintable(l));
+            QVERIFY2(!seen.contains(l), qPrintable(l));
+            seen.insert(l);
+        }
+        QCOMPARE(seen.size(), 2 * each);
+        QList<data::JournalEntry> appends;
+        for (const data::JournalEntry &e : m_db->journal().forFileNumber(1))
+            if (e.action == data::journal::append())
+                appends << e;
+        QCOMPARE(appends.size(), 2 * each);
+        std::sort(appends.begin(), appends.end(),
+                  [](const auto &a, const auto &b) { return a.lengthBefore < b.lengthBefore; });
+        qint64 length = 5;
+        for (const data::JournalEntry &e : appends) {
+            QCOMPARE(e.lengthBefore, length);
+            length = e.lengthAfter;
+        }
+        QCOMPARE(length, data::characterCount(consult.text(QStringLiteral("Consultation"))));
+    }
+
     // Two workstations show a patient with no record in a per-patient table; each starts one and posts it.
     void detailStartedOnTwoWorkstations_isOneRecord_data()
     {
@@ -611,9 +796,27 @@ static int countWorker(const QString &url, int n)
     return 0;
 }
 
+static int appendWorker(const QString &url, const QString &tag, int n)
+{
+    data::Database db(data::DatabaseUrl::parse(url));
+    Table consult(db, patients::practiceTable(patients::tables::Consult));
+    consult.open();
+    if (!consult.locate(patients::FileNumber, 1))
+        return 2;
+    for (int i = 0; i < n; ++i) {
+        const QString line = tag + QString::number(i);
+        consult.appendStoredText(QStringLiteral("Consultation"), [&](const data::StoredTextEnd &end) {
+            return end.atLineStart ? line + u"\r\n"_qs : u"\r\n"_qs + line + u"\r\n"_qs;
+        });
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--append")
+        return appendWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
     if (argc == 4 && QByteArray(argv[1]) == "--count")
         return countWorker(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     int status = 0;
