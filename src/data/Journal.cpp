@@ -11,6 +11,9 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 
+#include <bit>
+#include <cstring>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -122,11 +125,23 @@ QString operatingSystemUser()
 
 qint64 characterCount(const QString &text)
 {
-    qint64 n = text.size();
-    for (const QChar c : text)
-        if (c.isLowSurrogate())
-            --n;
-    return n;
+    // Memos reach a megabyte and appends count them: four UTF-16 units are tested at a time, a unit being
+    // a low surrogate when its top six bits are 110111 (its lane of `z` is then zero).
+    const QChar *p = text.constData();
+    const qsizetype size = text.size();
+    qint64 lows = 0;
+    qsizetype i = 0;
+    constexpr quint64 top6 = 0xFC00FC00FC00FC00ull, low = 0xDC00DC00DC00DC00ull;
+    constexpr quint64 body = 0x7FFF7FFF7FFF7FFFull, sign = 0x8000800080008000ull;
+    for (; i + 4 <= size; i += 4) {
+        quint64 units;
+        std::memcpy(&units, p + i, sizeof units);
+        const quint64 z = (units & top6) ^ low;
+        lows += std::popcount(~(((z & body) + body) | z) & sign);
+    }
+    for (; i < size; ++i)
+        lows += p[i].isLowSurrogate() ? 1 : 0;
+    return size - lows;
 }
 
 QString textHash(const QString &text)

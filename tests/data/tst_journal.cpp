@@ -67,6 +67,32 @@ private Q_SLOTS:
         m_home.reset();
     }
 
+    // Lengths are counted four UTF-16 units at a time: a character outside the basic plane (two units)
+    // counts once wherever it falls across those groups, and the units just outside the surrogate range
+    // count as the characters they are.
+    void characterCount_countsCodePoints_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expected");
+        const QString clef = QString::fromUcs4(U"\U0001D11E"); // two UTF-16 units
+        QTest::newRow("vide") << QString() << qint64(0);
+        QTest::newRow("accents") << QStringLiteral("Fièvre à 39° depuis hier, œdème") << qint64(31);
+        for (int at = 0; at < 9; ++at)
+            QTest::addRow("clef à la position %d", at)
+                << QString(at, u'x') + clef + QString(8 - at, u'y') << qint64(9);
+        QTest::newRow("deux clefs accolées") << clef + clef + QStringLiteral("abc") << qint64(5);
+        QTest::newRow("voisines des moitiés")
+            << QString(QChar(0xD7FF)) + QChar(0xE000) + QChar(0xFFFF) + QChar(0xDBFF) + QChar(0xDFFF)
+            << qint64(4);
+    }
+
+    void characterCount_countsCodePoints()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        QCOMPARE(data::characterCount(text), expected);
+    }
+
     void eachKindOfChange_isRecorded()
     {
         addPatient(7);
