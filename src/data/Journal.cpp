@@ -11,7 +11,6 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 
-#include <bit>
 #include <cstring>
 
 #include <pwd.h>
@@ -126,19 +125,31 @@ QString operatingSystemUser()
 qint64 characterCount(const QString &text)
 {
     // Memos reach a megabyte and appends count them: four UTF-16 units are tested at a time, a unit being
-    // a low surrogate when its top six bits are 110111 (its lane of `z` is then zero).
+    // a low surrogate when its top six bits are 110111 (its lane of `z` is then zero). Each lane of `lanes`
+    // counts its own hits and is emptied before it could overflow into the next.
     const QChar *p = text.constData();
     const qsizetype size = text.size();
-    qint64 lows = 0;
-    qsizetype i = 0;
     constexpr quint64 top6 = 0xFC00FC00FC00FC00ull, low = 0xDC00DC00DC00DC00ull;
     constexpr quint64 body = 0x7FFF7FFF7FFF7FFFull, sign = 0x8000800080008000ull;
+    const auto sum = [](quint64 lanes) {
+        return qint64((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+    };
+    qint64 lows = 0;
+    quint64 lanes = 0;
+    int pending = 0;
+    qsizetype i = 0;
     for (; i + 4 <= size; i += 4) {
         quint64 units;
         std::memcpy(&units, p + i, sizeof units);
         const quint64 z = (units & top6) ^ low;
-        lows += std::popcount(~(((z & body) + body) | z) & sign);
+        lanes += (~(((z & body) + body) | z) & sign) >> 15;
+        if (++pending == 0xFFFF) {
+            lows += sum(lanes);
+            lanes = 0;
+            pending = 0;
+        }
     }
+    lows += sum(lanes);
     for (; i < size; ++i)
         lows += p[i].isLowSurrogate() ? 1 : 0;
     return size - lows;

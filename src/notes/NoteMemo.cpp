@@ -6,6 +6,8 @@
 #include "platform/FrenchFormat.h"
 #include "platform/Prompter.h"
 
+#include <cstring>
+
 namespace praxo::notes {
 
 namespace {
@@ -40,16 +42,30 @@ namespace {
 
 bool holdsOnlyCrLf(QStringView text)
 {
-    // Searching for each break character is vectorised; a char-by-char loop costs several times more on a
-    // memo of a megabyte.
-    const qsizetype n = text.size();
-    for (qsizetype i = text.indexOf(u'\r'); i >= 0; i = text.indexOf(u'\r', i + 2))
-        if (i + 1 >= n || text[i + 1] != u'\n')
+    // Read four UTF-16 units at a time (memos reach a megabyte): in each group the lanes holding LF must be
+    // exactly those after a CR, the first lane's CR being the last lane of the group before.
+    constexpr quint64 cr = 0x000D000D000D000Dull, lf = 0x000A000A000A000Aull;
+    constexpr quint64 body = 0x7FFF7FFF7FFF7FFFull, sign = 0x8000800080008000ull;
+    const auto zeroLanes = [](quint64 z) { return ~(((z & body) + body) | z) & sign; };
+    const char16_t *p = text.utf16();
+    const qsizetype size = text.size();
+    quint64 crBefore = 0; // bit 15 set when the unit before the group is a CR
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 units;
+        std::memcpy(&units, p + i, sizeof units);
+        const quint64 crs = zeroLanes(units ^ cr);
+        if (zeroLanes(units ^ lf) != ((crs << 16) | crBefore))
             return false;
-    for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1))
-        if (i == 0 || text[i - 1] != u'\r')
+        crBefore = crs >> 48;
+    }
+    bool afterCr = crBefore != 0;
+    for (; i < size; ++i) {
+        if ((p[i] == u'\n') != afterCr)
             return false;
-    return true;
+        afterCr = p[i] == u'\r';
+    }
+    return !afterCr;
 }
 
 } // namespace

@@ -81,6 +81,9 @@ private Q_SLOTS:
             QTest::addRow("clef à la position %d", at)
                 << QString(at, u'x') + clef + QString(8 - at, u'y') << qint64(9);
         QTest::newRow("deux clefs accolées") << clef + clef + QStringLiteral("abc") << qint64(5);
+        // Long enough for each lane's counter to be emptied several times along the way.
+        QTest::newRow("mémo d'un mégaoctet")
+            << (clef + QStringLiteral("ab")).repeated(300000) << qint64(900000);
         QTest::newRow("voisines des moitiés")
             << QString(QChar(0xD7FF)) + QChar(0xE000) + QChar(0xFFFF) + QChar(0xDBFF) + QChar(0xDFFF)
             << qint64(4);

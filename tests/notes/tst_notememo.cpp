@@ -36,6 +36,36 @@ private Q_SLOTS:
     }
     void cleanup() { f.reset(); }
 
+    // The box form (every break a CR LF) is read four units at a time: breaks on either side of a group's
+    // edge, and a single stray break in a long memo, must be told apart.
+    void boxForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("boxForm");
+        QTest::newRow("vide") << QString() << true;
+        QTest::newRow("sans saut") << u"Examen normal"_qs << true;
+        QTest::newRow("CR seul") << u"\r"_qs << false;
+        QTest::newRow("LF seul") << u"\n"_qs << false;
+        QTest::newRow("LF puis CR") << u"a\n\rb"_qs << false;
+        QTest::newRow("CR final") << u"abcdefg\r"_qs << false;
+        for (int at = 0; at < 8; ++at) {
+            QTest::addRow("CR LF à la position %d", at)
+                << QString(at, u'x') + u"\r\n"_qs + u"yyyy"_qs << true;
+            QTest::addRow("CR seul à la position %d", at) << QString(at, u'x') + u"\ryyyy"_qs << false;
+            QTest::addRow("LF seul à la position %d", at) << QString(at, u'x') + u"\nyyyy"_qs << false;
+        }
+        const QString memo = u"12/03/2024\r\nToux depuis trois jours.\r\n"_qs.repeated(30000);
+        QTest::newRow("mémo d'un mégaoctet") << memo << true;
+        QTest::newRow("un LF seul vers la fin") << memo + u"a\nb\r\n"_qs << false;
+        QTest::newRow("un CR seul vers la fin") << memo + u"a\rb\r\n"_qs << false;
+    }
+    void boxForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, boxForm);
+        QCOMPARE(notes::inBoxForm(text), boxForm);
+    }
+
     void lineRule_data()
     {
         QTest::addColumn<QString>("text");
