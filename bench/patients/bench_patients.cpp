@@ -6,6 +6,7 @@
 //   The SQLite practice is built once and kept for later runs. POSTGRES_URL (default: $PRAXO_BENCH_PG_URL,
 //   else $PRAXO_TEST_PG_URL) names a database on the server; the copy goes into the database
 //   "praxo_bench_<PATIENTS>" beside it, created and filled once with praxo32's own copy, then kept.
+#include "PracticeGenerator.h"
 #include "SampleStats.h"
 #include "data/DataError.h"
 #include "data/Database.h"
@@ -405,25 +406,6 @@ Figures benchEngine(const QString &url, int patients)
     return f;
 }
 
-// The database beside the one named, created on first use: the server's own databases stay untouched.
-QString postgresBenchUrl(const QString &serverUrl, int patients)
-{
-    data::DatabaseUrl url = data::DatabaseUrl::parse(serverUrl);
-    if (url.engine != data::Engine::PostgreSQL)
-        qFatal("not a PostgreSQL URL: %s", qPrintable(serverUrl));
-    const QString name = QStringLiteral("praxo_bench_%1").arg(patients);
-    data::Database server(url);
-    QSqlQuery q(server.connection());
-    q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
-    q.addBindValue(name);
-    server.exec(q);
-    if (!q.next())
-        server.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
-                        .arg(data::Database::quote(name)));
-    url.dbName = name;
-    return url.toString();
-}
-
 // The program's own copy command fills it, so both engines hold the same patients in the same order.
 void copyPractice(const QString &fromUrl, const QString &toUrl, int patients)
 {
@@ -472,7 +454,7 @@ int main(int argc, char **argv)
         out << "\nno PostgreSQL server given: SQLite only\n";
         return 0;
     }
-    const QString pgUrl = postgresBenchUrl(server, patients);
+    const QString pgUrl = bench::postgresBenchUrl(server, patients);
     copyPractice(sqliteUrl, pgUrl, patients);
     const Figures pg = benchEngine(pgUrl, patients);
 

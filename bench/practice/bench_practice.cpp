@@ -98,20 +98,7 @@ QString cachedSqlitePractice(const QString &dir, const bench::PracticeScale &sca
 // The database beside the one named, created on first use and filled by the copy command.
 QString postgresPractice(const QString &serverUrl, const QString &sqlitePath, int patients)
 {
-    data::DatabaseUrl url = data::DatabaseUrl::parse(serverUrl);
-    const QString name = QStringLiteral("praxo_bench_%1").arg(patients);
-    {
-        data::Database server(url);
-        QSqlQuery q(server.connection());
-        q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
-        q.addBindValue(name);
-        server.exec(q);
-        if (!q.next())
-            server.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
-                            .arg(data::Database::quote(name)));
-    }
-    url.dbName = name;
-    const QString pgUrl = url.toString();
+    const QString pgUrl = bench::postgresBenchUrl(serverUrl, patients);
     if (patientCount(pgUrl) == patients &&
         sampleNotes(pgUrl) == sampleNotes(QStringLiteral("sqlite:") + sqlitePath)) {
         out << "PostgreSQL copy reused: " << pgUrl << Qt::endl;
@@ -120,7 +107,7 @@ QString postgresPractice(const QString &serverUrl, const QString &sqlitePath, in
     QElapsedTimer t;
     t.start();
     data::Database from(data::DatabaseUrl::parse(QStringLiteral("sqlite:") + sqlitePath));
-    data::Database to(url);
+    data::Database to(data::DatabaseUrl::parse(pgUrl));
     QString log;
     QTextStream logStream(&log);
     const data::CopyReport copied = data::copyDatabase(from, to, patients::practiceTables(), true, logStream);

@@ -187,4 +187,22 @@ PracticeScale scaleFromArguments(const QStringList &arguments, PracticeScale sca
     return scale;
 }
 
+QString postgresBenchUrl(const QString &serverUrl, int patients)
+{
+    data::DatabaseUrl url = data::DatabaseUrl::parse(serverUrl);
+    if (url.engine != data::Engine::PostgreSQL)
+        qFatal("not a PostgreSQL URL: %s", qPrintable(serverUrl));
+    const QString name = QStringLiteral("praxo_bench_%1").arg(patients);
+    data::Database server(url);
+    QSqlQuery q(server.connection());
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+    q.addBindValue(name);
+    server.exec(q);
+    if (!q.next())
+        server.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
+                        .arg(data::Database::quote(name)));
+    url.dbName = name;
+    return url.toString();
+}
+
 } // namespace praxo::bench

@@ -37,4 +37,8 @@ GeneratedPractice generatePractice(data::Database &db, const PracticeScale &scal
 // "--patients N --memo-mb M" read from the arguments, defaults kept for those not given.
 PracticeScale scaleFromArguments(const QStringList &arguments, PracticeScale defaults = {});
 
+// The database "praxo_bench_<patients>" on the server `serverUrl` names, created on first use, so that the
+// server's own databases stay untouched; its URL.
+QString postgresBenchUrl(const QString &serverUrl, int patients);
+
 } // namespace praxo::bench

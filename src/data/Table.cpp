@@ -771,19 +771,26 @@ void Table::remove()
     Q_EMIT currentChanged();
 }
 
-QString Table::updateStoredText(const QString &field, const std::function<QString(const QString &)> &change)
+int Table::storeTypedTextFirst(const QString &field)
 {
     const int i = m_def.indexOf(field);
     if (i < 0)
         throw DataError(QStringLiteral("Champ '%1' introuvable dans %2").arg(field, m_def.fileName));
     if (!isOpen())
         throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
-    // Whatever the doctor typed is stored first, so the change applies after it.
+    // Whatever the doctor typed is stored first (with the usual conflict rules), so a change made by the
+    // engine applies after it.
     flushEditors();
     if (!m_hasRecord && !isEditing())
         insert();
     if (isEditing())
         post();
+    return i;
+}
+
+QString Table::updateStoredText(const QString &field, const std::function<QString(const QString &)> &change)
+{
+    const int i = storeTypedTextFirst(field);
 
     WriteTransaction tx(m_db);
     const bool pg = m_db.engine() == Engine::PostgreSQL;
@@ -895,17 +902,7 @@ QString Table::appendStoredText(const QString &field,
                                 const std::function<QString(const StoredTextEnd &)> &added,
                                 const QString &line)
 {
-    const int i = m_def.indexOf(field);
-    if (i < 0)
-        throw DataError(QStringLiteral("Champ '%1' introuvable dans %2").arg(field, m_def.fileName));
-    if (!isOpen())
-        throw DataError(QStringLiteral("La table %1 n'est pas ouverte.").arg(m_def.fileName));
-    // Whatever the doctor typed is stored first (with the usual conflict rules), so the lines go after it.
-    flushEditors();
-    if (!m_hasRecord && !isEditing())
-        insert();
-    if (isEditing())
-        post();
+    const int i = storeTypedTextFirst(field);
 
     const QString shown = m_values[i].toString();
     const bool withLine = !line.isEmpty();

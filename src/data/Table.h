@@ -119,6 +119,8 @@ Q_SIGNALS:
     void conflictNotice(const QString &message); // a post kept another workstation's text beside ours
 
 private:
+    // The field's index, once the record exists and what the boxes hold is posted.
+    int storeTypedTextFirst(const QString &field);
     void loadRow(const QSqlQuery &q);
     void clearRecord();
     QString selectList() const;
