@@ -155,6 +155,44 @@ qint64 characterCount(const QString &text)
     return size - lows;
 }
 
+qint64 utf8Size(QStringView text)
+{
+    // One byte per UTF-16 unit, one more from U+0080 and another from U+0800; a surrogate pair's two units
+    // make its four bytes, so surrogates take no third. Four units are tested at a time, as characterCount
+    // does: `nonZero` sets the top bit of each lane that is not zero.
+    const QChar *p = text.data();
+    const qsizetype size = text.size();
+    constexpr quint64 body = 0x7FFF7FFF7FFF7FFFull, sign = 0x8000800080008000ull;
+    constexpr quint64 from80 = 0xFF80FF80FF80FF80ull, from800 = 0xF800F800F800F800ull;
+    constexpr quint64 surrogate = 0xD800D800D800D800ull;
+    const auto nonZero = [](quint64 x) { return (((x & body) + body) | x) & sign; };
+    const auto sum = [](quint64 lanes) {
+        return qint64((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+    };
+    qint64 extra = 0;
+    quint64 lanes = 0;
+    int pending = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 units;
+        std::memcpy(&units, p + i, sizeof units);
+        const quint64 high = units & from800;
+        lanes += (nonZero(units & from80) >> 15) + ((nonZero(high) & nonZero(high ^ surrogate)) >> 15);
+        // Each lane gains at most two per step.
+        if (++pending == 0x7FFF) {
+            extra += sum(lanes);
+            lanes = 0;
+            pending = 0;
+        }
+    }
+    extra += sum(lanes);
+    for (; i < size; ++i) {
+        const char16_t u = p[i].unicode();
+        extra += qint64(u >= 0x80) + qint64(u >= 0x800 && (u & 0xF800) != 0xD800);
+    }
+    return size + extra;
+}
+
 QString textHash(const QString &text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());

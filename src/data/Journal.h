@@ -77,6 +77,8 @@ QString operatingSystemUser();
 QStringList journalColumns();
 
 qint64 characterCount(const QString &text);
+// The size of the text in UTF-8, as both engines store it (and give it without reading a long text).
+qint64 utf8Size(QStringView text);
 QString textHash(const QString &text);
 
 // Creates the table, its indexes and the triggers that refuse any UPDATE or DELETE of its rows (on both

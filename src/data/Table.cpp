@@ -872,6 +872,17 @@ bool holdsWholeLine(QStringView text, QStringView line)
     return false;
 }
 
+// A LIKE pattern of the texts ending with the last character of `text` (not empty).
+QString endingPattern(QStringView text)
+{
+    const qsizetype n = text.size();
+    QStringView last = text.last(1);
+    if (n >= 2 && text[n - 1].isLowSurrogate() && text[n - 2].isHighSurrogate())
+        last = text.last(2);
+    const bool special = last == u"%" || last == u"_" || last == u"\\";
+    return (special ? QStringLiteral("%\\") : QStringLiteral("%")) + last.toString();
+}
+
 } // namespace
 
 QString Table::endCondition(const QString &field, const StoredTextEnd &end, bool withLine) const
@@ -921,6 +932,14 @@ QString Table::appendStoredText(const QString &field,
     const QString id = Database::quote(idColumn());
     const QString f = Database::quote(field);
     WriteTransaction tx(m_db);
+    const QString guessed = added(guess);
+    if (appendAfterShownText(i, shown, guess, guessed, line)) {
+        tx.commit();
+        m_values[i] = shown + guessed;
+        m_original[i] = m_values[i];
+        Q_EMIT valueChanged(field);
+        return guessed;
+    }
     // On PostgreSQL another workstation may change the end between two statements: try the ends again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         for (qsizetype k = 0; k < ends.size(); ++k) {
@@ -986,6 +1005,47 @@ QString Table::appendStoredText(const QString &field,
     throw ConflictError(
         QStringLiteral("L'enregistrement (%1) change sans cesse sur un autre poste : réessayez.")
             .arg(m_def.fileName));
+}
+
+bool Table::appendAfterShownText(int field, const QString &shown, const StoredTextEnd &end,
+                                 const QString &text, const QString &line)
+{
+    // Reading the stored length back (RETURNING) costs the engines as much again as the append at a
+    // megabyte, and counting its characters more still. The usual case needs neither: the stored size, which
+    // both engines give without reading the text, proves the box holds the stored text, so the lengths come
+    // from the box. The end is still tested on the stored text. Runs inside the caller's transaction, which
+    // updates the buffer once committed; false when nothing was changed.
+    if (text.isEmpty())
+        return false;
+    const bool pg = m_db.engine() == Engine::PostgreSQL;
+    const QString f = Database::quote(m_def.fields[field].name);
+    const QString size = (pg ? QStringLiteral("octet_length(coalesce(%1, ''))")
+                             : QStringLiteral("length(CAST(coalesce(%1, '') AS BLOB))"))
+                             .arg(f);
+    // PostgreSQL counts every character of the text to find its last one; LIKE finds it in one pass. The
+    // stored text ending as the box does (an empty one is proven by its size) is the end the box shows.
+    const bool withLine = !line.isEmpty();
+    const bool lastCharacter = pg && !withLine;
+    const QString endTest = !lastCharacter    ? endCondition(m_def.fields[field].name, end, withLine)
+                            : shown.isEmpty() ? QStringLiteral("TRUE")
+                                              : QStringLiteral("%1 LIKE ?").arg(f);
+    QSqlQuery &q = m_db.prepared(
+        QStringLiteral("UPDATE %1 SET %2 = coalesce(%2, '') || ? WHERE %3 = ? AND %4 AND %5 = ?")
+            .arg(Database::quote(m_def.name), f, Database::quote(idColumn()), endTest, size));
+    q.addBindValue(text);
+    q.addBindValue(m_id);
+    if (withLine)
+        q.addBindValue(line);
+    else if (lastCharacter && !shown.isEmpty())
+        q.addBindValue(endingPattern(shown));
+    q.addBindValue(utf8Size(shown));
+    m_db.exec(q);
+    const bool done = q.numRowsAffected() == 1;
+    q.finish();
+    if (!done)
+        return false;
+    journalAppend(field, characterCount(shown) + characterCount(text), text);
+    return true;
 }
 
 void Table::journalAppend(int field, qint64 lengthAfter, const QString &appended)

@@ -133,6 +133,8 @@ private:
     void postUpdate();
     void journalStoredText(int field, const QString &stored, const QString &updated);
     void journalAppend(int field, qint64 lengthAfter, const QString &appended);
+    bool appendAfterShownText(int field, const QString &shown, const StoredTextEnd &end, const QString &text,
+                              const QString &line);
     QString endCondition(const QString &field, const StoredTextEnd &end, bool withLine) const;
     bool takeExistingRecord();
     void resolveConflict(QStringList &notices);

@@ -87,6 +87,10 @@ private Q_SLOTS:
         QTest::newRow("voisines des moitiés")
             << QString(QChar(0xD7FF)) + QChar(0xE000) + QChar(0xFFFF) + QChar(0xDBFF) + QChar(0xDFFF)
             << qint64(4);
+        QTest::newRow("euros en nombre") << QString(300001, QChar(0x20AC)) << qint64(300001);
+        QTest::newRow("bornes des tailles UTF-8") << QString(QChar(0x7F)) + QChar(0x80) + QChar(0x7FF) +
+                                                         QChar(0x800) + QChar(0xD7FF) + QChar(0xE000)
+                                                  << qint64(6);
     }
 
     void characterCount_countsCodePoints()
@@ -94,6 +98,14 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(qint64, expected);
         QCOMPARE(data::characterCount(text), expected);
+    }
+
+    // An append proves the box held the stored text by this size: it must be the engine's byte count.
+    void utf8Size_isTheEncodedSize_data() { characterCount_countsCodePoints_data(); }
+    void utf8Size_isTheEncodedSize()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(data::utf8Size(text), qint64(text.toUtf8().size()));
     }
 
     void eachKindOfChange_isRecorded()

@@ -438,6 +438,13 @@ private Q_SLOTS:
         QTest::newRow("no end") << u"é🙂"_qs << none << QString() << u"é🙂[0 0]"_qs;
         QTest::newRow("their line without end")
             << u"a\r\n"_qs << QVariant(u"a\r\nb"_qs) << QString() << u"a\r\nb[0 0]"_qs;
+        // Rewritten elsewhere to the same size: the box's end is not taken for the stored one.
+        QTest::newRow("their end, same size")
+            << u"ab"_qs << QVariant(u"a\n"_qs) << QString() << u"a\n[1 0]"_qs;
+        QTest::newRow("their end, after a wildcard")
+            << u"a_"_qs << QVariant(u"a\n"_qs) << QString() << u"a\n[1 0]"_qs;
+        QTest::newRow("wildcard end") << u"50 %"_qs << none << QString() << u"50 %[0 0]"_qs;
+        QTest::newRow("backslash end") << u"C:\\"_qs << none << QString() << u"C:\\[0 0]"_qs;
         QTest::newRow("their emptied text") << u"a"_qs << QVariant(u""_qs) << QString() << u"[1 0]"_qs;
         QTest::newRow("their NULL") << u"a"_qs << QVariant(QMetaType::fromType<QString>()) << QString()
                                     << u"[1 0]"_qs;
