@@ -46,11 +46,15 @@ qt=$(dpkg-query -W -f '${Version}' libqt6core6 2>/dev/null || echo "?")
 sqlite=$(dpkg-query -W -f '${Version}' libsqlite3-0 2>/dev/null || echo "?")
 postgres=$(ls /usr/lib/postgresql 2>/dev/null | sort -V | tail -1)
 postgres=${postgres:+$(/usr/lib/postgresql/$postgres/bin/postgres --version | awk '{print $3}')}
+# A server that does not flush its writes (the test server's fsync=off) makes its writes look cheaper than
+# SQLite's, which flushes every commit: the page says which it was.
+flush=
+[ -z "$server" ] || flush=$(PGSSLROOTCERT=${PRAXO_TEST_PG_CA:-} psql "$server" -Atc "SHOW fsync" 2>/dev/null || echo "?")
 
 python3 - "$logs" "$patients" "$memo_mb" "$cpu" "$cores" "$mem" "$disk" "$debian" "$qt" "$sqlite" \
-    "${postgres:-none}" >docs/performance.md <<'PY'
+    "${postgres:-none}" "${flush:-?}" >docs/performance.md <<'PY'
 import re, sys, os, datetime
-logs, patients, memo_mb, cpu, cores, mem, disk, debian, qt, sqlite, postgres = sys.argv[1:]
+logs, patients, memo_mb, cpu, cores, mem, disk, debian, qt, sqlite, postgres, flush = sys.argv[1:]
 def read(name):
     p = os.path.join(logs, name)
     return open(p, encoding="utf-8").read() if os.path.exists(p) else ""
@@ -90,7 +94,7 @@ w("## The machine")
 w("")
 w(f"- Processor: {cpu}, {cores} cores (shared with other programs during the run)")
 w(f"- Memory: {mem}; disk: {disk}")
-w(f"- Debian {debian}; Qt {qt}; SQLite {sqlite}; PostgreSQL {postgres} (over loopback)")
+w(f"- Debian {debian}; Qt {qt}; SQLite {sqlite} (every commit flushed to disk); PostgreSQL {postgres} (over loopback; the server's fsync: {flush})")
 w("")
 w("## The practice")
 w("")

@@ -122,75 +122,75 @@ QString operatingSystemUser()
     return name;
 }
 
-qint64 characterCount(const QString &text)
+namespace {
+
+constexpr quint64 laneBody = 0x7FFF7FFF7FFF7FFFull, laneSign = 0x8000800080008000ull;
+
+// One in each 16-bit lane of `x` that is not zero.
+constexpr quint64 nonZeroLanes(quint64 x)
 {
-    // Memos reach a megabyte and appends count them: four UTF-16 units are tested at a time, a unit being
-    // a low surrogate when its top six bits are 110111 (its lane of `z` is then zero). Each lane of `lanes`
-    // counts its own hits and is emptied before it could overflow into the next.
-    const QChar *p = text.constData();
+    return ((((x & laneBody) + laneBody) | x) & laneSign) >> 15;
+}
+
+// Memos reach a megabyte and appends measure them: `hits` counts, in each 16-bit lane, something of four
+// UTF-16 units read at once (at most `most` per lane), `unitHits` the same of one unit for the last few.
+// The lanes are emptied before any could overflow into the next.
+template <typename Hits, typename UnitHits>
+qint64 countByLanes(QStringView text, int most, Hits hits, UnitHits unitHits)
+{
+    const QChar *p = text.data();
     const qsizetype size = text.size();
-    constexpr quint64 top6 = 0xFC00FC00FC00FC00ull, low = 0xDC00DC00DC00DC00ull;
-    constexpr quint64 body = 0x7FFF7FFF7FFF7FFFull, sign = 0x8000800080008000ull;
     const auto sum = [](quint64 lanes) {
         return qint64((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
     };
-    qint64 lows = 0;
+    const int steps = 0xFFFF / most;
+    qint64 total = 0;
     quint64 lanes = 0;
     int pending = 0;
     qsizetype i = 0;
     for (; i + 4 <= size; i += 4) {
         quint64 units;
         std::memcpy(&units, p + i, sizeof units);
-        const quint64 z = (units & top6) ^ low;
-        lanes += (~(((z & body) + body) | z) & sign) >> 15;
-        if (++pending == 0xFFFF) {
-            lows += sum(lanes);
+        lanes += hits(units);
+        if (++pending == steps) {
+            total += sum(lanes);
             lanes = 0;
             pending = 0;
         }
     }
-    lows += sum(lanes);
+    total += sum(lanes);
     for (; i < size; ++i)
-        lows += p[i].isLowSurrogate() ? 1 : 0;
-    return size - lows;
+        total += unitHits(p[i].unicode());
+    return total;
+}
+
+} // namespace
+
+qint64 characterCount(const QString &text)
+{
+    // Each low surrogate ends a character already counted by its high one: a unit is one when its top six
+    // bits are 110111.
+    constexpr quint64 top6 = 0xFC00FC00FC00FC00ull, low = 0xDC00DC00DC00DC00ull;
+    const qint64 lows = countByLanes(
+        text, 1, [](quint64 units) { return nonZeroLanes((units & top6) ^ low) ^ 0x0001000100010001ull; },
+        [](char16_t u) { return qint64((u & 0xFC00) == 0xDC00); });
+    return text.size() - lows;
 }
 
 qint64 utf8Size(QStringView text)
 {
     // One byte per UTF-16 unit, one more from U+0080 and another from U+0800; a surrogate pair's two units
-    // make its four bytes, so surrogates take no third. Four units are tested at a time, as characterCount
-    // does: `nonZero` sets the top bit of each lane that is not zero.
-    const QChar *p = text.data();
-    const qsizetype size = text.size();
-    constexpr quint64 body = 0x7FFF7FFF7FFF7FFFull, sign = 0x8000800080008000ull;
+    // make its four bytes, so surrogates take no third.
     constexpr quint64 from80 = 0xFF80FF80FF80FF80ull, from800 = 0xF800F800F800F800ull;
     constexpr quint64 surrogate = 0xD800D800D800D800ull;
-    const auto nonZero = [](quint64 x) { return (((x & body) + body) | x) & sign; };
-    const auto sum = [](quint64 lanes) {
-        return qint64((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
-    };
-    qint64 extra = 0;
-    quint64 lanes = 0;
-    int pending = 0;
-    qsizetype i = 0;
-    for (; i + 4 <= size; i += 4) {
-        quint64 units;
-        std::memcpy(&units, p + i, sizeof units);
-        const quint64 high = units & from800;
-        lanes += (nonZero(units & from80) >> 15) + ((nonZero(high) & nonZero(high ^ surrogate)) >> 15);
-        // Each lane gains at most two per step.
-        if (++pending == 0x7FFF) {
-            extra += sum(lanes);
-            lanes = 0;
-            pending = 0;
-        }
-    }
-    extra += sum(lanes);
-    for (; i < size; ++i) {
-        const char16_t u = p[i].unicode();
-        extra += qint64(u >= 0x80) + qint64(u >= 0x800 && (u & 0xF800) != 0xD800);
-    }
-    return size + extra;
+    const qint64 extra = countByLanes(
+        text, 2,
+        [](quint64 units) {
+            const quint64 high = units & from800;
+            return nonZeroLanes(units & from80) + (nonZeroLanes(high) & nonZeroLanes(high ^ surrogate));
+        },
+        [](char16_t u) { return qint64(u >= 0x80) + qint64(u >= 0x800 && (u & 0xF800) != 0xD800); });
+    return text.size() + extra;
 }
 
 QString textHash(const QString &text)
