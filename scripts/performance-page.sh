@@ -4,7 +4,8 @@
 # Usage: scripts/performance-page.sh [BUILD_DIR]
 #   PRAXO_BENCH_PATIENTS (100000) and PRAXO_BENCH_MEMO_MB (2048) set the practice's size; the generated
 #   practice is kept under /tmp for later runs. PostgreSQL runs when PRAXO_BENCH_PG_URL or PRAXO_TEST_PG_URL
-#   names a server (scripts/start-test-postgres.sh starts one).
+#   names a server: PRAXO_PG_FSYNC=on PRAXO_PG_PORT=55433 scripts/start-test-postgres.sh starts one that flushes
+#   its writes as a practice's server does (the tests' own server does not).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts a throw-away PostgreSQL server on loopback for the tests and prints the admin URL.
 # Usage: eval "$(scripts/start-test-postgres.sh)"   (exports PRAXO_TEST_PG_URL)
+# The tests run it without flushing (fsync=off); PRAXO_PG_FSYNC=on starts one that flushes as a practice's
+# server does, for the benchmarks (with its own PRAXO_PG_PORT).
 set -euo pipefail
 port=${PRAXO_PG_PORT:-55432}
 dir=${PRAXO_PG_DIR:-/tmp/praxo-test-pg-$port}
@@ -33,7 +35,7 @@ if ! as_pg "$bin/pg_ctl" -D "$dir" status >/dev/null 2>&1; then
         ssl="-c ssl=on -c ssl_cert_file=$dir/server.crt -c ssl_key_file=$dir/server.key"
     fi
     if ! as_pg "$bin/pg_ctl" -D "$dir" -l "$dir/server.log" -w \
-        -o "-p $port -k /tmp -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200 $ssl" start >/dev/null; then
+        -o "-p $port -k /tmp -c listen_addresses=127.0.0.1 -c fsync=${PRAXO_PG_FSYNC:-off} -c max_connections=200 $ssl" start >/dev/null; then
         tail -n 5 "$dir/server.log" >&2
         exit 1
     fi
