@@ -817,10 +817,15 @@ QString Table::updateStoredText(const QString &field, const std::function<QStrin
     upd.finish();
     journalStoredText(i, stored, updated);
     tx.commit();
-    m_values[i] = updated;
-    m_original[i] = updated;
-    Q_EMIT valueChanged(field);
+    takeStoredValue(i, updated);
     return updated;
+}
+
+void Table::takeStoredValue(int field, const QVariant &stored)
+{
+    m_values[field] = stored;
+    m_original[field] = stored;
+    Q_EMIT valueChanged(m_def.fields[field].name);
 }
 
 void Table::journalStoredText(int field, const QString &stored, const QString &updated)
@@ -935,9 +940,7 @@ QString Table::appendStoredText(const QString &field,
     const QString guessed = added(guess);
     if (appendAfterShownText(i, shown, guess, guessed, line)) {
         tx.commit();
-        m_values[i] = shown + guessed;
-        m_original[i] = m_values[i];
-        Q_EMIT valueChanged(field);
+        takeStoredValue(i, shown + guessed);
         return guessed;
     }
     // On PostgreSQL another workstation may change the end between two statements: try the ends again.
@@ -978,19 +981,19 @@ QString Table::appendStoredText(const QString &field,
             journalAppend(i, lengthAfter, text);
             tx.commit();
             // The box shows the text plus what was added, unless another workstation changed it meanwhile.
+            QVariant stored = m_values[i];
             if (attempt == 0 && k == 0 && characterCount(shown) + characterCount(text) == lengthAfter) {
-                m_values[i] = shown + text;
+                stored = shown + text;
             } else {
                 QSqlQuery &sel =
                     m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(f, table, id));
                 sel.addBindValue(m_id);
                 m_db.exec(sel);
                 if (sel.next())
-                    m_values[i] = convertIn(m_def.fields[i], sel.value(0));
+                    stored = convertIn(m_def.fields[i], sel.value(0));
                 sel.finish();
             }
-            m_original[i] = m_values[i];
-            Q_EMIT valueChanged(field);
+            takeStoredValue(i, stored);
             return text;
         }
         QSqlQuery &exists = m_db.prepared(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, id));

@@ -133,6 +133,8 @@ private:
     void postUpdate();
     void journalStoredText(int field, const QString &stored, const QString &updated);
     void journalAppend(int field, qint64 lengthAfter, const QString &appended);
+    // The buffer and its original both hold what is now stored; bound boxes are told.
+    void takeStoredValue(int field, const QVariant &stored);
     bool appendAfterShownText(int field, const QString &shown, const StoredTextEnd &end, const QString &text,
                               const QString &line);
     QString endCondition(const QString &field, const StoredTextEnd &end, bool withLine) const;
