@@ -141,6 +141,7 @@ bool Table::fetchOne(const QString &where, const QVariantList &binds, bool desce
     for (const QVariant &b : binds)
         q.addBindValue(b);
     m_db.exec(q);
+    m_behindMaster = false;
     const bool found = q.next();
     if (found)
         loadRow(q);
@@ -212,12 +213,14 @@ void Table::setOrder(const QStringList &fields)
     m_order = fields;
 }
 
-void Table::setMaster(Table *master, const QString &field)
+void Table::setMaster(Table *master, const QString &field, Follow follow)
 {
     if (m_master)
         disconnect(m_master, nullptr, this, nullptr);
     m_master = master;
     m_linkField = field;
+    m_follow = follow;
+    m_behindMaster = false;
     if (!master)
         return;
     connect(master, &Table::aboutToMove, this, [this] {
@@ -239,8 +242,19 @@ void Table::followMaster()
     if (isEditing() && m_modified)
         postOnLeaving();
     m_state = State::Browse;
-    reload();
+    if (m_follow == Follow::WhenUsed) {
+        clearRecord();
+        m_behindMaster = true;
+    } else {
+        reload();
+    }
     Q_EMIT stateChanged();
+}
+
+void Table::catchUp()
+{
+    if (m_behindMaster && isOpen() && m_state == State::Browse)
+        reload();
 }
 
 void Table::reload()

@@ -47,9 +47,15 @@ public:
     void setOrder(const QStringList &fields);
     QStringList order() const { return m_order; }
 
+    // How a detail follows its master's moves: its record read at once (the forms show it), or only when
+    // the detail is next used (a record read only to be appended to, which can hold a megabyte).
+    enum class Follow { AtOnce, WhenUsed };
+
     // Follow `master`: only records whose `field` equals the master's are seen, a record started here
     // takes the master's value, and a pending change here is posted before the master moves.
-    void setMaster(Table *master, const QString &field);
+    void setMaster(Table *master, const QString &field, Follow follow = Follow::AtOnce);
+    // A detail that follows when used reads the master's record here; nothing when it is current already.
+    void catchUp();
 
     // Moves post a pending change first (and stop with the error if the post is refused).
     void first();
@@ -156,6 +162,8 @@ private:
     QStringList m_order;
     Table *m_master = nullptr;
     QString m_linkField;
+    Follow m_follow = Follow::AtOnce;
+    bool m_behindMaster = false; // the master moved; the record here is not read yet
     bool m_hasRecord = false;
     qint64 m_id = -1;
     QVariantList m_values;   // the buffer

@@ -11,9 +11,13 @@ PracticeTables::PracticeTables(data::Database &db) : m_db(db)
 {
     for (const data::TableDef &def : practiceTables())
         m_tables.push_back(std::make_unique<data::Table>(db, def));
+    // The archive is only appended to from the main window (its viewer has a cursor of its own): a move reads
+    // it when archiving asks for it, not twenty years of notes on every move.
     for (auto &t : m_tables)
         if (!t->def().linkField.isEmpty())
-            t->setMaster(&identity(), t->def().linkField);
+            t->setMaster(&identity(), t->def().linkField,
+                         t->def().name == tables::Arch ? data::Table::Follow::WhenUsed
+                                                       : data::Table::Follow::AtOnce);
 }
 
 PracticeTables::~PracticeTables()
@@ -34,8 +38,10 @@ data::Table &PracticeTables::table(const QString &name)
 {
     const data::TableDef &def = practiceTable(name);
     for (auto &t : m_tables)
-        if (t->def().name == def.name)
+        if (t->def().name == def.name) {
+            t->catchUp();
             return *t;
+        }
     throw data::DataError(QStringLiteral("Table inconnue : %1").arg(name));
 }
 

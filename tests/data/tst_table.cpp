@@ -220,6 +220,44 @@ private Q_SLOTS:
         QCOMPARE(consult.text(QStringLiteral("Consultation")), QStringLiteral("note de Un"));
     }
 
+    // The archive follows when used: a move reads nothing of it, so what it holds when archiving asks for it
+    // is the record as stored then, and a change pending here still goes with the patient being left.
+    void detailFollowingWhenUsed_readsTheRecordOnlyWhenAskedFor()
+    {
+        data::Database other(data::DatabaseUrl::parse(m_url));
+        Table ident(*m_db, def(patients::tables::Donnees));
+        Table arch(*m_db, def(patients::tables::Arch));
+        arch.setMaster(&ident, patients::FileNumber, Table::Follow::WhenUsed);
+        ident.open();
+        arch.open();
+        addPatient(ident, QStringLiteral("AAA"), QStringLiteral("Un"), 10);
+        addPatient(ident, QStringLiteral("BBB"), QStringLiteral("Deux"), 20);
+        QVERIFY(ident.locate(patients::FileNumber, 10));
+        arch.catchUp();
+        arch.edit();
+        arch.setValue(QStringLiteral("Nomprénom"), QStringLiteral("AAA Un"));
+        QVERIFY(ident.locate(patients::FileNumber, 20)); // the pending record is posted for patient 10
+        QVERIFY(!arch.hasRecord());
+
+        Table theirs(other, def(patients::tables::Arch));
+        theirs.open();
+        QVERIFY(theirs.locate(patients::FileNumber, 10));
+        QCOMPARE(theirs.text(QStringLiteral("Nomprénom")), QStringLiteral("AAA Un"));
+        theirs.insert();
+        theirs.setValue(patients::FileNumber, 20);
+        theirs.setValue(QStringLiteral("Nomprénom"), QStringLiteral("écrit après le déplacement"));
+        theirs.post();
+
+        QVERIFY(!arch.hasRecord()); // nothing read by the move
+        arch.catchUp();
+        QVERIFY(arch.hasRecord());
+        QCOMPARE(arch.text(QStringLiteral("Nomprénom")), QStringLiteral("écrit après le déplacement"));
+        arch.catchUp(); // current already: the buffer stays as it is
+        arch.setValue(QStringLiteral("Nomprénom"), QStringLiteral("modifié ici"));
+        arch.catchUp();
+        QCOMPARE(arch.text(QStringLiteral("Nomprénom")), QStringLiteral("modifié ici"));
+    }
+
     void refreshThenMove_announcesOnceFromTheStoredRecord()
     {
         data::Database other(data::DatabaseUrl::parse(m_url));
