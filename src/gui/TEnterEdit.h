@@ -1,4 +1,5 @@
 // Edit boxes for typing a series of values: Enter and Down go to the next control, Up to the previous one.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include <QLineEdit>

@@ -1,4 +1,5 @@
 // The shared yes/no question window: "&Oui" is the default, "&Non" answers Escape.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include <QDialog>

@@ -1,4 +1,5 @@
 // "Historique des modifications": the journal rows of one patient, newest first, read only.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "data/Journal.h"

@@ -1,5 +1,6 @@
 // "Sauvegarde": the backup folder, the backup passphrase (typed twice, never shown, only its check kept) and
 // how the last backup went.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include <QDialog>

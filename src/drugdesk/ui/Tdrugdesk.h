@@ -1,5 +1,6 @@
 // The companion's window: prescription, patient profile and settings tabs, the dosage panel, the search with
 // its results and generic, the product sheet, the menus and the database status.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "drugdesk/CompanionSession.h"

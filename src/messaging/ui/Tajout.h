@@ -1,4 +1,5 @@
 // The correspondents dialog: name, address, speciality and e-mail of a new correspondent.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "messaging/Correspondents.h"

@@ -1,4 +1,5 @@
 // The HPRIM editor: recipient, correspondents, HPRIM text, Apicrypt encryption and sending.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "messaging/Correspondents.h"

@@ -1,4 +1,5 @@
 // The messaging settings dialog: mail account, password, server, port, sender and Apicrypt choice.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "shell/Settings.h"

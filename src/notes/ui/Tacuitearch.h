@@ -1,5 +1,6 @@
 // The archive viewer: one of the two archived texts of the current patient, read, changed, copied, pasted,
 // stored.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "notes/ArchiveCursor.h"

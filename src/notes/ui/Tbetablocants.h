@@ -1,4 +1,5 @@
 // The list editor: a record navigator and an editable grid on one word list, chosen at every opening.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "notes/WordLists.h"

@@ -1,4 +1,5 @@
 // The name-search dialog: a search box, the grid of patients, the letters "A" to "Z", OK and Cancel.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "patients/PatientSearch.h"

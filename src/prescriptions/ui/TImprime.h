@@ -1,4 +1,5 @@
 // The print notice: a borderless window saying "Impression en cours" while a print command runs.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "prescriptions/PrintCommands.h"

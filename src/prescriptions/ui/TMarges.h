@@ -1,4 +1,5 @@
 // The margins dialog "Marges (mm)": three margins and the two scales of the page layout, on track bars.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "shell/Settings.h"

@@ -1,4 +1,5 @@
 // The header editor "EnTête Ordonnance": the eight header lines, the A.G.A question and a paper-like preview.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "shell/Settings.h"

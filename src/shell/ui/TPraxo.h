@@ -1,4 +1,5 @@
 // The main window: tool bar, "Dossier en cours:", clock, the six tabs, menus, keys and the quit sequence.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "patients/PatientFile.h"

@@ -1,4 +1,5 @@
 // The about box, coloured from the colour file when it exists.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include <QDialog>

@@ -1,4 +1,5 @@
 // The access-password window; the flows and the limit live in AccessPassword.
+// Key of the form names: docs/architecture.md
 #pragma once
 
 #include "shell/AccessPassword.h"
