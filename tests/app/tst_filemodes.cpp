@@ -1,9 +1,9 @@
 // The practice is readable by its own account only: what the programs and their commands create, and the
 // notice when an existing practice is open to other accounts.
+#include "RecordingLauncher.h"
 #include "TestEnvironment.h"
 #include "app/MainProgram.h"
 #include "platform/Clock.h"
-#include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
 
 #include <QDirIterator>
@@ -14,13 +14,6 @@
 using namespace praxo;
 
 namespace {
-
-class NoLauncher final : public platform::Launcher
-{
-public:
-    void launchProgram(const QString &, const QString &, const QString &) override {}
-    void openDocument(const QString &) override {}
-};
 
 mode_t modeOf(const QString &path)
 {
@@ -145,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(home.path()).constData(), mode_t(homeMode)) == 0);
         platform::ScriptedPrompter prompter;
         platform::SystemClock clock;
-        NoLauncher launcher;
+        test::RecordingLauncher launcher;
         const QString database = home.practice() + QStringLiteral("/praxo.sqlite");
         app::MainProgram program(QStringLiteral("sqlite:") + database,
                                  app::Services{&prompter, &clock, &launcher});

@@ -4,6 +4,7 @@
 // written with xclip.
 #include "DrugdeskFixture.h"
 
+#include "RecordingLauncher.h"
 #include "TestEnvironment.h"
 #include "app/MainProgram.h"
 #include "data/Database.h"
@@ -12,7 +13,6 @@
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
-#include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
 #include "prescriptions/ui/CompanionPoller.h"
 #include "shell/Pc1Cipher.h"
@@ -223,11 +223,7 @@ class CompanionEndToEndTest : public QObject
         QVERIFY(QFile::copy(m_database, copy));
         platform::ScriptedPrompter prompter;
         platform::SystemClock clock;
-        struct NoLauncher : platform::Launcher
-        {
-            void launchProgram(const QString &, const QString &, const QString &) override {}
-            void openDocument(const QString &) override {}
-        } launcher;
+        test::RecordingLauncher launcher;
         app::MainProgram program(QStringLiteral("sqlite:") + copy, {&prompter, &clock, &launcher});
         program.setRunPasswordOnShow(false);
         shell::ui::TPraxo &window = program.window();
@@ -251,11 +247,7 @@ class CompanionEndToEndTest : public QObject
     {
         drugdesktest::SpyLibrary library;
         platform::ScriptedPrompter prompter;
-        struct NoLauncher : platform::Launcher
-        {
-            void launchProgram(const QString &, const QString &, const QString &) override {}
-            void openDocument(const QString &) override {}
-        } launcher;
+        test::RecordingLauncher launcher;
         QClipboard *unused = QGuiApplication::clipboard();
         drugdesk::ui::Tdrugdesk window({library, prompter, launcher, *unused,
                                         m_home->config() + QStringLiteral("/measure.ini"), m_home->path()});

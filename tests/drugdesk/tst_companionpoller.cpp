@@ -2,12 +2,12 @@
 // patient on the clipboard, `Timer2`, the answer taken into the prescription and recorded in the notes.
 #include "TestEnvironment.h"
 
+#include "RecordingLauncher.h"
 #include "app/PracticeAdapters.h"
 #include "data/Table.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
-#include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
 #include "platform/SecretClipboard.h"
 #include "prescriptions/ui/CompanionPoller.h"
@@ -30,14 +30,6 @@ using namespace praxo::prescriptions;
 using namespace praxo::prescriptions::ui;
 
 namespace {
-
-class RecordingLauncher final : public platform::Launcher
-{
-public:
-    QStringList programs;
-    void launchProgram(const QString &file, const QString &, const QString &) override { programs << file; }
-    void openDocument(const QString &) override {}
-};
 
 // The prescriptions tab's own services; the link under test reads and writes the practice's patient.
 class NoPatient final : public PatientContext
@@ -84,7 +76,7 @@ class CompanionPollerTest : public QObject
     std::unique_ptr<QSettings> m_settings;
     platform::ScriptedPrompter m_prompter;
     platform::FixedClock m_clock{QDateTime(QDate(2005, 3, 1), QTime(10, 0))};
-    RecordingLauncher m_launcher;
+    test::RecordingLauncher m_launcher;
     NoPatient m_patient;
     NoCatalog m_catalog;
     NoArchive m_archive;

@@ -4,8 +4,8 @@
 #include "DrugdeskFixture.h"
 #include "TemporaryHome.h"
 
+#include "RecordingLauncher.h"
 #include "drugdesk/ui/Tdrugdesk.h"
-#include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
 #include "platform/SecretClipboard.h"
 
@@ -40,14 +40,6 @@ using drugdesktest::SpyLibrary;
 
 namespace {
 
-class RecordingLauncher final : public platform::Launcher
-{
-public:
-    QStringList documents;
-    void launchProgram(const QString &, const QString &, const QString &) override {}
-    void openDocument(const QString &path) override { documents << path; }
-};
-
 const QString Request = QStringLiteral("->VIDALCD\r\n1\r\n34\r\n165\r\n60\r\n0\r\n0\r\nAllergie à la "
                                        "pénicilline\r\nsulfamides\r\n");
 const QString SampleStatus = QStringLiteral(
@@ -65,7 +57,7 @@ class DrugdeskWindowTest : public QObject
     std::unique_ptr<test::TemporaryHome> m_home;
     SpyLibrary m_library;
     platform::ScriptedPrompter m_prompter;
-    RecordingLauncher m_launcher;
+    test::RecordingLauncher m_launcher;
     std::unique_ptr<ui::Tdrugdesk> m_window;
 
     QClipboard &clipboard() { return *QGuiApplication::clipboard(); }

@@ -1,9 +1,9 @@
 // One workstation making new files through the real main window: F8, the name typed, the year, F10.
 // Says "ready", waits for "go" on its input, then prints each file number it was given, one per line.
 // Usage: newfile_worker DATABASE-URL COUNT TAG
+#include "RecordingLauncher.h"
 #include "app/MainProgram.h"
 #include "platform/Clock.h"
-#include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
 #include "shell/ui/TPraxo.h"
 
@@ -15,13 +15,6 @@
 using namespace praxo;
 
 namespace {
-
-class NoLauncher final : public platform::Launcher
-{
-public:
-    void launchProgram(const QString &, const QString &, const QString &) override {}
-    void openDocument(const QString &) override {}
-};
 
 void press(int key)
 {
@@ -43,7 +36,7 @@ int main(int argc, char **argv)
 
     platform::ScriptedPrompter prompter;
     platform::SystemClock clock;
-    NoLauncher launcher;
+    test::RecordingLauncher launcher;
     app::MainProgram program(url, app::Services{&prompter, &clock, &launcher});
     program.setRunPasswordOnShow(false);
     shell::ui::TPraxo &window = program.window();

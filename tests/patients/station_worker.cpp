@@ -6,9 +6,9 @@
 //   key F10|PageDown|PageUp  a key pressed in the window
 //   text OBJECT              answers the box's text (line breaks as "\n")
 // Usage: station_worker DATABASE-URL
+#include "RecordingLauncher.h"
 #include "app/MainProgram.h"
 #include "platform/Clock.h"
-#include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
 #include "shell/ui/TPraxo.h"
 
@@ -23,13 +23,6 @@ using namespace praxo;
 
 namespace {
 
-class NoLauncher final : public platform::Launcher
-{
-public:
-    void launchProgram(const QString &, const QString &, const QString &) override {}
-    void openDocument(const QString &) override {}
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -39,7 +32,7 @@ int main(int argc, char **argv)
         return 2;
     platform::ScriptedPrompter prompter;
     platform::SystemClock clock;
-    NoLauncher launcher;
+    test::RecordingLauncher launcher;
     app::MainProgram program(QString::fromLocal8Bit(argv[1]), app::Services{&prompter, &clock, &launcher});
     program.setRunPasswordOnShow(false);
     shell::ui::TPraxo &window = program.window();

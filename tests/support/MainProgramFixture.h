@@ -1,10 +1,10 @@
 // The whole main program for a test: main window and services on a practice in a temporary home.
 #pragma once
 
+#include "RecordingLauncher.h"
 #include "TemporaryHome.h"
 #include "app/MainProgram.h"
 #include "platform/Clock.h"
-#include "platform/Launcher.h"
 #include "platform/ScriptedPrompter.h"
 
 #include <QDateTime>
@@ -12,27 +12,6 @@
 #include <memory>
 
 namespace praxo::test {
-
-// Notes what the program asks to start or open, and starts nothing.
-class RecordingLauncher final : public platform::Launcher
-{
-public:
-    QStringList programs, documents;
-    QList<QStringList> arguments;
-    void launchProgram(const QString &f, const QString &, const QString &) override { programs << f; }
-    void openDocument(const QString &p) override { documents << p; }
-    void launchProgramWith(const QString &program, const QStringList &args) override
-    {
-        programs << program;
-        arguments << args;
-    }
-    void clear()
-    {
-        programs.clear();
-        documents.clear();
-        arguments.clear();
-    }
-};
 
 // A temporary home whose practice database the program opens (praxo.sqlite), with the question seam, a
 // fixed clock and a launcher that starts nothing. The program is built by start(), so that a test can prepare
