@@ -780,11 +780,7 @@ int main(int argc, char **argv)
         ChoicesTest c;
         status |= QTest::qExec(&c, argc, argv);
     }
-    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
-        BackupTest t(e);
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    return status;
+    return status | test::execOnBothEngines<BackupTest>(argc, argv);
 }
 
 #include "tst_backup.moc"

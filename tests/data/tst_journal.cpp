@@ -306,12 +306,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 5 && QByteArray(argv[1]) == "--worker")
         return worker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
-    int status = 0;
-    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
-        JournalTest t(e);
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    return status;
+    return test::execOnBothEngines<JournalTest>(argc, argv);
 }
 
 #include "tst_journal.moc"

@@ -864,12 +864,7 @@ int main(int argc, char **argv)
         return appendWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
     if (argc == 4 && QByteArray(argv[1]) == "--count")
         return countWorker(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
-    int status = 0;
-    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
-        TableTest t(e);
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    return status;
+    return test::execOnBothEngines<TableTest>(argc, argv);
 }
 
 #include "tst_table.moc"

@@ -259,12 +259,7 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int status = 0;
-    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
-        FollowupRecordsTest t(e);
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    return status;
+    return test::execOnBothEngines<FollowupRecordsTest>(argc, argv);
 }
 
 #include "tst_followup_records.moc"

@@ -410,12 +410,7 @@ int main(int argc, char **argv)
                                   atof(argv[4]));
     if (argc == 3 && QByteArray(argv[1]) == "--first-start")
         return firstStart(QString::fromLocal8Bit(argv[2]));
-    int status = 0;
-    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
-        NetworkTest t(e);
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    return status;
+    return test::execOnBothEngines<NetworkTest>(argc, argv);
 }
 
 #include "tst_network.moc"

@@ -302,12 +302,7 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int status = 0;
-    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
-        ConsultationTest t(e);
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    return status;
+    return test::execOnBothEngines<ConsultationTest>(argc, argv);
 }
 
 #include "tst_consultation.moc"

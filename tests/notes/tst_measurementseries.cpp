@@ -152,12 +152,7 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int status = 0;
-    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
-        MeasurementSeriesTest t(e);
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    return status;
+    return test::execOnBothEngines<MeasurementSeriesTest>(argc, argv);
 }
 
 #include "tst_measurementseries.moc"

@@ -124,12 +124,7 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int status = 0;
-    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
-        CurrentPatientTest test(e);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return test::execOnBothEngines<CurrentPatientTest>(argc, argv);
 }
 
 #include "tst_currentpatient.moc"
