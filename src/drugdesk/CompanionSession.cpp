@@ -2,6 +2,7 @@
 #include "CompanionSession.h"
 
 #include "DrugLibrary.h"
+#include "druglib/ClinicalTables.h"
 #include "platform/Prompter.h"
 #include "platform/TextLines.h"
 
@@ -112,16 +113,19 @@ std::optional<CompanionSession::Sheet> CompanionSession::select(int index, bool 
     m_library.cip(m_currentCode);
     const QString html = m_library.doc(m_currentCode, dosageOnly ? 8 : 0);
     QString error;
-    if (!writeSheet(html, &error)) {
+    if (!writeSheet(sheetWithNotice(html, m_notices.value(m_currentCode)), &error)) {
         tell(error);
         return std::nullopt;
     }
     m_sheetCis = m_products.at(index).left(8);
+    m_sheetCode = m_currentCode;
+    m_sheetDosageOnly = dosageOnly;
     return Sheet{sheetFile(), genericShown(m_library.genericGroup(m_currentCode))};
 }
 
 QStringList CompanionSession::add(const Addition &a)
 {
+    m_lastNotice.clear();
     if (m_coverageNotice && !m_coverageNoticeShown) {
         m_coverageNoticeShown = true;
         m_prompter.notify(companionCaption(), *m_coverageNotice, platform::Icon::Warning);
@@ -178,6 +182,20 @@ QStringList CompanionSession::add(const Addition &a)
             tell(alert);
         return {};
     }
+    // The level decides what refuses a product; what lies below it is still said.
+    if (level > druglib::LevelToConsider) {
+        if (const auto notice =
+                lowerInteractionNotice(m_library.iam1(druglib::LevelToConsider, code, m_codes))) {
+            m_lastNotice = *notice;
+            m_notices.insert(code, *notice);
+            if (m_sheetCode == code) {
+                QString error;
+                if (!writeSheet(sheetWithNotice(m_library.doc(code, m_sheetDosageOnly ? 8 : 0), *notice),
+                                &error))
+                    tell(error);
+            }
+        }
+    }
     if (!a.hasSearchText || !a.selectedEntry)
         return {};
     return productLines(*a.selectedEntry, a.choices, a.fromSheet, a.clipboardText);
@@ -187,6 +205,8 @@ void CompanionSession::clearPrescription()
 {
     m_codes.clear();
     m_currentCode.clear();
+    m_notices.clear();
+    m_lastNotice.clear();
 }
 
 void CompanionSession::close()

@@ -6,6 +6,7 @@
 #include "PatientRequest.h"
 #include "Prescription.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -82,7 +83,14 @@ public:
     // prescription (none when it is refused or nothing is selected). Refusals are told to the doctor, one
     // message box per alert. The first add of a session on the sample clinical tables says first how little
     // they cover.
+    //
+    // An accepted product that has interactions below the alert level with the products accepted before it is
+    // not added silently: the notice of them comes back from lastNotice() and is shown at the top of the
+    // product's sheet, written anew when it is the sheet shown, until the prescription is cleared.
     QStringList add(const Addition &addition);
+    // The notice of the last add: empty when that add was refused or the product had no interaction below
+    // the alert level (or the level was 0, every check off).
+    QString lastNotice() const { return m_lastNotice; }
 
     // The prescription was cleared: no product accepted, no current product.
     void clearPrescription();
@@ -101,7 +109,11 @@ private:
     QStringList m_products;
     QString m_currentCode;
     QString m_codes;
-    QString m_sheetCis; // the specialty of the sheet last written
+    QString m_sheetCis;  // the specialty of the sheet last written
+    QString m_sheetCode; // and its product, with its section
+    bool m_sheetDosageOnly = false;
+    QHash<QString, QString> m_notices; // product code -> notice of its interactions below the alert level
+    QString m_lastNotice;
     QStringList m_unrecognised;
     std::optional<QString> m_coverageNotice;
     bool m_coverageNoticeShown = false;

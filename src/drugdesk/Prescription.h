@@ -53,6 +53,13 @@ QString genericShown(const QString &answer);
 // level 8. The record asked at the doctor's level stands in when the level-8 one names no interaction, so the
 // message always names both protagonists.
 QString interactionMessage(const QString &levelEightAnswer, const QString &levelAnswer);
+// The notice of the interactions below the alert level that a product accepted has with those accepted
+// before it, from the answer of VDL_Iam1 at level 2: the strongest one with its level, its protagonists, the
+// other product, the risk and what to do, and how many more there are. nullopt for "Pas d'interaction.".
+std::optional<QString> lowerInteractionNotice(const QString &levelTwoAnswer);
+// The product sheet with `notice` in a framed paragraph above its title; the sheet itself when the notice
+// is empty.
+QString sheetWithNotice(const QString &html, const QString &notice);
 QString renalAlertMessage();
 QString pregnancyAlertMessage();
 QString allergyAlertMessage();

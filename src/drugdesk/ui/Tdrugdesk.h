@@ -99,6 +99,7 @@ private:
     void appendToPrescription(const QStringList &lines);
     void focusWindowChanged(QWindow *window);
     void showStatus(const QString &text);
+    void showNotice(const QString &text);
     void showUnrecognisedAllergies();
 
     DrugdeskServices m_services;
@@ -142,6 +143,7 @@ private:
     QGroupBox *m_sheetBox = nullptr;
     QTextBrowser *m_sheet = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_notice = nullptr;
     QAction *m_vidalCd = nullptr;
     QAction *m_tvs = nullptr;
 };
