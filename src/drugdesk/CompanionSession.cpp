@@ -113,7 +113,8 @@ std::optional<CompanionSession::Sheet> CompanionSession::select(int index, bool 
     m_library.cip(m_currentCode);
     const QString html = m_library.doc(m_currentCode, dosageOnly ? 8 : 0);
     QString error;
-    if (!writeSheet(sheetWithNotice(html, m_notices.value(m_currentCode)), &error)) {
+    const auto notice = m_notices.constFind(m_currentCode);
+    if (!writeSheet(notice == m_notices.cend() ? html : sheetWithNotice(html, *notice), &error)) {
         tell(error);
         return std::nullopt;
     }
@@ -125,7 +126,7 @@ std::optional<CompanionSession::Sheet> CompanionSession::select(int index, bool 
 
 QStringList CompanionSession::add(const Addition &a)
 {
-    m_lastNotice.clear();
+    m_lastNotice.reset();
     if (m_coverageNotice && !m_coverageNoticeShown) {
         m_coverageNoticeShown = true;
         m_prompter.notify(companionCaption(), *m_coverageNotice, platform::Icon::Warning);
@@ -186,7 +187,7 @@ QStringList CompanionSession::add(const Addition &a)
     if (level > druglib::LevelToConsider) {
         if (const auto notice =
                 lowerInteractionNotice(m_library.iam1(druglib::LevelToConsider, code, m_codes))) {
-            m_lastNotice = *notice;
+            m_lastNotice = notice;
             m_notices.insert(code, *notice);
             if (m_sheetCode == code) {
                 QString error;
@@ -206,7 +207,7 @@ void CompanionSession::clearPrescription()
     m_codes.clear();
     m_currentCode.clear();
     m_notices.clear();
-    m_lastNotice.clear();
+    m_lastNotice.reset();
 }
 
 void CompanionSession::close()

@@ -88,9 +88,9 @@ public:
     // not added silently: the notice of them comes back from lastNotice() and is shown at the top of the
     // product's sheet, written anew when it is the sheet shown, until the prescription is cleared.
     QStringList add(const Addition &addition);
-    // The notice of the last add: empty when that add was refused or the product had no interaction below
+    // The notice of the last add: nullopt when that add was refused or the product had no interaction below
     // the alert level (or the level was 0, every check off).
-    QString lastNotice() const { return m_lastNotice; }
+    const std::optional<InteractionNotice> &lastNotice() const { return m_lastNotice; }
 
     // The prescription was cleared: no product accepted, no current product.
     void clearPrescription();
@@ -112,8 +112,9 @@ private:
     QString m_sheetCis;  // the specialty of the sheet last written
     QString m_sheetCode; // and its product, with its section
     bool m_sheetDosageOnly = false;
-    QHash<QString, QString> m_notices; // product code -> notice of its interactions below the alert level
-    QString m_lastNotice;
+    // Product code -> the notice of its interactions below the alert level.
+    QHash<QString, InteractionNotice> m_notices;
+    std::optional<InteractionNotice> m_lastNotice;
     QStringList m_unrecognised;
     std::optional<QString> m_coverageNotice;
     bool m_coverageNoticeShown = false;

@@ -165,32 +165,32 @@ QString interactionMessage(const QString &levelEightAnswer, const QString &level
            QStringLiteral(": ") + f.value(4);
 }
 
-std::optional<QString> lowerInteractionNotice(const QString &levelTwoAnswer)
+std::optional<InteractionNotice> lowerInteractionNotice(const QString &levelTwoAnswer)
 {
     if (!namesInteraction(levelTwoAnswer))
         return std::nullopt;
     const QStringList f = recordFields(levelTwoAnswer);
-    QString text = QStringLiteral("Interaction sous le niveau d'alerte, produit ajouté : %1 : %2 et %3 (avec "
-                                  "%4) : %5")
-                       .arg(f.value(1), f.value(2), f.value(3), f.value(9), f.value(4));
+    InteractionNotice n;
+    n.heading = QStringLiteral("Interaction sous le niveau d'alerte, produit ajouté");
+    n.body = QStringLiteral("%1 : %2 et %3 (avec %4) : %5")
+                 .arg(f.value(1), f.value(2), f.value(3), f.value(9), f.value(4));
     if (!f.value(5).isEmpty())
-        text += QStringLiteral(" Conduite à tenir : ") + f.value(5);
+        n.body += QStringLiteral(" Conduite à tenir : ") + f.value(5);
     const int others = f.value(10).toInt() - 1;
     if (others == 1)
-        text += QStringLiteral(" (et 1 autre interaction de niveau inférieur)");
+        n.body += QStringLiteral(" (et 1 autre interaction de niveau inférieur)");
     else if (others > 1)
-        text += QStringLiteral(" (et %1 autres interactions de niveau inférieur)").arg(others);
-    return text;
+        n.body += QStringLiteral(" (et %1 autres interactions de niveau inférieur)").arg(others);
+    n.brief = QStringLiteral("Interaction : %1 avec %2 (voir la fiche)").arg(f.value(1), f.value(9));
+    return n;
 }
 
-QString sheetWithNotice(const QString &html, const QString &notice)
+QString sheetWithNotice(const QString &html, const InteractionNotice &notice)
 {
-    if (notice.isEmpty())
-        return html;
     const QString block =
         QStringLiteral("<div id=\"avis\" style=\"border:2px solid #b35900;background:#fff4e5;padding:4px\">"
-                       "<p><b>%1</b></p></div>\n")
-            .arg(notice.toHtmlEscaped());
+                       "<p><b>%1</b></p><p>%2</p></div>\n")
+            .arg(notice.heading.toHtmlEscaped(), notice.body.toHtmlEscaped());
     // After the opening of the body, so that the sheet's title follows; a page without one gets it first.
     const qsizetype body = html.indexOf(QLatin1String("<body"));
     const qsizetype at = body < 0 ? -1 : html.indexOf(QLatin1Char('>'), body);

@@ -54,12 +54,19 @@ QString genericShown(const QString &answer);
 // message always names both protagonists.
 QString interactionMessage(const QString &levelEightAnswer, const QString &levelAnswer);
 // The notice of the interactions below the alert level that a product accepted has with those accepted
-// before it, from the answer of VDL_Iam1 at level 2: the strongest one with its level, its protagonists, the
-// other product, the risk and what to do, and how many more there are. nullopt for "Pas d'interaction.".
-std::optional<QString> lowerInteractionNotice(const QString &levelTwoAnswer);
-// The product sheet with `notice` in a framed paragraph above its title; the sheet itself when the notice
-// is empty.
-QString sheetWithNotice(const QString &html, const QString &notice);
+// before it: the strongest one with its level, its protagonists, the other product, the risk and what to do,
+// and how many more there are.
+struct InteractionNotice
+{
+    QString heading; // "Interaction sous le niveau d'alerte, produit ajouté"
+    QString body;    // the level, protagonists, other product, risk and conduct
+    QString brief;   // for the status bar: the level and the other product
+    QString text() const { return heading + QStringLiteral(" : ") + body; }
+};
+// From the answer of VDL_Iam1 at level 2; nullopt for "Pas d'interaction.".
+std::optional<InteractionNotice> lowerInteractionNotice(const QString &levelTwoAnswer);
+// The product sheet with the notice in a framed block above its title.
+QString sheetWithNotice(const QString &html, const InteractionNotice &notice);
 QString renalAlertMessage();
 QString pregnancyAlertMessage();
 QString allergyAlertMessage();

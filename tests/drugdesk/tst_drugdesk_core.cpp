@@ -835,8 +835,9 @@ private Q_SLOTS:
         choose(product);
         QCOMPARE(m_session->add(addition(f, levelIndex)).isEmpty(), !added);
         QCOMPARE(m_session->codeList(), before.join(QString()) + (added ? product : QString()));
-        QVERIFY2(m_session->lastNotice().contains(notice), qPrintable(m_session->lastNotice()));
-        QCOMPARE(m_session->lastNotice().isEmpty(), notice.isEmpty());
+        const QString told = m_session->lastNotice() ? m_session->lastNotice()->text() : QString();
+        QVERIFY2(told.contains(notice), qPrintable(told));
+        QCOMPARE(told.isEmpty(), notice.isEmpty());
         // The notice is no message box: the doctor is not stopped.
         if (added)
             QVERIFY(notices().isEmpty());
@@ -846,7 +847,13 @@ private Q_SLOTS:
         const QString html = QString::fromUtf8(sheet.readAll());
         QCOMPARE(html.contains(QStringLiteral("<div id=\"avis\"")), !notice.isEmpty());
         if (!notice.isEmpty()) {
-            QVERIFY(html.contains(m_session->lastNotice().toHtmlEscaped()));
+            QVERIFY(html.contains(m_session->lastNotice()->body.toHtmlEscaped()));
+            QCOMPARE(m_session->lastNotice()->brief,
+                     QStringLiteral("Interaction : %1 avec %2 (voir la fiche)")
+                         .arg(m_session->lastNotice()->body.section(QStringLiteral(" : "), 0, 0),
+                              m_session->lastNotice()
+                                  ->body.section(QStringLiteral("(avec "), 1)
+                                  .section(QStringLiteral(") : "), 0, 0)));
             // Shown again with the product's sheet, until the prescription is cleared.
             choose(before.first());
             choose(product);
@@ -854,7 +861,7 @@ private Q_SLOTS:
             QVERIFY(again.open(QIODevice::ReadOnly));
             QVERIFY(QString::fromUtf8(again.readAll()).contains(QStringLiteral("<div id=\"avis\"")));
             m_session->clearPrescription();
-            QVERIFY(m_session->lastNotice().isEmpty());
+            QVERIFY(!m_session->lastNotice());
             choose(product);
             QFile cleared(m_session->sheetFile());
             QVERIFY(cleared.open(QIODevice::ReadOnly));

@@ -502,11 +502,12 @@ private Q_SLOTS:
         QVERIFY(alerts().isEmpty());
         QVERIFY(memo().contains(QStringLiteral("- WARFADÉMO 5 mg, comprimé sécable : ")));
         QVERIFY(notice->isVisible());
-        QVERIFY2(
-            notice->text().startsWith(QStringLiteral("Interaction sous le niveau d'alerte, produit ajouté : "
-                                                     "Association déconseillée : ANTIVITAMINES K")),
-            qPrintable(notice->text()));
-        QCOMPARE(notice->toolTip(), notice->text());
+        QCOMPARE(notice->text(), QStringLiteral("Interaction : Association déconseillée avec IBUDÉMO 400 mg, "
+                                                "comprimé pelliculé (voir la fiche)"));
+        QVERIFY2(notice->toolTip().startsWith(
+                     QStringLiteral("Interaction sous le niveau d'alerte, produit ajouté : "
+                                    "Association déconseillée : ANTIVITAMINES K")),
+                 qPrintable(notice->toolTip()));
         QCOMPARE(status(), SampleStatus);
         QTRY_VERIFY(child<QTextBrowser>(QStringLiteral("WebBrowser1"))
                         ->toPlainText()

@@ -678,17 +678,18 @@ void Tdrugdesk::addProduct()
         a.clipboardText = m_services.clipboard.text();
     resetDosagePanel();
     appendToPrescription(m_session.add(a));
-    showNotice(m_session.lastNotice());
+    const std::optional<InteractionNotice> &notice = m_session.lastNotice();
+    showNotice(notice);
     // The session wrote the notice into the sheet shown.
-    if (!m_session.lastNotice().isEmpty() && !m_sheet->source().isEmpty())
+    if (notice && !m_sheet->source().isEmpty())
         m_sheet->reload();
 }
 
-void Tdrugdesk::showNotice(const QString &text)
+void Tdrugdesk::showNotice(const std::optional<InteractionNotice> &notice)
 {
-    m_notice->setText(text);
-    m_notice->setToolTip(text);
-    m_notice->setVisible(!text.isEmpty());
+    m_notice->setText(notice ? notice->brief : QString());
+    m_notice->setToolTip(notice ? notice->text() : QString());
+    m_notice->setVisible(notice.has_value());
 }
 
 void Tdrugdesk::appendToPrescription(const QStringList &lines)
@@ -707,7 +708,7 @@ void Tdrugdesk::clearPrescription()
 {
     m_prescription->setPlainText(emptyPrescription());
     m_session.clearPrescription();
-    showNotice(QString());
+    showNotice(std::nullopt);
 }
 
 void Tdrugdesk::insertSeparator()
