@@ -181,7 +181,9 @@ std::optional<InteractionNotice> lowerInteractionNotice(const QString &levelTwoA
         n.body += QStringLiteral(" (et 1 autre interaction de niveau inférieur)");
     else if (others > 1)
         n.body += QStringLiteral(" (et %1 autres interactions de niveau inférieur)").arg(others);
-    n.brief = QStringLiteral("Interaction : %1 avec %2 (voir la fiche)").arg(f.value(1), f.value(9));
+    // The status bar has room for the name without its form ("IBUDÉMO 400 mg").
+    n.brief = QStringLiteral("Interaction : %1 avec %2 (voir la fiche)")
+                  .arg(f.value(1), f.value(9).section(QStringLiteral(", "), 0, 0));
     return n;
 }
 

@@ -60,7 +60,7 @@ struct InteractionNotice
 {
     QString heading; // "Interaction sous le niveau d'alerte, produit ajouté"
     QString body;    // the level, protagonists, other product, risk and conduct
-    QString brief;   // for the status bar: the level and the other product
+    QString brief;   // for the status bar: the level and the other product's name without its form
     QString text() const { return heading + QStringLiteral(" : ") + body; }
 };
 // From the answer of VDL_Iam1 at level 2; nullopt for "Pas d'interaction.".

@@ -797,6 +797,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("product");
         QTest::addColumn<bool>("added");
         QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("brief"); // for the status bar
 
         const QString Warfa = QStringLiteral("9007101");
         const QString avkNsaid = QStringLiteral(
@@ -807,17 +808,24 @@ private Q_SLOTS:
             "anti-inflammatoires non stéroïdiens). Conduite à tenir : Si l'association ne peut être évitée, "
             "surveillance clinique étroite, voire biologique.");
         QTest::newRow("anticoagulant after an anti-inflammatory, level 8")
-            << 4 << QStringList{Ibu} << Warfa << true << avkNsaid;
+            << 4 << QStringList{Ibu} << Warfa << true << avkNsaid
+            << QStringLiteral("Interaction : Association déconseillée avec IBUDÉMO 400 mg (voir la fiche)");
         QTest::newRow("after two anti-inflammatories: the others counted")
             << 4 << QStringList{Ibu, Keto} << Warfa << true
-            << QStringLiteral("(et 1 autre interaction de niveau inférieur)");
-        QTest::newRow("precaution only") << 4 << QStringList{Warfa} << Parademo500 << true
-                                         << QStringLiteral(": Précaution d'emploi : PARACÉTAMOL et "
-                                                           "ANTIVITAMINES K (avec WARFADÉMO");
-        QTest::newRow("level 6 still refuses") << 3 << QStringList{Ibu} << Warfa << false << QString();
+            << QStringLiteral("(et 1 autre interaction de niveau inférieur)")
+            << QStringLiteral("Interaction : Association déconseillée avec IBUDÉMO 400 mg (voir la fiche)");
+        QTest::newRow("precaution only")
+            << 4 << QStringList{Warfa} << Parademo500 << true
+            << QStringLiteral(": Précaution d'emploi : PARACÉTAMOL et "
+                              "ANTIVITAMINES K (avec WARFADÉMO")
+            << QStringLiteral("Interaction : Précaution d'emploi avec WARFADÉMO 5 mg "
+                              "(voir la fiche)");
+        QTest::newRow("level 6 still refuses")
+            << 3 << QStringList{Ibu} << Warfa << false << QString() << QString();
         QTest::newRow("level 0: every check off, nothing said")
-            << 0 << QStringList{Ibu} << Warfa << true << QString();
-        QTest::newRow("no interaction, no notice") << 4 << QStringList{Ibu} << Amoxi << true << QString();
+            << 0 << QStringList{Ibu} << Warfa << true << QString() << QString();
+        QTest::newRow("no interaction, no notice")
+            << 4 << QStringList{Ibu} << Amoxi << true << QString() << QString();
     }
     void add_interactionBelowTheLevel_addedWithANotice()
     {
@@ -835,7 +843,9 @@ private Q_SLOTS:
         choose(product);
         QCOMPARE(m_session->add(addition(f, levelIndex)).isEmpty(), !added);
         QCOMPARE(m_session->codeList(), before.join(QString()) + (added ? product : QString()));
+        QFETCH(QString, brief);
         const QString told = m_session->lastNotice() ? m_session->lastNotice()->text() : QString();
+        QCOMPARE(m_session->lastNotice() ? m_session->lastNotice()->brief : QString(), brief);
         QVERIFY2(told.contains(notice), qPrintable(told));
         QCOMPARE(told.isEmpty(), notice.isEmpty());
         // The notice is no message box: the doctor is not stopped.
@@ -848,12 +858,6 @@ private Q_SLOTS:
         QCOMPARE(html.contains(QStringLiteral("<div id=\"avis\"")), !notice.isEmpty());
         if (!notice.isEmpty()) {
             QVERIFY(html.contains(m_session->lastNotice()->body.toHtmlEscaped()));
-            QCOMPARE(m_session->lastNotice()->brief,
-                     QStringLiteral("Interaction : %1 avec %2 (voir la fiche)")
-                         .arg(m_session->lastNotice()->body.section(QStringLiteral(" : "), 0, 0),
-                              m_session->lastNotice()
-                                  ->body.section(QStringLiteral("(avec "), 1)
-                                  .section(QStringLiteral(") : "), 0, 0)));
             // Shown again with the product's sheet, until the prescription is cleared.
             choose(before.first());
             choose(product);

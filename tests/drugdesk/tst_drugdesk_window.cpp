@@ -502,8 +502,9 @@ private Q_SLOTS:
         QVERIFY(alerts().isEmpty());
         QVERIFY(memo().contains(QStringLiteral("- WARFADÉMO 5 mg, comprimé sécable : ")));
         QVERIFY(notice->isVisible());
-        QCOMPARE(notice->text(), QStringLiteral("Interaction : Association déconseillée avec IBUDÉMO 400 mg, "
-                                                "comprimé pelliculé (voir la fiche)"));
+        QCOMPARE(
+            notice->text(),
+            QStringLiteral("Interaction : Association déconseillée avec IBUDÉMO 400 mg (voir la fiche)"));
         QVERIFY2(notice->toolTip().startsWith(
                      QStringLiteral("Interaction sous le niveau d'alerte, produit ajouté : "
                                     "Association déconseillée : ANTIVITAMINES K")),

@@ -201,7 +201,7 @@ void Tdrugdesk::buildUi()
     m_notice->setObjectName(QStringLiteral("avisInteraction"));
     m_notice->setStyleSheet(QStringLiteral("color: #b35900; font-weight: bold"));
     m_notice->setVisible(false);
-    statusBar()->addWidget(m_notice, 2);
+    statusBar()->addWidget(m_notice, 3);
     m_status = new StatusLabel(this);
     m_status->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(m_status, 1);
