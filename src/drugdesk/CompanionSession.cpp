@@ -65,6 +65,7 @@ bool CompanionSession::readRequest(const QString &clipboardText, PatientFields &
     }
     const ProfileValues &v = std::get<ProfileValues>(values);
     m_profile = m_library.createPatient(v.sex, v.age, v.height, v.weight, v.pregnancy, v.clearance);
+    m_clearanceKnown = v.clearance > 0;
     for (const QString &line : allergyLines(fields)) {
         const QString code = m_library.allergySubstances(line).left(8);
         // Passed on all the same: the library then reports the allergy as not checked.
@@ -113,8 +114,7 @@ std::optional<CompanionSession::Sheet> CompanionSession::select(int index, bool 
     m_library.cip(m_currentCode);
     const QString html = m_library.doc(m_currentCode, dosageOnly ? 8 : 0);
     QString error;
-    const auto notice = m_notices.constFind(m_currentCode);
-    if (!writeSheet(notice == m_notices.cend() ? html : sheetWithNotice(html, *notice), &error)) {
+    if (!writeSheet(sheetWithNotices(html, m_notices.value(m_currentCode)), &error)) {
         tell(error);
         return std::nullopt;
     }
@@ -126,7 +126,7 @@ std::optional<CompanionSession::Sheet> CompanionSession::select(int index, bool 
 
 QStringList CompanionSession::add(const Addition &a)
 {
-    m_lastNotice.reset();
+    m_lastNotices.clear();
     if (m_coverageNotice && !m_coverageNoticeShown) {
         m_coverageNoticeShown = true;
         m_prompter.notify(companionCaption(), *m_coverageNotice, platform::Icon::Warning);
@@ -184,17 +184,21 @@ QStringList CompanionSession::add(const Addition &a)
         return {};
     }
     // The level decides what refuses a product; what lies below it is still said.
-    if (level > druglib::LevelToConsider) {
+    if (level > druglib::LevelToConsider)
         if (const auto notice =
-                lowerInteractionNotice(m_library.iam1(druglib::LevelToConsider, code, m_codes))) {
-            m_lastNotice = notice;
-            m_notices.insert(code, *notice);
-            if (m_sheetCode == code) {
-                QString error;
-                if (!writeSheet(sheetWithNotice(m_library.doc(code, m_sheetDosageOnly ? 8 : 0), *notice),
-                                &error))
-                    tell(error);
-            }
+                lowerInteractionNotice(m_library.iam1(druglib::LevelToConsider, code, m_codes)))
+            m_lastNotices << *notice;
+    // A clearance not known leaves the kidney check undone: said for a product that has a limit.
+    if (level != 0 && !m_clearanceKnown)
+        if (const auto notice = renalNotCheckedNotice(m_library.renalLimit(check)))
+            m_lastNotices << *notice;
+    if (!m_lastNotices.isEmpty()) {
+        m_notices.insert(code, m_lastNotices);
+        if (m_sheetCode == code) {
+            QString error;
+            if (!writeSheet(sheetWithNotices(m_library.doc(code, m_sheetDosageOnly ? 8 : 0), m_lastNotices),
+                            &error))
+                tell(error);
         }
     }
     if (!a.hasSearchText || !a.selectedEntry)
@@ -207,7 +211,7 @@ void CompanionSession::clearPrescription()
     m_codes.clear();
     m_currentCode.clear();
     m_notices.clear();
-    m_lastNotice.reset();
+    m_lastNotices.clear();
 }
 
 void CompanionSession::close()

@@ -84,13 +84,13 @@ public:
     // message box per alert. The first add of a session on the sample clinical tables says first how little
     // they cover.
     //
-    // An accepted product that has interactions below the alert level with the products accepted before it is
-    // not added silently: the notice of them comes back from lastNotice() and is shown at the top of the
-    // product's sheet, written anew when it is the sheet shown, until the prescription is cleared.
+    // An accepted product is not added silently when it has interactions below the alert level with the
+    // products accepted before it, or a kidney limit that the patient's unknown clearance leaves unchecked:
+    // the notices come back from lastNotices() and are shown at the top of the product's sheet, written anew
+    // when it is the sheet shown, until the prescription is cleared. At level 0 nothing is checked nor said.
     QStringList add(const Addition &addition);
-    // The notice of the last add: nullopt when that add was refused or the product had no interaction below
-    // the alert level (or the level was 0, every check off).
-    const std::optional<InteractionNotice> &lastNotice() const { return m_lastNotice; }
+    // The notices of the last add; none when it was refused.
+    const QList<ProductNotice> &lastNotices() const { return m_lastNotices; }
 
     // The prescription was cleared: no product accepted, no current product.
     void clearPrescription();
@@ -112,9 +112,9 @@ private:
     QString m_sheetCis;  // the specialty of the sheet last written
     QString m_sheetCode; // and its product, with its section
     bool m_sheetDosageOnly = false;
-    // Product code -> the notice of its interactions below the alert level.
-    QHash<QString, InteractionNotice> m_notices;
-    std::optional<InteractionNotice> m_lastNotice;
+    QHash<QString, QList<ProductNotice>> m_notices; // product code -> the notices of its add
+    QList<ProductNotice> m_lastNotices;
+    bool m_clearanceKnown = false; // in the profile
     QStringList m_unrecognised;
     std::optional<QString> m_coverageNotice;
     bool m_coverageNoticeShown = false;

@@ -165,12 +165,12 @@ QString interactionMessage(const QString &levelEightAnswer, const QString &level
            QStringLiteral(": ") + f.value(4);
 }
 
-std::optional<InteractionNotice> lowerInteractionNotice(const QString &levelTwoAnswer)
+std::optional<ProductNotice> lowerInteractionNotice(const QString &levelTwoAnswer)
 {
     if (!namesInteraction(levelTwoAnswer))
         return std::nullopt;
     const QStringList f = recordFields(levelTwoAnswer);
-    InteractionNotice n;
+    ProductNotice n;
     n.heading = QStringLiteral("Interaction sous le niveau d'alerte, produit ajouté");
     n.body = QStringLiteral("%1 : %2 et %3 (avec %4) : %5")
                  .arg(f.value(1), f.value(2), f.value(3), f.value(9), f.value(4));
@@ -187,12 +187,26 @@ std::optional<InteractionNotice> lowerInteractionNotice(const QString &levelTwoA
     return n;
 }
 
-QString sheetWithNotice(const QString &html, const InteractionNotice &notice)
+std::optional<ProductNotice> renalNotCheckedNotice(const QString &renalLimitAnswer)
 {
-    const QString block =
-        QStringLiteral("<div id=\"avis\" style=\"border:2px solid #b35900;background:#fff4e5;padding:4px\">"
-                       "<p><b>%1</b></p><p>%2</p></div>\n")
-            .arg(notice.heading.toHtmlEscaped(), notice.body.toHtmlEscaped());
+    if (renalLimitAnswer == noAnswer() || renalLimitAnswer.isEmpty())
+        return std::nullopt;
+    return ProductNotice{
+        QStringLiteral("Insuffisance rénale non vérifiée, produit ajouté"),
+        QStringLiteral("la clairance du patient n'est pas connue. ") + renalLimitAnswer,
+        QStringLiteral("Insuffisance rénale non vérifiée : clairance inconnue (voir la fiche)")};
+}
+
+QString sheetWithNotices(const QString &html, const QList<ProductNotice> &notices)
+{
+    if (notices.isEmpty())
+        return html;
+    QString block =
+        QStringLiteral("<div id=\"avis\" style=\"border:2px solid #b35900;background:#fff4e5;padding:4px\">");
+    for (const ProductNotice &n : notices)
+        block += QStringLiteral("<p><b>%1</b></p><p>%2</p>")
+                     .arg(n.heading.toHtmlEscaped(), n.body.toHtmlEscaped());
+    block += QStringLiteral("</div>\n");
     // After the opening of the body, so that the sheet's title follows; a page without one gets it first.
     const qsizetype body = html.indexOf(QLatin1String("<body"));
     const qsizetype at = body < 0 ? -1 : html.indexOf(QLatin1Char('>'), body);

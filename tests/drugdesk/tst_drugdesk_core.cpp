@@ -788,8 +788,9 @@ private Q_SLOTS:
         QCOMPARE(m_session->codeList(), Parademo500);
     }
 
-    // The alert level keeps deciding what refuses a product; an interaction below it lets the product in with
-    // a notice, kept in the product's sheet, never silently.
+    // The alert level keeps deciding what refuses a product; an interaction below it, or a kidney limit left
+    // unchecked by a clearance not known, lets the product in with a notice kept in its sheet, never
+    // silently.
     void add_interactionBelowTheLevel_addedWithANotice_data()
     {
         QTest::addColumn<int>("levelIndex");
@@ -798,8 +799,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("added");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("brief"); // for the status bar
+        QTest::addColumn<QString>("clearance");
 
         const QString Warfa = QStringLiteral("9007101");
+        const QString none = QStringLiteral("0");
         const QString avkNsaid = QStringLiteral(
             "Interaction sous le niveau d'alerte, produit ajouté : Association déconseillée : ANTIVITAMINES "
             "K "
@@ -807,25 +810,41 @@ private Q_SLOTS:
             "du risque hémorragique de l'antivitamine K (agression de la muqueuse gastroduodénale par les "
             "anti-inflammatoires non stéroïdiens). Conduite à tenir : Si l'association ne peut être évitée, "
             "surveillance clinique étroite, voire biologique.");
+        const QString withIbu =
+            QStringLiteral("Interaction : Association déconseillée avec IBUDÉMO 400 mg (voir la fiche)");
         QTest::newRow("anticoagulant after an anti-inflammatory, level 8")
-            << 4 << QStringList{Ibu} << Warfa << true << avkNsaid
-            << QStringLiteral("Interaction : Association déconseillée avec IBUDÉMO 400 mg (voir la fiche)");
+            << 4 << QStringList{Ibu} << Warfa << true << avkNsaid << withIbu << none;
         QTest::newRow("after two anti-inflammatories: the others counted")
             << 4 << QStringList{Ibu, Keto} << Warfa << true
-            << QStringLiteral("(et 1 autre interaction de niveau inférieur)")
-            << QStringLiteral("Interaction : Association déconseillée avec IBUDÉMO 400 mg (voir la fiche)");
+            << QStringLiteral("(et 1 autre interaction de niveau inférieur)") << withIbu << none;
         QTest::newRow("precaution only")
             << 4 << QStringList{Warfa} << Parademo500 << true
-            << QStringLiteral(": Précaution d'emploi : PARACÉTAMOL et "
-                              "ANTIVITAMINES K (avec WARFADÉMO")
-            << QStringLiteral("Interaction : Précaution d'emploi avec WARFADÉMO 5 mg "
-                              "(voir la fiche)");
+            << QStringLiteral(": Précaution d'emploi : PARACÉTAMOL et ANTIVITAMINES K (avec WARFADÉMO")
+            << QStringLiteral("Interaction : Précaution d'emploi avec WARFADÉMO 5 mg (voir la fiche)")
+            << none;
         QTest::newRow("level 6 still refuses")
-            << 3 << QStringList{Ibu} << Warfa << false << QString() << QString();
+            << 3 << QStringList{Ibu} << Warfa << false << QString() << QString() << none;
         QTest::newRow("level 0: every check off, nothing said")
-            << 0 << QStringList{Ibu} << Warfa << true << QString() << QString();
+            << 0 << QStringList{Ibu} << Warfa << true << QString() << QString() << none;
         QTest::newRow("no interaction, no notice")
-            << 4 << QStringList{Ibu} << Amoxi << true << QString() << QString();
+            << 4 << QStringList{Ibu} << Amoxi << true << QString() << QString() << none;
+
+        const QString metformin = QStringLiteral(
+            "Insuffisance rénale non vérifiée, produit ajouté : la clairance du patient n'est pas connue. "
+            "METFODÉMO 850 mg, comprimé pelliculé : METFORMINE contre-indiqué si la clairance est inférieure "
+            "à 30 ml/min. Contre-indiquée si le débit de filtration glomérulaire est inférieur à 30 ml/min.");
+        const QString unchecked =
+            QStringLiteral("Insuffisance rénale non vérifiée : clairance inconnue (voir la fiche)");
+        QTest::newRow("kidney limit, clearance 0: not checked, said")
+            << 4 << QStringList() << Metfo << true << metformin << unchecked << none;
+        QTest::newRow("kidney limit, clearance box empty")
+            << 4 << QStringList() << Metfo << true << metformin << unchecked << QString();
+        QTest::newRow("kidney limit, clearance known above it")
+            << 4 << QStringList() << Metfo << true << QString() << QString() << QStringLiteral("45");
+        QTest::newRow("kidney limit at level 0: nothing checked nor said")
+            << 0 << QStringList() << Metfo << true << QString() << QString() << none;
+        QTest::newRow("no kidney limit, clearance 0: nothing said")
+            << 4 << QStringList() << Parademo500 << true << QString() << QString() << none;
     }
     void add_interactionBelowTheLevel_addedWithANotice()
     {
@@ -834,7 +853,9 @@ private Q_SLOTS:
         QFETCH(QString, product);
         QFETCH(bool, added);
         QFETCH(QString, notice);
-        const PatientFields f = fields(0, "60", "175", "80", "0", "0");
+        QFETCH(QString, clearance);
+        PatientFields f = fields(0, "60", "175", "80", "0", "0");
+        f.clearance = clearance;
         profileOf(f);
         for (const QString &code : before) {
             choose(code);
@@ -844,8 +865,13 @@ private Q_SLOTS:
         QCOMPARE(m_session->add(addition(f, levelIndex)).isEmpty(), !added);
         QCOMPARE(m_session->codeList(), before.join(QString()) + (added ? product : QString()));
         QFETCH(QString, brief);
-        const QString told = m_session->lastNotice() ? m_session->lastNotice()->text() : QString();
-        QCOMPARE(m_session->lastNotice() ? m_session->lastNotice()->brief : QString(), brief);
+        QStringList texts, briefs;
+        for (const ProductNotice &n : m_session->lastNotices()) {
+            texts << n.text();
+            briefs << n.brief;
+        }
+        const QString told = texts.join(QLatin1Char('\n'));
+        QCOMPARE(briefs.join(QStringLiteral(" ; ")), brief);
         QVERIFY2(told.contains(notice), qPrintable(told));
         QCOMPARE(told.isEmpty(), notice.isEmpty());
         // The notice is no message box: the doctor is not stopped.
@@ -857,15 +883,16 @@ private Q_SLOTS:
         const QString html = QString::fromUtf8(sheet.readAll());
         QCOMPARE(html.contains(QStringLiteral("<div id=\"avis\"")), !notice.isEmpty());
         if (!notice.isEmpty()) {
-            QVERIFY(html.contains(m_session->lastNotice()->body.toHtmlEscaped()));
+            for (const ProductNotice &n : m_session->lastNotices())
+                QVERIFY(html.contains(n.body.toHtmlEscaped()));
             // Shown again with the product's sheet, until the prescription is cleared.
-            choose(before.first());
+            choose(Parademo500);
             choose(product);
             QFile again(m_session->sheetFile());
             QVERIFY(again.open(QIODevice::ReadOnly));
             QVERIFY(QString::fromUtf8(again.readAll()).contains(QStringLiteral("<div id=\"avis\"")));
             m_session->clearPrescription();
-            QVERIFY(!m_session->lastNotice());
+            QVERIFY(m_session->lastNotices().isEmpty());
             choose(product);
             QFile cleared(m_session->sheetFile());
             QVERIFY(cleared.open(QIODevice::ReadOnly));

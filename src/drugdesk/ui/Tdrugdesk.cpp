@@ -678,18 +678,23 @@ void Tdrugdesk::addProduct()
         a.clipboardText = m_services.clipboard.text();
     resetDosagePanel();
     appendToPrescription(m_session.add(a));
-    const std::optional<InteractionNotice> &notice = m_session.lastNotice();
-    showNotice(notice);
-    // The session wrote the notice into the sheet shown.
-    if (notice && !m_sheet->source().isEmpty())
+    const QList<ProductNotice> &notices = m_session.lastNotices();
+    showNotices(notices);
+    // The session wrote the notices into the sheet shown.
+    if (!notices.isEmpty() && !m_sheet->source().isEmpty())
         m_sheet->reload();
 }
 
-void Tdrugdesk::showNotice(const std::optional<InteractionNotice> &notice)
+void Tdrugdesk::showNotices(const QList<ProductNotice> &notices)
 {
-    m_notice->setText(notice ? notice->brief : QString());
-    m_notice->setToolTip(notice ? notice->text() : QString());
-    m_notice->setVisible(notice.has_value());
+    QStringList briefs, texts;
+    for (const ProductNotice &n : notices) {
+        briefs << n.brief;
+        texts << n.text();
+    }
+    m_notice->setText(briefs.join(QStringLiteral(" ; ")));
+    m_notice->setToolTip(texts.join(QLatin1Char('\n')));
+    m_notice->setVisible(!notices.isEmpty());
 }
 
 void Tdrugdesk::appendToPrescription(const QStringList &lines)
@@ -708,7 +713,7 @@ void Tdrugdesk::clearPrescription()
 {
     m_prescription->setPlainText(emptyPrescription());
     m_session.clearPrescription();
-    showNotice(std::nullopt);
+    showNotices({});
 }
 
 void Tdrugdesk::insertSeparator()

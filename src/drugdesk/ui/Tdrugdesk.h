@@ -99,7 +99,7 @@ private:
     void appendToPrescription(const QStringList &lines);
     void focusWindowChanged(QWindow *window);
     void showStatus(const QString &text);
-    void showNotice(const std::optional<InteractionNotice> &notice);
+    void showNotices(const QList<ProductNotice> &notices);
     void showUnrecognisedAllergies();
 
     DrugdeskServices m_services;
