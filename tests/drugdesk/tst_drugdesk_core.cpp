@@ -209,6 +209,8 @@ private Q_SLOTS:
                                 << 0.0f;
         QTest::newRow("no height nor weight recorded: unknown")
             << fields(0, "34", "", "", "0", "0") << QString() << QList<int>{34, 0, 0, 0} << 0.0f;
+        QTest::newRow("height and weight 0 typed: unknown, as the boxes' default says")
+            << fields(0, "34", "0", "0", "0", "0") << QString() << QList<int>{34, 0, 0, 0} << 0.0f;
         QTest::newRow("every box empty")
             << fields(1, "", "", "", "", "") << QString() << QList<int>{0, 0, 0, 0} << 0.0f;
         QTest::newRow("weight with decimals, as the series keeps it")
@@ -217,7 +219,7 @@ private Q_SLOTS:
             << fields(0, "34", "165", "72,4", "0", "0") << QString() << QList<int>{34, 165, 72, 0} << 0.0f;
         QTest::newRow("clearance with a point")
             << fields(0, "34", "165", "72", "0", "45.5") << QString() << QList<int>{34, 165, 72, 0} << 45.5f;
-        QTest::newRow("clearance at the limits")
+        QTest::newRow("clearance at the upper limit")
             << fields(0, "34", "165", "72", "0", "150") << QString() << QList<int>{34, 165, 72, 0} << 150.0f;
         QTest::newRow("clearance 1") << fields(0, "34", "165", "72", "0", "1") << QString()
                                      << QList<int>{34, 165, 72, 0} << 1.0f;
