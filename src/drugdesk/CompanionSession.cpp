@@ -2,6 +2,7 @@
 #include "CompanionSession.h"
 
 #include "DrugLibrary.h"
+#include "druglib/ClinicalTables.h"
 #include "platform/Prompter.h"
 #include "platform/TextLines.h"
 
@@ -64,6 +65,7 @@ bool CompanionSession::readRequest(const QString &clipboardText, PatientFields &
     }
     const ProfileValues &v = std::get<ProfileValues>(values);
     m_profile = m_library.createPatient(v.sex, v.age, v.height, v.weight, v.pregnancy, v.clearance);
+    m_clearanceKnown = v.clearance > 0;
     for (const QString &line : allergyLines(fields)) {
         const QString code = m_library.allergySubstances(line).left(8);
         // Passed on all the same: the library then reports the allergy as not checked.
@@ -112,16 +114,19 @@ std::optional<CompanionSession::Sheet> CompanionSession::select(int index, bool 
     m_library.cip(m_currentCode);
     const QString html = m_library.doc(m_currentCode, dosageOnly ? 8 : 0);
     QString error;
-    if (!writeSheet(html, &error)) {
+    if (!writeSheet(sheetWithNotices(html, m_notices.value(m_currentCode)), &error)) {
         tell(error);
         return std::nullopt;
     }
     m_sheetCis = m_products.at(index).left(8);
+    m_sheetCode = m_currentCode;
+    m_sheetDosageOnly = dosageOnly;
     return Sheet{sheetFile(), genericShown(m_library.genericGroup(m_currentCode))};
 }
 
 QStringList CompanionSession::add(const Addition &a)
 {
+    m_lastNotices.clear();
     if (m_coverageNotice && !m_coverageNoticeShown) {
         m_coverageNoticeShown = true;
         m_prompter.notify(companionCaption(), *m_coverageNotice, platform::Icon::Warning);
@@ -178,6 +183,24 @@ QStringList CompanionSession::add(const Addition &a)
             tell(alert);
         return {};
     }
+    // The level decides what refuses a product; what lies below it is still said.
+    if (level > druglib::LevelToConsider)
+        if (const auto notice =
+                lowerInteractionNotice(m_library.iam1(druglib::LevelToConsider, code, m_codes)))
+            m_lastNotices << *notice;
+    // A clearance not known leaves the kidney check undone: said for a product that has a limit.
+    if (level != 0 && !m_clearanceKnown)
+        if (const auto notice = renalNotCheckedNotice(m_library.renalLimit(check)))
+            m_lastNotices << *notice;
+    if (!m_lastNotices.isEmpty()) {
+        m_notices.insert(code, m_lastNotices);
+        if (m_sheetCode == code) {
+            QString error;
+            if (!writeSheet(sheetWithNotices(m_library.doc(code, m_sheetDosageOnly ? 8 : 0), m_lastNotices),
+                            &error))
+                tell(error);
+        }
+    }
     if (!a.hasSearchText || !a.selectedEntry)
         return {};
     return productLines(*a.selectedEntry, a.choices, a.fromSheet, a.clipboardText);
@@ -187,6 +210,8 @@ void CompanionSession::clearPrescription()
 {
     m_codes.clear();
     m_currentCode.clear();
+    m_notices.clear();
+    m_lastNotices.clear();
 }
 
 void CompanionSession::close()

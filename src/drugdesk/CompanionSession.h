@@ -6,6 +6,7 @@
 #include "PatientRequest.h"
 #include "Prescription.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -82,7 +83,14 @@ public:
     // prescription (none when it is refused or nothing is selected). Refusals are told to the doctor, one
     // message box per alert. The first add of a session on the sample clinical tables says first how little
     // they cover.
+    //
+    // An accepted product is not added silently when it has interactions below the alert level with the
+    // products accepted before it, or a kidney limit that the patient's unknown clearance leaves unchecked:
+    // the notices come back from lastNotices() and are shown at the top of the product's sheet, written anew
+    // when it is the sheet shown, until the prescription is cleared. At level 0 nothing is checked nor said.
     QStringList add(const Addition &addition);
+    // The notices of the last add; none when it was refused.
+    const QList<ProductNotice> &lastNotices() const { return m_lastNotices; }
 
     // The prescription was cleared: no product accepted, no current product.
     void clearPrescription();
@@ -101,7 +109,12 @@ private:
     QStringList m_products;
     QString m_currentCode;
     QString m_codes;
-    QString m_sheetCis; // the specialty of the sheet last written
+    QString m_sheetCis;  // the specialty of the sheet last written
+    QString m_sheetCode; // and its product, with its section
+    bool m_sheetDosageOnly = false;
+    QHash<QString, QList<ProductNotice>> m_notices; // product code -> the notices of its add
+    QList<ProductNotice> m_lastNotices;
+    bool m_clearanceKnown = false; // in the profile
     QStringList m_unrecognised;
     std::optional<QString> m_coverageNotice;
     bool m_coverageNoticeShown = false;

@@ -101,6 +101,11 @@ QString VdlLibrary::alertOnRenalFailure(int check)
     return out(VDL_GetAlertOnInsuffRenale(check));
 }
 
+QString VdlLibrary::renalLimit(int check)
+{
+    return out(VDL_GetRenalLimit(check));
+}
+
 QString VdlLibrary::alertOnPregnancy(int check)
 {
     return out(VDL_GetAlertOnPregnancy(check));

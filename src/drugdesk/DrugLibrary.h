@@ -49,6 +49,8 @@ public:
     virtual void releaseAllOrdos() = 0;
     virtual QString iam1(int level, const QString &code, const QString &codes) = 0;
     virtual QString alertOnRenalFailure(int check) = 0;
+    // VDL_GetRenalLimit.
+    virtual QString renalLimit(int check) = 0;
     virtual QString alertOnPregnancy(int check) = 0;
     virtual QString alertOnAllergies(int check) = 0;
 };
@@ -74,6 +76,7 @@ public:
     void releaseAllOrdos() override;
     QString iam1(int level, const QString &code, const QString &codes) override;
     QString alertOnRenalFailure(int check) override;
+    QString renalLimit(int check) override;
     QString alertOnPregnancy(int check) override;
     QString alertOnAllergies(int check) override;
 };

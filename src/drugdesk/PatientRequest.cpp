@@ -1,6 +1,7 @@
 // Reading the request block and the profile values.
 #include "PatientRequest.h"
 
+#include "druglib/ClinicalTables.h"
 #include "platform/TextLines.h"
 
 #include <QLocale>
@@ -11,8 +12,8 @@ namespace praxo::drugdesk {
 namespace {
 
 // What each line of the request block holds, for the messages.
-constexpr std::array<QStringView, 7> lineNames{u"marque", u"sexe",      u"âge",          u"taille",
-                                               u"poids",  u"grossesse", u"créatininémie"};
+constexpr std::array<QStringView, 7> lineNames{u"marque", u"sexe",      u"âge",      u"taille",
+                                               u"poids",  u"grossesse", u"clairance"};
 
 QString incomplete(int line)
 {
@@ -30,11 +31,30 @@ std::optional<int> wholeNumber(const QString &text)
     return value;
 }
 
-QString notWhole(const QString &text, const QString &field)
+// Beyond any height, weight, age or clearance: a slip of the keyboard, and too large to round safely.
+constexpr double kLargestValue = 100000;
+
+// A box of the tab read as a number, 0 standing for unknown: an empty box, as the main program sends for a
+// history never filled, is unknown like the boxes' own "0". The value typed in the main program's series
+// keeps the point of "70.5" as typed, and the doctor writes a comma here: both mark the decimals.
+std::variant<double, QString> numberOf(const QString &text, const QString &box)
 {
-    if (text.trimmed().isEmpty())
-        return QStringLiteral("%1 : aucun nombre n'est indiqué.").arg(field);
-    return QStringLiteral("%1 : « %2 » n'est pas un nombre entier.").arg(field, text);
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0.0;
+    QString c = trimmed;
+    c.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(c, &ok);
+    if (!ok || !qIsFinite(value))
+        return QStringLiteral("%1 : « %2 » n'est pas un nombre.").arg(box, trimmed);
+    if (value < 0)
+        return QStringLiteral("%1 : « %2 » ne peut pas être négatif ; laissez 0 si la valeur n'est pas "
+                              "connue.")
+            .arg(box, trimmed);
+    if (value > kLargestValue)
+        return QStringLiteral("%1 : « %2 » est hors des valeurs possibles.").arg(box, trimmed);
+    return value;
 }
 
 } // namespace
@@ -104,21 +124,26 @@ std::variant<ProfileValues, QString> profileValues(const PatientFields &fields)
                    {fields.weight, &v.weight, QStringLiteral("Poids")},
                    {fields.pregnancy, &v.pregnancy, QStringLiteral("Grossesse")}};
     for (const auto &n : numbers) {
-        const std::optional<int> value = wholeNumber(n.text);
-        if (!value)
-            return notWhole(n.text, n.name);
-        *n.target = *value;
+        const auto value = numberOf(n.text, n.name);
+        if (const QString *error = std::get_if<QString>(&value))
+            return *error;
+        *n.target = qRound(std::get<double>(value));
     }
 
-    bool ok = false;
-    v.clearance = QLocale(QLocale::French, QLocale::France).toFloat(fields.clearance.trimmed(), &ok);
-    if (!ok)
-        return fields.clearance.trimmed().isEmpty()
-                   ? QStringLiteral("Créatininémie : aucun nombre n'est indiqué.")
-                   : QStringLiteral(
-                         "Créatininémie : « %1 » n'est pas un nombre ; les décimales s'écrivent après "
-                         "une virgule.")
-                         .arg(fields.clearance);
+    const auto clearance = numberOf(fields.clearance, clearanceBoxName());
+    if (const QString *error = std::get_if<QString>(&clearance))
+        return *error;
+    const double ml = std::get<double>(clearance);
+    // A serum creatinine in µmol/l (often 60 to 150, far more in renal failure) typed here would read as a
+    // clearance and pass the kidney check: only the range of a clearance is taken.
+    if (ml != 0 && (ml < druglib::kMinRenalClearance || ml > druglib::kMaxRenalClearance))
+        return QStringLiteral("%1 : « %2 » est hors des valeurs d'une clairance (de %3 à %4 ml/min). "
+                              "Écrivez ici la clairance de la créatinine en ml/min, non la créatininémie ; "
+                              "laissez 0 si elle n'est pas connue.")
+            .arg(clearanceBoxName(), fields.clearance.trimmed())
+            .arg(druglib::kMinRenalClearance)
+            .arg(druglib::kMaxRenalClearance);
+    v.clearance = float(ml);
     return v;
 }
 

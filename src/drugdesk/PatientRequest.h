@@ -13,7 +13,14 @@ inline QString requestMarker()
     return QStringLiteral("->VIDALCD");
 }
 
-// The texts of the tab's controls, as the doctor may also have typed them.
+// The caption of the box `creatininemie` without its accelerator: it receives the clearance in ml/min.
+inline QString clearanceBoxName()
+{
+    return QStringLiteral("Clairance (ml/min)");
+}
+
+// The texts of the tab's controls, as the doctor may also have typed them. Every value is optional: empty
+// or "0" is unknown.
 struct PatientFields
 {
     int sex = 0; // selected item of `sexe`: 0 "M", 1 "F", -1 none
@@ -39,7 +46,7 @@ struct RequestReading
 // are added to the allergies. A value that cannot be taken stops the reading there: what was set stays set.
 RequestReading readRequestBlock(const QString &text, PatientFields &fields);
 
-// What VDL_CreatePatient takes.
+// What VDL_CreatePatient takes; 0 stands for a value not known.
 struct ProfileValues
 {
     QString sex; // "M" or "F"
@@ -50,8 +57,10 @@ struct ProfileValues
     float clearance = 0;
 };
 
-// The fields read as whole numbers and the clearance as a real number written the French way ("12,5"); the
-// first field that cannot be read gives a French message naming it.
+// The fields read as numbers, decimals after a comma or a point, age, height, weight and weeks rounded to
+// whole numbers. An empty box or "0" is unknown and gives 0: the profile is made all the same, and the
+// checks needing that value are not made. A text that is not a number, a negative value, or a clearance
+// outside 1 to 150 ml/min gives a French message naming the first box concerned.
 std::variant<ProfileValues, QString> profileValues(const PatientFields &fields);
 
 // The non-empty lines of the allergy memo, each one allergy for the library.

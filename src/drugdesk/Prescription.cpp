@@ -165,6 +165,56 @@ QString interactionMessage(const QString &levelEightAnswer, const QString &level
            QStringLiteral(": ") + f.value(4);
 }
 
+std::optional<ProductNotice> lowerInteractionNotice(const QString &levelTwoAnswer)
+{
+    if (!namesInteraction(levelTwoAnswer))
+        return std::nullopt;
+    const QStringList f = recordFields(levelTwoAnswer);
+    ProductNotice n;
+    n.heading = QStringLiteral("Interaction sous le niveau d'alerte, produit ajouté");
+    n.body = QStringLiteral("%1 : %2 et %3 (avec %4) : %5")
+                 .arg(f.value(1), f.value(2), f.value(3), f.value(9), f.value(4));
+    if (!f.value(5).isEmpty())
+        n.body += QStringLiteral(" Conduite à tenir : ") + f.value(5);
+    const int others = f.value(10).toInt() - 1;
+    if (others == 1)
+        n.body += QStringLiteral(" (et 1 autre interaction de niveau inférieur)");
+    else if (others > 1)
+        n.body += QStringLiteral(" (et %1 autres interactions de niveau inférieur)").arg(others);
+    // The status bar has room for the name without its form ("IBUDÉMO 400 mg").
+    n.brief = QStringLiteral("Interaction : %1 avec %2 (voir la fiche)")
+                  .arg(f.value(1), f.value(9).section(QStringLiteral(", "), 0, 0));
+    return n;
+}
+
+std::optional<ProductNotice> renalNotCheckedNotice(const QString &renalLimitAnswer)
+{
+    if (renalLimitAnswer == noAnswer() || renalLimitAnswer.isEmpty())
+        return std::nullopt;
+    return ProductNotice{
+        QStringLiteral("Insuffisance rénale non vérifiée, produit ajouté"),
+        QStringLiteral("la clairance du patient n'est pas connue. ") + renalLimitAnswer,
+        QStringLiteral("Insuffisance rénale non vérifiée : clairance inconnue (voir la fiche)")};
+}
+
+QString sheetWithNotices(const QString &html, const QList<ProductNotice> &notices)
+{
+    if (notices.isEmpty())
+        return html;
+    QString block =
+        QStringLiteral("<div id=\"avis\" style=\"border:2px solid #b35900;background:#fff4e5;padding:4px\">");
+    for (const ProductNotice &n : notices)
+        block += QStringLiteral("<p><b>%1</b></p><p>%2</p>")
+                     .arg(n.heading.toHtmlEscaped(), n.body.toHtmlEscaped());
+    block += QStringLiteral("</div>\n");
+    // After the opening of the body, so that the sheet's title follows; a page without one gets it first.
+    const qsizetype body = html.indexOf(QLatin1String("<body"));
+    const qsizetype at = body < 0 ? -1 : html.indexOf(QLatin1Char('>'), body);
+    if (at < 0)
+        return block + html;
+    return html.left(at + 1) + QLatin1Char('\n') + block + html.mid(at + 1);
+}
+
 QString renalAlertMessage()
 {
     return QStringLiteral("Contre-indication du produit liée à l'insuffisance rénale");

@@ -53,6 +53,23 @@ QString genericShown(const QString &answer);
 // level 8. The record asked at the doctor's level stands in when the level-8 one names no interaction, so the
 // message always names both protagonists.
 QString interactionMessage(const QString &levelEightAnswer, const QString &levelAnswer);
+// What the doctor is told of a product accepted without a refusal, yet not without a word.
+struct ProductNotice
+{
+    QString heading; // "Interaction sous le niveau d'alerte, produit ajouté"...
+    QString body;
+    QString brief; // for the status bar
+    QString text() const { return heading + QStringLiteral(" : ") + body; }
+};
+// The interactions below the alert level that a product accepted has with those accepted before it, from the
+// answer of VDL_Iam1 at level 2: the strongest one with its level, its protagonists, the other product, the
+// risk and what to do, and how many more there are. nullopt for "Pas d'interaction.".
+std::optional<ProductNotice> lowerInteractionNotice(const QString &levelTwoAnswer);
+// The kidney limit of a product that could not be checked, the patient's clearance not being known, from the
+// answer of VDL_GetRenalLimit; nullopt for "Pas de réponse".
+std::optional<ProductNotice> renalNotCheckedNotice(const QString &renalLimitAnswer);
+// The product sheet with the notices in a framed block above its title; the sheet itself without notices.
+QString sheetWithNotices(const QString &html, const QList<ProductNotice> &notices);
 QString renalAlertMessage();
 QString pregnancyAlertMessage();
 QString allergyAlertMessage();

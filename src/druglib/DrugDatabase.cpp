@@ -420,16 +420,32 @@ std::optional<InteractionFound> DrugDatabase::strongestInteraction(const Product
     return best;
 }
 
-QString DrugDatabase::renalAlert(const Product &product, double clearance) const
+const DrugDatabase::Limit *DrugDatabase::renalLimitAbove(const Product &product, double clearance) const
 {
-    if (!(clearance > 0))
-        return {};
     const std::vector<int> &agents = agentsOf(product.cis);
     const Limit *worst = nullptr;
     for (const Limit &limit : m_renal)
         if (clearance < limit.value && std::binary_search(agents.begin(), agents.end(), limit.agent) &&
             (!worst || limit.value > worst->value))
             worst = &limit;
+    return worst;
+}
+
+QString DrugDatabase::renalLimit(const Product &product) const
+{
+    const Limit *worst = renalLimitAbove(product, 0);
+    if (!worst)
+        return {};
+    return QStringLiteral("%1 : %2 contre-indiqué si la clairance est inférieure à %3 ml/min. %4")
+        .arg(product.name, m_agents[size_t(worst->agent - 1)].name, number(worst->value), worst->note)
+        .trimmed();
+}
+
+QString DrugDatabase::renalAlert(const Product &product, double clearance) const
+{
+    if (!(clearance > 0))
+        return {};
+    const Limit *worst = renalLimitAbove(product, clearance);
     if (!worst)
         return {};
     return QStringLiteral("%1 : %2 contre-indiqué si la clairance est inférieure à %3 ml/min (clairance du "

@@ -93,6 +93,8 @@ public:
                                                          int minLevel) const;
     // Texts of the renal, pregnancy and allergy alerts for a product; empty when none applies.
     QString renalAlert(const Product &product, double clearance) const;
+    // The highest renal limit of the product, whatever the patient's clearance; empty when it has none.
+    QString renalLimit(const Product &product) const;
     QString pregnancyAlert(const Product &product, int weeks) const;
     // What of the product matches the allergy codes, one text per allergy; empty when nothing does.
     QStringList allergyMatches(const Product &product, const QStringList &codes) const;
@@ -116,6 +118,8 @@ private:
         double value = 0; // clearance for the kidney, first week for pregnancy
         QString note;
     };
+    // The highest limit of the product's substances and classes above `clearance`; null when none is.
+    const Limit *renalLimitAbove(const Product &product, double clearance) const;
     struct AllergyTerm
     {
         QString term;

@@ -267,6 +267,14 @@ QString VdlSession::renalAlert(int ordo) const
     return alert.isEmpty() ? QString::fromUtf16(kNoAnswer) : field(alert);
 }
 
+QString VdlSession::renalLimit(int ordo) const
+{
+    const Check *check = nullptr;
+    const Product *p = lastProduct(ordo, &check);
+    const QString limit = p ? m_db.renalLimit(*p) : QString();
+    return limit.isEmpty() ? QString::fromUtf16(kNoAnswer) : field(limit);
+}
+
 QString VdlSession::pregnancyAlert(int ordo) const
 {
     const Check *check = nullptr;

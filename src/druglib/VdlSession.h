@@ -54,6 +54,7 @@ public:
     void releaseAllOrdos();
     QString iam1(int level, const QString &code, const QString &codes) const;
     QString renalAlert(int ordo) const;
+    QString renalLimit(int ordo) const;
     QString pregnancyAlert(int ordo) const;
     QString allergyAlert(int ordo) const;
 

@@ -154,6 +154,13 @@ const char *VDL_GetAlertOnInsuffRenale(int32_t ordo)
     return keep(s, s.session.renalAlert(ordo));
 }
 
+const char *VDL_GetRenalLimit(int32_t ordo)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    return keep(s, s.session.renalLimit(ordo));
+}
+
 const char *VDL_GetAlertOnPregnancy(int32_t ordo)
 {
     State &s = state();

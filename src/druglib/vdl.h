@@ -121,8 +121,9 @@ VDL_API const char *VDL_Doc(const char *code, int32_t kind, int32_t section);
  * "Pas de réponse" when the product is in no group, its group has no such generic, or it is unknown. */
 VDL_API const char *VDL_GetCIPGenGroup(const char *code);
 
-/* Creates a patient profile: sex "M" or "F", age in years, height in cm, weight in kg, weeks of
- * pregnancy (0: not pregnant), creatinine clearance in ml/min (0 or less: not known). Returns a new
+/* Creates a patient profile: sex "M" or "F", age in years, height in cm, weight in kg (each 0 when not
+ * known; no check uses them yet), weeks of pregnancy (0: not pregnant), creatinine clearance in ml/min
+ * (0 or less: not known). Returns a new
  * handle (1 and up); handles are never given twice in a run. */
 VDL_API int32_t VDL_CreatePatient(const char *sex, int32_t age, int32_t height, int32_t weight,
                                   int32_t pregnancyWeeks, float clearance);
@@ -182,6 +183,12 @@ VDL_API const char *VDL_Iam1(int32_t level, const char *code, const char *codes)
  * product in our renal table. Answer: "Pas de réponse", or one line naming the product, the
  * substance, the limit and the patient's clearance. At the limit itself there is no alert. */
 VDL_API const char *VDL_GetAlertOnInsuffRenale(int32_t ordo);
+
+/* The kidney limit of the last product of the check's code list, whatever the profile's clearance: for a
+ * caller whose patient has no known clearance, to say that the limit could not be checked. Answer:
+ * "Pas de réponse" when no substance or class of the product is in our renal table, else one line naming
+ * the product, the substance or class of the highest limit, the limit and its note. */
+VDL_API const char *VDL_GetRenalLimit(int32_t ordo);
 
 /* Pregnancy: the profile's weeks are above 0 and a substance or class of the product is contraindicated
  * in pregnancy in our table from that week on (most from week 1). Answer as above. */

@@ -134,6 +134,11 @@ public:
         log(QStringLiteral("renal"));
         return real.alertOnRenalFailure(check);
     }
+    QString renalLimit(int check) override
+    {
+        log(QStringLiteral("renalLimit"));
+        return real.renalLimit(check);
+    }
     QString alertOnPregnancy(int check) override
     {
         log(QStringLiteral("pregnancy"));

@@ -191,43 +191,82 @@ private Q_SLOTS:
         QCOMPARE(f, after);
     }
 
+    // Every value is optional: empty (a series never filled in the main program) or "0" is unknown and
+    // passes 0; only what is not a number, or no clearance, is refused, naming the box.
     void profileValues_data()
     {
         QTest::addColumn<PatientFields>("fields");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QList<int>>("ageHeightWeightWeeks");
         QTest::addColumn<float>("clearance");
 
-        QTest::newRow("French decimal comma")
-            << fields(1, "34", "165", "60", "12", "85,5") << QString() << 85.5f;
+        QTest::newRow("French decimal comma") << fields(1, "34", "165", "60", "12", "85,5") << QString()
+                                              << QList<int>{34, 165, 60, 12} << 85.5f;
         QTest::newRow("blanks around numbers")
-            << fields(0, " 34", "165 ", "60", "0", " 0 ") << QString() << 0.0f;
+            << fields(0, " 34", "165 ", "60", "0", " 0 ") << QString() << QList<int>{34, 165, 60, 0} << 0.0f;
         QTest::newRow("no sex") << fields(-1, "34", "165", "60", "0", "0")
-                                << QStringLiteral("Aucun sexe n'est choisi (M ou F).") << 0.0f;
-        QTest::newRow("empty height") << fields(0, "34", "", "60", "0", "0")
-                                      << QStringLiteral("Taille : aucun nombre n'est indiqué.") << 0.0f;
-        QTest::newRow("weight with decimals")
-            << fields(0, "34", "165", "72,5", "0", "0")
-            << QStringLiteral("Poids : « 72,5 » n'est pas un nombre entier.") << 0.0f;
+                                << QStringLiteral("Aucun sexe n'est choisi (M ou F).") << QList<int>()
+                                << 0.0f;
+        QTest::newRow("no height nor weight recorded: unknown")
+            << fields(0, "34", "", "", "0", "0") << QString() << QList<int>{34, 0, 0, 0} << 0.0f;
+        QTest::newRow("height and weight 0 typed: unknown, as the boxes' default says")
+            << fields(0, "34", "0", "0", "0", "0") << QString() << QList<int>{34, 0, 0, 0} << 0.0f;
+        QTest::newRow("every box empty")
+            << fields(1, "", "", "", "", "") << QString() << QList<int>{0, 0, 0, 0} << 0.0f;
+        QTest::newRow("weight with decimals, as the series keeps it")
+            << fields(0, "34", "165", "70.5", "0", "0") << QString() << QList<int>{34, 165, 71, 0} << 0.0f;
+        QTest::newRow("weight with a comma")
+            << fields(0, "34", "165", "72,4", "0", "0") << QString() << QList<int>{34, 165, 72, 0} << 0.0f;
         QTest::newRow("clearance with a point")
-            << fields(0, "34", "165", "72", "0", "45.5")
-            << QStringLiteral(
-                   "Créatininémie : « 45.5 » n'est pas un nombre ; les décimales s'écrivent après une "
-                   "virgule.")
-            << 0.0f;
-        QTest::newRow("empty clearance box")
-            << fields(0, "34", "165", "72", "0", "")
-            << QStringLiteral("Créatininémie : aucun nombre n'est indiqué.") << 0.0f;
+            << fields(0, "34", "165", "72", "0", "45.5") << QString() << QList<int>{34, 165, 72, 0} << 45.5f;
+        QTest::newRow("clearance at the upper limit")
+            << fields(0, "34", "165", "72", "0", "150") << QString() << QList<int>{34, 165, 72, 0} << 150.0f;
+        QTest::newRow("clearance 1") << fields(0, "34", "165", "72", "0", "1") << QString()
+                                     << QList<int>{34, 165, 72, 0} << 1.0f;
+        QTest::newRow("height not a number")
+            << fields(0, "34", "1m72", "60", "0", "0")
+            << QStringLiteral("Taille : « 1m72 » n'est pas un nombre.") << QList<int>() << 0.0f;
+        QTest::newRow("weight not a number")
+            << fields(0, "34", "165", "72 kg", "0", "0")
+            << QStringLiteral("Poids : « 72 kg » n'est pas un nombre.") << QList<int>() << 0.0f;
+        QTest::newRow("age not a number")
+            << fields(0, "trente", "165", "72", "0", "0")
+            << QStringLiteral("Age (années) : « trente » n'est pas un nombre.") << QList<int>() << 0.0f;
+        QTest::newRow("negative height")
+            << fields(0, "34", "-170", "60", "0", "0")
+            << QStringLiteral("Taille : « -170 » ne peut pas être négatif ; laissez 0 si la valeur n'est pas "
+                              "connue.")
+            << QList<int>() << 0.0f;
+        const QString outside = QStringLiteral(
+            "Clairance (ml/min) : « %1 » est hors des valeurs d'une clairance (de 1 à 150 ml/min). Écrivez "
+            "ici la clairance de la créatinine en ml/min, non la créatininémie ; laissez 0 si elle n'est pas "
+            "connue.");
+        QTest::newRow("serum creatinine in the clearance box")
+            << fields(0, "34", "165", "72", "0", "250") << outside.arg(u"250") << QList<int>() << 0.0f;
+        QTest::newRow("clearance just above the range")
+            << fields(0, "34", "165", "72", "0", "150,5") << outside.arg(u"150,5") << QList<int>() << 0.0f;
+        QTest::newRow("clearance below 1")
+            << fields(0, "34", "165", "72", "0", "0,5") << outside.arg(u"0,5") << QList<int>() << 0.0f;
+        QTest::newRow("clearance not a number")
+            << fields(0, "34", "165", "72", "0", "45,5,1")
+            << QStringLiteral("Clairance (ml/min) : « 45,5,1 » n'est pas un nombre.") << QList<int>() << 0.0f;
+        QTest::newRow("empty clearance box: unknown")
+            << fields(0, "34", "165", "72", "0", "") << QString() << QList<int>{34, 165, 72, 0} << 0.0f;
     }
     void profileValues()
     {
         QFETCH(PatientFields, fields);
         QFETCH(QString, error);
+        QFETCH(QList<int>, ageHeightWeightWeeks);
         QFETCH(float, clearance);
         const auto values = praxo::drugdesk::profileValues(fields);
         if (error.isEmpty()) {
             QVERIFY(std::holds_alternative<ProfileValues>(values));
-            QCOMPARE(std::get<ProfileValues>(values).clearance, clearance);
+            const ProfileValues &v = std::get<ProfileValues>(values);
+            QCOMPARE((QList<int>{v.age, v.height, v.weight, v.pregnancy}), ageHeightWeightWeeks);
+            QCOMPARE(v.clearance, clearance);
         } else {
+            QVERIFY(std::holds_alternative<QString>(values));
             QCOMPARE(std::get<QString>(values), error);
         }
     }
@@ -551,12 +590,12 @@ private Q_SLOTS:
         m_library.calls.clear();
         PatientFields f;
         QVERIFY(m_session->readRequest(
-            QStringLiteral("->VIDALCD\r\n1\r\n34\r\n\r\n60\r\n0\r\n0\r\naspirine\r\n"), f));
+            QStringLiteral("->VIDALCD\r\n1\r\n34\r\n1m65\r\n60\r\n0\r\n0\r\naspirine\r\n"), f));
         QVERIFY(!m_session->hasProfile());
         QCOMPARE(m_library.callNames(), (L({"releaseAllPatients", "releaseAllOrdos"})));
         QCOMPARE(f.allergies, QStringLiteral("aspirine\n"));
         QCOMPARE(notices(),
-                 QStringList{QStringLiteral("Taille : aucun nombre n'est indiqué.\nLe profil du "
+                 QStringList{QStringLiteral("Taille : « 1m65 » n'est pas un nombre.\nLe profil du "
                                             "patient n'est pas créé : corrigez l'onglet Patient puis "
                                             "cliquez sur OK.")});
 
@@ -570,6 +609,21 @@ private Q_SLOTS:
         QCOMPARE(m_session->codeList(), QString());
         QCOMPARE(notices().size(), 1);
         QVERIFY(notices().first().startsWith(QStringLiteral("Le profil du patient n'a pas pu être créé")));
+    }
+
+    // A patient whose height and weight were never recorded (the request's lines empty) is a patient all the
+    // same: the profile is made with them unknown and a product goes in.
+    void readRequest_withoutHeightOrWeight_productAdded()
+    {
+        PatientFields f;
+        QVERIFY(!m_session->readRequest(QStringLiteral("->VIDALCD\r\n1\r\n34\r\n\r\n\r\n0\r\n0\r\n"), f));
+        QVERIFY(m_session->hasProfile());
+        QVERIFY(notices().isEmpty());
+        QVERIFY(m_library.calls.contains(QStringLiteral("createPatient F 34 0 0 0 0")));
+        choose(Parademo500);
+        QCOMPARE(m_session->add(addition(f)).size(), 3);
+        QCOMPARE(m_session->codeList(), Parademo500);
+        QVERIFY(notices().isEmpty());
     }
 
     void readRequest_unrecognisedAllergy_keptAndListed()
@@ -653,7 +707,8 @@ private Q_SLOTS:
                                                          "rénale"})
                                                    << L({"iam1", "renal"});
         QTest::newRow("clearance 0 skips the kidney check")
-            << Metfo << renal << fields(0, "70", "170", "70", "0", "0") << QStringList() << L({"iam1"});
+            << Metfo << renal << fields(0, "70", "170", "70", "0", "0") << QStringList()
+            << L({"iam1", "iam1"});
         QTest::newRow("an emptied clearance box does not skip it")
             << Metfo << renal << fields(0, "70", "170", "70", "0", "")
             << L({"Contre-indication du produit "
@@ -733,6 +788,118 @@ private Q_SLOTS:
         profileOf(f);
         QCOMPARE(m_session->add(addition(f)).size(), 3);
         QCOMPARE(m_session->codeList(), Parademo500);
+    }
+
+    // The alert level keeps deciding what refuses a product; an interaction below it, or a kidney limit left
+    // unchecked by a clearance not known, lets the product in with a notice kept in its sheet, never
+    // silently.
+    void add_interactionBelowTheLevel_addedWithANotice_data()
+    {
+        QTest::addColumn<int>("levelIndex");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("brief"); // for the status bar
+        QTest::addColumn<QString>("clearance");
+
+        const QString Warfa = QStringLiteral("9007101");
+        const QString none = QStringLiteral("0");
+        const QString avkNsaid = QStringLiteral(
+            "Interaction sous le niveau d'alerte, produit ajouté : Association déconseillée : ANTIVITAMINES "
+            "K "
+            "et ANTI-INFLAMMATOIRES NON STÉROÏDIENS (avec IBUDÉMO 400 mg, comprimé pelliculé) : Augmentation "
+            "du risque hémorragique de l'antivitamine K (agression de la muqueuse gastroduodénale par les "
+            "anti-inflammatoires non stéroïdiens). Conduite à tenir : Si l'association ne peut être évitée, "
+            "surveillance clinique étroite, voire biologique.");
+        const QString withIbu =
+            QStringLiteral("Interaction : Association déconseillée avec IBUDÉMO 400 mg (voir la fiche)");
+        QTest::newRow("anticoagulant after an anti-inflammatory, level 8")
+            << 4 << QStringList{Ibu} << Warfa << true << avkNsaid << withIbu << none;
+        QTest::newRow("after two anti-inflammatories: the others counted")
+            << 4 << QStringList{Ibu, Keto} << Warfa << true
+            << QStringLiteral("(et 1 autre interaction de niveau inférieur)") << withIbu << none;
+        QTest::newRow("precaution only")
+            << 4 << QStringList{Warfa} << Parademo500 << true
+            << QStringLiteral(": Précaution d'emploi : PARACÉTAMOL et ANTIVITAMINES K (avec WARFADÉMO")
+            << QStringLiteral("Interaction : Précaution d'emploi avec WARFADÉMO 5 mg (voir la fiche)")
+            << none;
+        QTest::newRow("level 6 still refuses")
+            << 3 << QStringList{Ibu} << Warfa << false << QString() << QString() << none;
+        QTest::newRow("level 0: every check off, nothing said")
+            << 0 << QStringList{Ibu} << Warfa << true << QString() << QString() << none;
+        QTest::newRow("no interaction, no notice")
+            << 4 << QStringList{Ibu} << Amoxi << true << QString() << QString() << none;
+
+        const QString metformin = QStringLiteral(
+            "Insuffisance rénale non vérifiée, produit ajouté : la clairance du patient n'est pas connue. "
+            "METFODÉMO 850 mg, comprimé pelliculé : METFORMINE contre-indiqué si la clairance est inférieure "
+            "à 30 ml/min. Contre-indiquée si le débit de filtration glomérulaire est inférieur à 30 ml/min.");
+        const QString unchecked =
+            QStringLiteral("Insuffisance rénale non vérifiée : clairance inconnue (voir la fiche)");
+        QTest::newRow("kidney limit, clearance 0: not checked, said")
+            << 4 << QStringList() << Metfo << true << metformin << unchecked << none;
+        QTest::newRow("kidney limit, clearance box empty")
+            << 4 << QStringList() << Metfo << true << metformin << unchecked << QString();
+        QTest::newRow("kidney limit, clearance known above it")
+            << 4 << QStringList() << Metfo << true << QString() << QString() << QStringLiteral("45");
+        QTest::newRow("kidney limit at level 0: nothing checked nor said")
+            << 0 << QStringList() << Metfo << true << QString() << QString() << none;
+        QTest::newRow("no kidney limit, clearance 0: nothing said")
+            << 4 << QStringList() << Parademo500 << true << QString() << QString() << none;
+    }
+    void add_interactionBelowTheLevel_addedWithANotice()
+    {
+        QFETCH(int, levelIndex);
+        QFETCH(QStringList, before);
+        QFETCH(QString, product);
+        QFETCH(bool, added);
+        QFETCH(QString, notice);
+        QFETCH(QString, clearance);
+        PatientFields f = fields(0, "60", "175", "80", "0", "0");
+        f.clearance = clearance;
+        profileOf(f);
+        for (const QString &code : before) {
+            choose(code);
+            QCOMPARE(m_session->add(addition(f, levelIndex)).size(), 3);
+        }
+        choose(product);
+        QCOMPARE(m_session->add(addition(f, levelIndex)).isEmpty(), !added);
+        QCOMPARE(m_session->codeList(), before.join(QString()) + (added ? product : QString()));
+        QFETCH(QString, brief);
+        QStringList texts, briefs;
+        for (const ProductNotice &n : m_session->lastNotices()) {
+            texts << n.text();
+            briefs << n.brief;
+        }
+        const QString told = texts.join(QLatin1Char('\n'));
+        QCOMPARE(briefs.join(QStringLiteral(" ; ")), brief);
+        QVERIFY2(told.contains(notice), qPrintable(told));
+        QCOMPARE(told.isEmpty(), notice.isEmpty());
+        // The notice is no message box: the doctor is not stopped.
+        if (added)
+            QVERIFY(notices().isEmpty());
+
+        QFile sheet(m_session->sheetFile());
+        QVERIFY(sheet.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(sheet.readAll());
+        QCOMPARE(html.contains(QStringLiteral("<div id=\"avis\"")), !notice.isEmpty());
+        if (!notice.isEmpty()) {
+            for (const ProductNotice &n : m_session->lastNotices())
+                QVERIFY(html.contains(n.body.toHtmlEscaped()));
+            // Shown again with the product's sheet, until the prescription is cleared.
+            choose(Parademo500);
+            choose(product);
+            QFile again(m_session->sheetFile());
+            QVERIFY(again.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(again.readAll()).contains(QStringLiteral("<div id=\"avis\"")));
+            m_session->clearPrescription();
+            QVERIFY(m_session->lastNotices().isEmpty());
+            choose(product);
+            QFile cleared(m_session->sheetFile());
+            QVERIFY(cleared.open(QIODevice::ReadOnly));
+            QVERIFY(!QString::fromUtf8(cleared.readAll()).contains(QStringLiteral("<div id=\"avis\"")));
+        }
     }
 
     void add_withoutSelection_writesNothingButKeepsTheCode()

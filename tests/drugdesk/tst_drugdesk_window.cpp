@@ -182,13 +182,18 @@ private Q_SLOTS:
             menus << a->text() + QStringLiteral(": ") + items.join(QStringLiteral(", "));
         }
         QCOMPARE(menus, (L({"&Menu: &Quitter", "&Base: &Base publique (BDPM)*, TVS", "?: &Aide"})));
-        // Every edit is named for screen readers or by its label.
+        // Every edit is named for screen readers or by its label; the box receiving the clearance says so.
+        QStringList captions;
         for (const QString &name : L({"age", "taille", "poids", "grossesse", "creatininemie"})) {
             bool labelled = false;
             for (QLabel *l : m_window->findChildren<QLabel *>())
-                labelled = labelled || l->buddy() == child<QWidget>(name);
+                if (l->buddy() == child<QWidget>(name)) {
+                    labelled = true;
+                    captions << l->text();
+                }
             QVERIFY2(labelled, qPrintable(name));
         }
+        QCOMPARE(captions, (L({"&Age (années)", "&Taille", "&Poids", "&Grossesse", "&Clairance (ml/min)"})));
     }
 
     void settings_readAtCreation_writtenAtClose()
@@ -275,22 +280,53 @@ private Q_SLOTS:
         QCOMPARE(clipboard().text(), QString());
     }
 
-    void activation_badRequest_saysSoKeepsWhatWasSet()
+    // No height nor weight recorded (the request's lines empty): the profile is made and the product added,
+    // without a word.
+    void activation_noHeightNorWeight_productAdded()
     {
-        clipboard().setText(QStringLiteral("->VIDALCD\r\n0\r\n52\r\n\r\n80\r\n0\r\n0\r\n"));
+        clipboard().setText(QStringLiteral("->VIDALCD\r\n0\r\n52\r\n\r\n\r\n0\r\n0\r\n"));
         open();
         showActive();
+        QTRY_VERIFY(m_window->session().hasProfile());
+        QCOMPARE(child<QLineEdit>(QStringLiteral("taille"))->text(), QString());
+        type(QStringLiteral("parademo 500"));
+        pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
+        button(QStringLiteral("ajout"))->click();
+        QCOMPARE(memo(), QStringLiteral("\n- PARADÉMO 500 mg, gélule : \n\n\n"));
+        QVERIFY(alerts().isEmpty());
+    }
+
+    // A value that is not a number is refused naming its box; the tab to mend is shown even though the
+    // setting hides it.
+    void activation_badRequest_saysSoShowsTheTab()
+    {
+        clipboard().setText(QStringLiteral("->VIDALCD\r\n0\r\n52\r\n1m80\r\n80\r\n0\r\n0\r\n"));
+        open();
+        auto *pages = child<QTabWidget>(QStringLiteral("PageControl1"));
+        QVERIFY(!pages->isTabVisible(1));
+        showActive();
         QTRY_COMPARE(m_prompter.notices().size(), 1);
-        QVERIFY(
-            m_prompter.notices().first().startsWith(QStringLiteral("Taille : aucun nombre n'est indiqué.")));
+        QVERIFY(m_prompter.notices().first().startsWith(
+            QStringLiteral("Taille : « 1m80 » n'est pas un nombre.")));
         QCOMPARE(child<QLineEdit>(QStringLiteral("age"))->text(), QStringLiteral("52"));
         QCOMPARE(child<QLineEdit>(QStringLiteral("poids"))->text(), QStringLiteral("80"));
         QVERIFY(!m_window->session().hasProfile());
+        QVERIFY(pages->isTabVisible(1));
+        QCOMPARE(pages->currentIndex(), 1);
 
-        // The doctor fills the height in and confirms: the profile is made, the product can be checked.
+        // A serum creatinine typed as a clearance is refused too, naming the box.
+        m_prompter.clear();
+        setPatient(QStringLiteral("180"), QStringLiteral("80"), QStringLiteral("250"), QStringLiteral("0"),
+                   QString());
+        QVERIFY(!m_window->session().hasProfile());
+        QCOMPARE(m_prompter.notices().size(), 1);
+        QVERIFY(m_prompter.notices().first().startsWith(QStringLiteral("Clairance (ml/min) : « 250 »")));
+
+        // The doctor mends the tab and confirms: the profile is made; the setting stays as it was.
         setPatient(QStringLiteral("180"), QStringLiteral("80"), QStringLiteral("0"), QStringLiteral("0"),
                    QString());
         QVERIFY(m_window->session().hasProfile());
+        QVERIFY(!m_window->currentSettings().patientTab);
     }
 
     void search_whileTyping()
@@ -436,6 +472,41 @@ private Q_SLOTS:
         button(QStringLiteral("ajout"))->click();
         QCOMPARE(m_prompter.notices().last(), QStringLiteral("Allergie au produit"));
         QCOMPARE(memo(), accepted);
+    }
+
+    // An anticoagulant after an anti-inflammatory at the default level: added, the interaction told in the
+    // status bar and at the top of the product's sheet, gone with the prescription.
+    void add_interactionBelowTheLevel_noticeInStatusAndSheet()
+    {
+        clipboard().setText(Request);
+        open();
+        showActive();
+        QTRY_VERIFY(m_window->session().hasProfile());
+        auto *notice = child<QLabel>(QStringLiteral("avisInteraction"));
+        QVERIFY(notice->isHidden());
+        type(QStringLiteral("ibudemo"));
+        pick(results()->item(0)->text());
+        button(QStringLiteral("ajout"))->click();
+        QVERIFY(notice->isHidden());
+        child<QLineEdit>(QStringLiteral("Edit1"))->setText(QStringLiteral("warfadémo"));
+        pick(results()->item(0)->text());
+        button(QStringLiteral("ajout"))->click();
+        QVERIFY(alerts().isEmpty());
+        QVERIFY(memo().contains(QStringLiteral("- WARFADÉMO 5 mg, comprimé sécable : ")));
+        QVERIFY(notice->isVisible());
+        QCOMPARE(
+            notice->text(),
+            QStringLiteral("Interaction : Association déconseillée avec IBUDÉMO 400 mg (voir la fiche)"));
+        QVERIFY2(notice->toolTip().startsWith(
+                     QStringLiteral("Interaction sous le niveau d'alerte, produit ajouté : "
+                                    "Association déconseillée : ANTIVITAMINES K")),
+                 qPrintable(notice->toolTip()));
+        QCOMPARE(status(), SampleStatus);
+        QTRY_VERIFY(child<QTextBrowser>(QStringLiteral("WebBrowser1"))
+                        ->toPlainText()
+                        .startsWith(QStringLiteral("Interaction sous le niveau d'alerte")));
+        button(QStringLiteral("efface"))->click();
+        QVERIFY(notice->isHidden());
     }
 
     // "Efface" leaves the product selected in the list: added again, it is checked like any other, so the

@@ -150,7 +150,7 @@ private Q_SLOTS:
               "VDL_Cip", "VDL_Doc", "VDL_GetCIPGenGroup", "VDL_GetClinicalTables", "VDL_CreatePatient",
               "VDL_GetAllergySubstances", "VDL_SetPatientAllergies", "VDL_ReleaseAllPatients",
               "VDL_CreateOrdo", "VDL_Iam1", "VDL_GetAlertOnInsuffRenale", "VDL_GetAlertOnPregnancy",
-              "VDL_GetAlertOnAllergies"})
+              "VDL_GetAlertOnAllergies", "VDL_GetRenalLimit"})
             QVERIFY2(lib.resolve(name), name);
     }
 
@@ -593,6 +593,17 @@ private Q_SLOTS:
                  "ml/min (clairance du patient : 29 ml/min). Contre-indiquée si le débit de filtration "
                  "glomérulaire est "
                  "inférieur à 30 ml/min."_s);
+        // With no clearance known there is no alert, but the limit that could not be checked is answered.
+        const QString limit =
+            u"METFODÉMO 850 mg, comprimé pelliculé : METFORMINE contre-indiqué si la clairance "
+            u"est inférieure à 30 ml/min. Contre-indiquée si le débit de filtration glomérulaire "
+            u"est inférieur à 30 ml/min."_s;
+        ordo = checkFor("9003101", 0, 0.0f);
+        QCOMPARE(text(VDL_GetAlertOnInsuffRenale(ordo)), kNoAnswer);
+        QCOMPARE(text(VDL_GetRenalLimit(ordo)), limit);
+        QCOMPARE(text(VDL_GetRenalLimit(checkFor("9003101", 0, 45.0f))), limit);
+        QCOMPARE(text(VDL_GetRenalLimit(checkFor("9001401", 0, 0.0f))), kNoAnswer);
+        QCOMPARE(text(VDL_GetRenalLimit(0)), kNoAnswer);
         ordo = checkFor("9006101", 30);
         QVERIFY(text(VDL_GetAlertOnPregnancy(ordo)).contains(u"toxicité fœtale"_s));
         const QString code = text(VDL_GetAllergySubstances(cp1252(u"allergie pénicilline"_s).constData()));

@@ -518,7 +518,19 @@ COMPANION_PRODUCT = "PARADÉMO 1000 mg"
 def companion(m):
     """The drug-database button starts drugdesk with the patient's profile; a product added there comes back into the
     prescription."""
-    main = m.main_window()
+    companion_round(m, m.main_window(), pictures=True)
+
+
+def companion_no_height(m):
+    """A patient whose height and weight were never measured: drugdesk makes the profile all the same, says nothing
+    of it, and the product comes back into the prescription."""
+    series = m.query('SELECT "Taille", "Poids" FROM "stat" WHERE "N°Dossier" = ?', m.numbers["DURAND"])
+    if any(any(values) for values in series):
+        raise Failure("DURAND has measurement series %r: the step needs a patient without any" % series)
+    companion_round(m, m.tab("Prescriptions"), pictures=False)
+
+
+def companion_round(m, main, pictures):
     memo = m.find(main, "text", "Prescription")
     before = m.session.text(memo)
     m.click(main, "push button", "Drugdesk : base des médicaments")
@@ -529,12 +541,13 @@ def companion(m):
     alerts = [w for w in m.session.windows(drugdesk) if m.session.role(w) == "alert"]
     if alerts:
         raise Failure("drugdesk says: %s" % " ".join(m.session.text(l) for l in m.session.find_all(alerts[0], "label")))
-    # Once, in its settings: mark the answer so that praxo32 takes it from the clipboard by itself.
+    # In its settings: mark the answer so that praxo32 takes it from the clipboard by itself (kept from then on).
     m.click(window, "page tab", "Paramètres")
     marker = m.find(window, "check box", "Ajouter VIDALCD-> dans l'ordonnance")
     if not m.session.state(marker, "checked"):
         m.session.click(marker)
-    m.shoot("drugdesk-parametres")
+    if pictures:
+        m.shoot("drugdesk-parametres")
     m.click(window, "page tab", "Ordonnance")
     m.session.click(m.find(window, "text", "Recherche"))
     m.session.type("parad")
@@ -542,16 +555,19 @@ def companion(m):
     m.session.click(m.find(results, "list item", re.compile(re.escape(COMPANION_PRODUCT))))
     m.click(m.find(window, "panel", "Quantité"), "radio button", "qsp 8 jours")
     m.click(window, "push button", "Ajoute le produit dans le champ <Posologie>")
-    # The first product of a session says, once, that the checks cover only the sample's substances.
+    # The first product of a session says, once, that the checks cover only the sample's substances; nothing else
+    # may stop the product.
     notice = m.session.window(drugdesk, containing="tables cliniques", timeout=10)
-    m.shoot_window(notice, "drugdesk-echantillon")
+    if pictures:
+        m.shoot_window(notice, "drugdesk-echantillon")
     m.click(notice, "push button", "OK", settle=0.5)
     m.session.window_gone(drugdesk, notice)
     dosage = m.find(window, "text", "Posologie")
     m.session.wait_until(lambda: COMPANION_PRODUCT in m.session.text(dosage), 10,
                          "the product in drugdesk's prescription (it shows %r)" % m.session.text(dosage))
     time.sleep(0.3)
-    m.shoot("drugdesk")
+    if pictures:
+        m.shoot("drugdesk")
     m.click(window, "push button", re.compile("^Transfert le contenu"))
     if drugdesk.wait_exit(15) is None:
         raise Failure("drugdesk is still running after the transfer")
@@ -825,6 +841,7 @@ STEPS = [
     ("results",             "results typed, Valider; the weight series shown",      results,                "go on"),
     ("weight-chart",        "Statistiques › Poids draws the weight bar",            weight_chart,           "go on"),
     ("search",              "F7, DUR, Enter: DURAND Céline",                         search_by_name,         None),
+    ("drug-companion-no-height", "drugdesk for a patient never measured",          companion_no_height,    "go on"),
     ("close-box-keeps-notes", "notes typed, Alt+F4, Oui: the notes are stored",     notes_then_close_box,   end_praxo),
     ("restart",             "next start: password once; Escape does not quit",      restart,                restart_after_escape),
     ("login",               "password, Enter, Enter on OK",                          login,                  login_with_space),

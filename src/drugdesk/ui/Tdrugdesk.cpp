@@ -196,6 +196,12 @@ void Tdrugdesk::buildUi()
     grid->setRowStretch(0, 1);
     setCentralWidget(central);
 
+    // The notice of the last product added, before the database status, which gives it room while shown.
+    m_notice = new StatusLabel(this);
+    m_notice->setObjectName(QStringLiteral("avisInteraction"));
+    m_notice->setStyleSheet(QStringLiteral("color: #b35900; font-weight: bold"));
+    m_notice->setVisible(false);
+    statusBar()->addWidget(m_notice, 3);
     m_status = new StatusLabel(this);
     m_status->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(m_status, 1);
@@ -261,6 +267,7 @@ QWidget *Tdrugdesk::buildPatientTab()
         edit = new QLineEdit(QStringLiteral("0"), tab);
         edit->setObjectName(name);
         edit->setMaximumWidth(70);
+        edit->setToolTip(QStringLiteral("Facultatif : 0 ou vide si la valeur n'est pas connue"));
         auto *label = new QLabel(caption, tab);
         label->setBuddy(edit);
         grid->addWidget(label, at / 2, (at % 2) * 2);
@@ -271,7 +278,10 @@ QWidget *Tdrugdesk::buildPatientTab()
     field(m_height, QStringLiteral("taille"), QStringLiteral("&Taille"));
     field(m_weight, QStringLiteral("poids"), QStringLiteral("&Poids"));
     field(m_pregnancy, QStringLiteral("grossesse"), QStringLiteral("&Grossesse"));
-    field(m_clearance, QStringLiteral("creatininemie"), QStringLiteral("&Créatininémie"));
+    // The box keeps its name and receives the request's clearance line; its caption says what goes in it.
+    field(m_clearance, QStringLiteral("creatininemie"), QStringLiteral("&Clairance (ml/min)"));
+    m_clearance->setToolTip(QStringLiteral("Clairance de la créatinine en ml/min, de 1 à 150 (pas la "
+                                           "créatininémie) ; 0 ou vide si elle n'est pas connue"));
     grid->setRowStretch(grid->rowCount(), 1);
     layout->addLayout(grid);
 
@@ -578,8 +588,12 @@ void Tdrugdesk::readRequest()
     const bool told =
         m_session.readRequest(text, fields, [this](const PatientFields &read) { setPatientFields(read); });
     showUnrecognisedAllergies();
-    if (told)
+    if (told) {
         m_activation.skipNextReturn();
+        // The message asks to mend the tab: it is shown for this opening even when the setting hides it.
+        m_pages->setTabVisible(m_pages->indexOf(m_patientTab), true);
+        m_pages->setCurrentWidget(m_patientTab);
+    }
 }
 
 void Tdrugdesk::showUnrecognisedAllergies()
@@ -664,6 +678,23 @@ void Tdrugdesk::addProduct()
         a.clipboardText = m_services.clipboard.text();
     resetDosagePanel();
     appendToPrescription(m_session.add(a));
+    const QList<ProductNotice> &notices = m_session.lastNotices();
+    showNotices(notices);
+    // The session wrote the notices into the sheet shown.
+    if (!notices.isEmpty() && !m_sheet->source().isEmpty())
+        m_sheet->reload();
+}
+
+void Tdrugdesk::showNotices(const QList<ProductNotice> &notices)
+{
+    QStringList briefs, texts;
+    for (const ProductNotice &n : notices) {
+        briefs << n.brief;
+        texts << n.text();
+    }
+    m_notice->setText(briefs.join(QStringLiteral(" ; ")));
+    m_notice->setToolTip(texts.join(QLatin1Char('\n')));
+    m_notice->setVisible(!notices.isEmpty());
 }
 
 void Tdrugdesk::appendToPrescription(const QStringList &lines)
@@ -682,6 +713,7 @@ void Tdrugdesk::clearPrescription()
 {
     m_prescription->setPlainText(emptyPrescription());
     m_session.clearPrescription();
+    showNotices({});
 }
 
 void Tdrugdesk::insertSeparator()

@@ -100,6 +100,7 @@ private:
     void appendToPrescription(const QStringList &lines);
     void focusWindowChanged(QWindow *window);
     void showStatus(const QString &text);
+    void showNotices(const QList<ProductNotice> &notices);
     void showUnrecognisedAllergies();
 
     DrugdeskServices m_services;
@@ -143,6 +144,7 @@ private:
     QGroupBox *m_sheetBox = nullptr;
     QTextBrowser *m_sheet = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_notice = nullptr;
     QAction *m_vidalCd = nullptr;
     QAction *m_tvs = nullptr;
 };
