@@ -615,13 +615,13 @@ BackupOutcome backupBeforeReplace(const PracticeSource &practice, const QString 
                                   const QString &passphrase, const QString &kind, const KdfParams &kdf,
                                   const QDateTime &now)
 {
-    BackupOptions before;
-    before.folder = folder;
-    before.passphrase = passphrase;
-    before.kdf = kdf;
-    before.kind = kind;
-    before.now = now;
-    return takeBackup(practice, before);
+    return takeBackup(practice, {.folder = folder,
+                                 .passphrase = passphrase,
+                                 .kdf = kdf,
+                                 .kind = kind,
+                                 .now = now,
+                                 .cancel = nullptr,
+                                 .progress = {}});
 }
 
 VerifyOutcome verifyBackup(const QString &file, const QString &passphrase, const ScratchServer *scratch,
