@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -964,6 +965,49 @@ private Q_SLOTS:
         QVERIFY2(text.contains(u"donnees.db : fichier illisible ("_qs), qPrintable(text));
         QVERIFY(!text.contains(u"Total :"_qs));
         QVERIFY(!m_db->hasTable(patients::tables::Donnees));
+    }
+
+    // praxo32 itself: a replace is made only after a verified backup of the practice under its passphrase,
+    // and refused, changing nothing, when no passphrase is given.
+    void program_keepsThePracticeBeforeReplacingIt()
+    {
+        if (m_engine != Engine::SQLite)
+            QSKIP("the backup step is the same on both engines");
+        SamplePractice::write(m_folder, 1252);
+        m_db.reset();
+        const auto praxo32 = [&](const QString &passphrase, QString &output) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"PRAXO_BACKUP_PASSPHRASE"_qs, passphrase);
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(PRAXO_BIN_DIR) + u"/praxo32"_qs,
+                    {u"--database"_qs, m_url, u"--import-paradox"_qs, m_folder, u"--replace"_qs});
+            p.closeWriteChannel();
+            if (!p.waitForFinished(120000))
+                return -1;
+            output = QString::fromUtf8(p.readAllStandardOutput());
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        QString text;
+        QCOMPARE(praxo32(QString(), text), 0); // an empty practice: nothing to keep
+        const QDir backups(m_home->practice() + u"/sauvegardes"_qs);
+        QVERIFY(backups.entryList({u"*.praxosav"_qs}, QDir::Files).isEmpty());
+
+        QCOMPARE(praxo32(QString(), text), 1);
+        QVERIFY2(text.contains(u"aucune phrase de passe n'a été donnée"_qs) &&
+                     text.contains(u"La base de données n'a pas été modifiée."_qs) &&
+                     !text.contains(u"remplacées"_qs),
+                 qPrintable(text));
+        QVERIFY(backups.entryList({u"*.praxosav"_qs}, QDir::Files).isEmpty());
+
+        QCOMPARE(praxo32(u"cheval agrafe pile 2025"_qs, text), 0);
+        QVERIFY2(text.contains(u"Sauvegarde vérifiée"_qs) && text.contains(u"remplacées"_qs),
+                 qPrintable(text));
+        const QStringList kept = backups.entryList({u"*.praxosav"_qs}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept.first().endsWith(u"-avant-import.praxosav"_qs), qPrintable(kept.first()));
+        QVERIFY(text.indexOf(u"Sauvegarde vérifiée"_qs) < text.indexOf(u"remplacées"_qs));
+        m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
     }
 
     void command_printsTheReportAndRefusesAnOccupiedPractice()
