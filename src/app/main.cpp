@@ -79,13 +79,25 @@ int runCommand(int argc, char **argv)
     const QString url =
         parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
     QTextStream out(stdout);
+    QStringList urls{url};
+    if (parser.isSet(copy))
+        urls << parser.value(copy);
+    for (const QString &given : std::as_const(urls))
+        if (const QString problem = data::DatabaseUrl::problem(given); !problem.isEmpty()) {
+            out << problem << QStringLiteral("\nRien n'a été créé ni modifié.\n");
+            return 2;
+        }
+    if (const QString kept =
+            shell::keepDamagedSettingsFile(shell::SettingsStore::defaultFile(), QDate::currentDate());
+        !kept.isEmpty())
+        out << kept << '\n';
+    const backup::CommandContext context{url,
+                                         app::MainProgram::passwordFor(url),
+                                         platform::practiceFolder(),
+                                         shell::SettingsStore::defaultFile(),
+                                         backup::readPassphrase,
+                                         backup::readAnswer};
     if (parser.isSet(backupOption) || parser.isSet(restoreOption)) {
-        const backup::CommandContext context{url,
-                                             app::MainProgram::passwordFor(url),
-                                             platform::practiceFolder(),
-                                             shell::SettingsStore::defaultFile(),
-                                             backup::readPassphrase,
-                                             backup::readAnswer};
         if (parser.isSet(restoreOption))
             return backup::runRestoreCommand(context, parser.value(restoreOption), parser.isSet(replace),
                                              out);
@@ -99,7 +111,10 @@ int runCommand(int argc, char **argv)
         return app::createDemoPractice(parser.value(demo), url, out);
     if (parser.isSet(paradox))
         return paradox::runImportCommand(parser.value(paradox), url, parser.isSet(replace),
-                                         parser.value(codePage), out);
+                                         parser.value(codePage), out, [&](QTextStream &o) {
+                                             return backup::keepPracticeBeforeReplace(
+                                                 context, QStringLiteral("avant-import"), o);
+                                         });
     if (parser.isSet(results)) {
         try {
             data::Database db(data::DatabaseUrl::parse(url), app::MainProgram::passwordFor(url));
@@ -206,10 +221,28 @@ int main(int argc, char **argv)
 
     const QString url =
         parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
+    if (const QString problem = data::DatabaseUrl::problem(url); !problem.isEmpty()) {
+        gui::QtPrompter(nullptr, nullptr)
+            .notify(QStringLiteral("PRAXO 2006"), problem, platform::Icon::Critical);
+        return 1;
+    }
 
     // A practice that will not open is never replaced by an empty one without the doctor's knowing choice.
     const QString settingsFile = shell::SettingsStore::defaultFile();
+    // Kept before anything writes the file: what it cannot read would be lost then.
+    if (const QString kept = shell::keepDamagedSettingsFile(settingsFile, QDate::currentDate());
+        !kept.isEmpty())
+        gui::QtPrompter(nullptr, nullptr).notify(QStringLiteral("PRAXO 2006"), kept, platform::Icon::Warning);
     backup::BackupSettings backupSettings = backup::loadBackupSettings(settingsFile);
+    if (const QString problem = backup::backupFolderProblem(backupSettings.folder); !problem.isEmpty())
+        gui::QtPrompter(nullptr, nullptr)
+            .notify(QStringLiteral("PRAXO 2006"),
+                    QStringLiteral("Le dossier de sauvegarde « %1 » des réglages « %2 » n'est pas pris. %3 "
+                                   "Les sauvegardes vont dans « %4 » tant qu'il n'est pas choisi dans "
+                                   "« Paramètres » › « Sauvegarde... ».")
+                        .arg(backupSettings.folder, settingsFile, problem,
+                             backup::effectiveBackupFolder(backupSettings, platform::practiceFolder())),
+                    platform::Icon::Warning);
     const data::DatabaseUrl parsedUrl = data::DatabaseUrl::parse(url);
     {
         const backup::StartCheck check = backup::checkPracticeAtStart(

@@ -3,6 +3,7 @@
 
 #include "BackupSettings.h"
 #include "PracticeBackup.h"
+#include "StartCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,28 +66,31 @@ QString readAnswer(const QString &prompt)
     return readLineFrom(stdin).value_or(QString()).trimmed();
 }
 
-int runBackupCommand(const CommandContext &context, const QString &folderArgument, QTextStream &out)
+namespace {
+
+// The practice's backup passphrase, asked for: the first one given becomes it, every later one must be it.
+// Empty, having said why on `out`, when none fits.
+std::optional<QString> practicePassphrase(const CommandContext &context, BackupSettings &settings,
+                                          QTextStream &out)
 {
-    BackupSettings settings = loadBackupSettings(context.settingsFile);
     const std::optional<QString> passphrase =
         context.readSecret(QStringLiteral("Phrase de passe des sauvegardes : "));
     if (!passphrase || passphrase->isEmpty()) {
         out << "Aucune sauvegarde n'a été écrite : aucune phrase de passe n'a été donnée (variable "
                "PRAXO_BACKUP_PASSPHRASE ou saisie au terminal).\n";
-        return 1;
+        return std::nullopt;
     }
     if (settings.passphraseCheck.isEmpty()) {
-        // The first passphrase given becomes the practice's: every later backup must use it.
         if (const QString weak = passphraseWeakness(*passphrase); !weak.isEmpty()) {
             out << "Aucune sauvegarde n'a été écrite. " << weak << '\n';
-            return 1;
+            return std::nullopt;
         }
         settings.passphraseCheck = passphraseCheckFor(*passphrase);
         if (settings.passphraseCheck.isEmpty() || !saveBackupSettings(context.settingsFile, settings)) {
             out << "Aucune sauvegarde n'a été écrite : la phrase de passe ne peut pas être enregistrée dans "
                    "« "
                 << context.settingsFile << " ».\n";
-            return 1;
+            return std::nullopt;
         }
         out << "Cette phrase de passe est désormais celle des sauvegardes du cabinet : elle sera demandée "
                "pour "
@@ -94,15 +98,62 @@ int runBackupCommand(const CommandContext &context, const QString &folderArgumen
     } else if (!passphraseMatches(settings.passphraseCheck, *passphrase)) {
         out << "Aucune sauvegarde n'a été écrite : ce n'est pas la phrase de passe des sauvegardes du "
                "cabinet.\n";
+        return std::nullopt;
+    }
+    return passphrase;
+}
+
+// The backup folder the settings name, or empty having said on `out` why it cannot be used.
+QString settingsBackupFolder(const CommandContext &context, const BackupSettings &settings, QTextStream &out)
+{
+    if (const QString problem = backupFolderProblem(settings.folder); !problem.isEmpty()) {
+        out << "Aucune sauvegarde n'a été écrite. " << problem << " (réglage « Dossier de sauvegarde » de « "
+            << context.settingsFile << " »)\n";
+        return {};
+    }
+    return effectiveBackupFolder(settings, context.practiceFolder);
+}
+
+} // namespace
+
+int runBackupCommand(const CommandContext &context, const QString &folderArgument, QTextStream &out)
+{
+    BackupSettings settings = loadBackupSettings(context.settingsFile);
+    BackupOptions options;
+    options.folder = folderArgument.isEmpty() ? settingsBackupFolder(context, settings, out)
+                                              : QFileInfo(folderArgument).absoluteFilePath();
+    if (options.folder.isEmpty())
+        return 1;
+    // A database file left empty or damaged is no practice to back up: its backup would pass as good.
+    const StartCheck check = checkPracticeAtStart(data::DatabaseUrl::parse(context.databaseUrl),
+                                                  settings.lastOpened, options.folder);
+    if (check.state == StartState::Damaged || check.state == StartState::Missing) {
+        out << "Aucune sauvegarde n'a été écrite. " << check.message << '\n';
         return 1;
     }
-    BackupOptions options;
-    options.folder = folderArgument.isEmpty() ? effectiveBackupFolder(settings, context.practiceFolder)
-                                              : QFileInfo(folderArgument).absoluteFilePath();
+    const std::optional<QString> passphrase = practicePassphrase(context, settings, out);
+    if (!passphrase)
+        return 1;
     options.passphrase = *passphrase;
     const BackupOutcome r = takeBackup(sourceOf(context), options);
     out << r.message << '\n';
     return r.verified ? 0 : 1;
+}
+
+bool keepPracticeBeforeReplace(const CommandContext &context, const QString &kind, QTextStream &out)
+{
+    BackupSettings settings = loadBackupSettings(context.settingsFile);
+    const QString folder = settingsBackupFolder(context, settings, out);
+    if (folder.isEmpty())
+        return false;
+    const std::optional<QString> passphrase = practicePassphrase(context, settings, out);
+    if (!passphrase)
+        return false;
+    const BackupOutcome kept =
+        backupBeforeReplace(sourceOf(context), folder, *passphrase, kind, KdfParams::standard(), {});
+    out << kept.message << '\n';
+    out.flush();
+    return kept.verified;
 }
 
 int runRestoreCommand(const CommandContext &context, const QString &file, bool replace, QTextStream &out)
@@ -123,6 +174,11 @@ int runRestoreCommand(const CommandContext &context, const QString &file, bool r
     options.replace = replace;
     options.backupFolder = effectiveBackupFolder(settings, context.practiceFolder);
     if (replace) {
+        options.backupFolder = settingsBackupFolder(context, settings, out);
+        if (options.backupFolder.isEmpty()) {
+            out << "Restauration refusée, rien n'a été changé.\n";
+            return 1;
+        }
         // Checked before the question: the doctor is asked only about a file that can be restored.
         const VerifyOutcome v = verifyBackup(file, *passphrase);
         if (!v.ok) {

@@ -26,6 +26,9 @@ std::optional<QString> readPassphrase(const QString &prompt);
 QString readAnswer(const QString &prompt);
 
 int runBackupCommand(const CommandContext &context, const QString &folder, QTextStream &out);
+// A verified backup of the practice a command is about to replace, under the practice's passphrase and in its
+// backup folder, its name carrying `kind`; false, having said why on `out`, when none was kept.
+bool keepPracticeBeforeReplace(const CommandContext &context, const QString &kind, QTextStream &out);
 int runRestoreCommand(const CommandContext &context, const QString &file, bool replace, QTextStream &out);
 
 } // namespace praxo::backup

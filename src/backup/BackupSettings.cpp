@@ -38,8 +38,19 @@ bool saveBackupSettings(const QString &settingsFile, const BackupSettings &b)
 
 QString effectiveBackupFolder(const BackupSettings &settings, const QString &practiceFolder)
 {
-    return settings.folder.isEmpty() ? QDir(practiceFolder).filePath(QStringLiteral("sauvegardes"))
-                                     : settings.folder;
+    // A relative folder, written into the file by hand, is never followed from wherever the program started.
+    return settings.folder.isEmpty() || !backupFolderProblem(settings.folder).isEmpty()
+               ? QDir(practiceFolder).filePath(QStringLiteral("sauvegardes"))
+               : settings.folder;
+}
+
+QString backupFolderProblem(const QString &folder)
+{
+    const QString trimmed = folder.trimmed();
+    if (!trimmed.isEmpty() && QDir::isRelativePath(trimmed))
+        return QStringLiteral("Le dossier de sauvegarde doit être donné en entier (par exemple "
+                              "/media/sauvegardes).");
+    return {};
 }
 
 QString passphraseCheckFor(const QString &passphrase)
@@ -88,10 +99,9 @@ QString applyBackupChoices(BackupSettings &settings, const QString &folder, cons
         if (check.isEmpty())
             return QStringLiteral("La phrase de passe n'a pas pu être préparée (mémoire insuffisante).");
     }
+    if (const QString problem = backupFolderProblem(folder); !problem.isEmpty())
+        return problem;
     const QString trimmed = folder.trimmed();
-    if (!trimmed.isEmpty() && QDir::isRelativePath(trimmed))
-        return QStringLiteral("Le dossier de sauvegarde doit être donné en entier (par exemple "
-                              "/media/sauvegardes).");
     settings.folder = trimmed.isEmpty() ? QString() : QDir::cleanPath(trimmed);
     settings.passphraseCheck = check;
     return {};

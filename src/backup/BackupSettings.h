@@ -8,7 +8,7 @@ namespace praxo::backup {
 
 struct BackupSettings
 {
-    QString folder;          // "Dossier de sauvegarde"; empty: "sauvegardes" in the practice folder
+    QString folder; // "Dossier de sauvegarde"; empty (or relative): "sauvegardes" in the practice folder
     QString passphraseCheck; // libsodium's Argon2id string of the passphrase
     QString lastAutomatic;   // the day of the last automatic backup (yyyy-MM-dd)
     QString lastWarning;     // the day the doctor was last told the backups are old
@@ -20,6 +20,9 @@ BackupSettings loadBackupSettings(const QString &settingsFile);
 // False when the settings file could not be written.
 [[nodiscard]] bool saveBackupSettings(const QString &settingsFile, const BackupSettings &settings);
 QString effectiveBackupFolder(const BackupSettings &settings, const QString &practiceFolder);
+// Why `folder` cannot be the backup folder (French), or empty: a relative one would follow the current
+// folder.
+QString backupFolderProblem(const QString &folder);
 
 // The string that checks a passphrase (a salted Argon2id hash), and the check.
 QString passphraseCheckFor(const QString &passphrase);

@@ -371,6 +371,11 @@ void removeLeftovers(const QString &folder, const QDateTime &now)
     }
 }
 
+qint64 patientsIn(const Counts &counts)
+{
+    return counts.value(patients::tables::Donnees);
+}
+
 void rotate(const QString &folder)
 {
     const BackupHistory history(folder);
@@ -386,8 +391,18 @@ void rotate(const QString &folder)
         taken << *when;
         files << name;
     }
+    // Days of backups of a practice left empty never push out the last one that holds its patients.
+    QString lastWithPatients;
+    QDateTime lastWithPatientsWhen;
+    for (const BackupRecord &r : history.records())
+        if (r.verified && patientsIn(r.counts) > 0 && files.contains(r.file) &&
+            (lastWithPatients.isEmpty() || r.when >= lastWithPatientsWhen)) {
+            lastWithPatients = r.file;
+            lastWithPatientsWhen = r.when;
+        }
     for (const QString &name : backupsToRemove(taken, files))
-        QFile::remove(QDir(folder).filePath(name));
+        if (name != lastWithPatients)
+            QFile::remove(QDir(folder).filePath(name));
 }
 
 } // namespace
@@ -489,7 +504,15 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
     if (withSettings)
         manifest.files << settingsEntry;
 
-    const QString finalName = backupFileName(now, options.kind);
+    // A practice whose patients are all gone since the last backup is more likely lost than emptied: its
+    // backup is kept under a name of its own, out of the rotation, and the doctor is told.
+    QString kind = options.kind;
+    const std::optional<BackupRecord> previous = BackupHistory(options.folder).lastVerified();
+    const bool patientsGone =
+        kind.isEmpty() && previous && patientsIn(previous->counts) > 0 && patientsIn(manifest.counts) == 0;
+    if (patientsGone)
+        kind = manifest.kind = emptiedPracticeKind();
+    const QString finalName = backupFileName(now, kind);
     const QString finalPath = QDir(options.folder).filePath(finalName);
     const QString tempPath =
         QDir(options.folder).filePath(QStringLiteral(".") + finalName + QStringLiteral(".partiel"));
@@ -565,6 +588,15 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
                           .arg(describeCounts(manifest.counts));
     if (!verified.message.isEmpty())
         outcome.message += QLatin1Char(' ') + verified.message;
+    if (patientsGone)
+        outcome.message +=
+            QStringLiteral(
+                " Attention : la pratique ne contient plus aucun patient, alors que la sauvegarde du "
+                "%1 en comptait %2. Cette sauvegarde porte le suffixe « -%3 » et ne remplace "
+                "aucune sauvegarde précédente.")
+                .arg(previous->when.toString(QStringLiteral("dd/MM/yyyy à HH:mm")))
+                .arg(patientsIn(previous->counts))
+                .arg(emptiedPracticeKind());
     record.file = finalName;
     record.size = outcome.size;
     record.verified = true;
@@ -573,10 +605,23 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
     QString historyError;
     if (!BackupHistory(options.folder).append(record, &historyError))
         outcome.message += QLatin1Char(' ') + historyError;
-    if (options.kind.isEmpty())
+    if (kind.isEmpty())
         rotate(options.folder);
     report(options.progress, 1, QStringLiteral("Sauvegarde terminée"));
     return outcome;
+}
+
+BackupOutcome backupBeforeReplace(const PracticeSource &practice, const QString &folder,
+                                  const QString &passphrase, const QString &kind, const KdfParams &kdf,
+                                  const QDateTime &now)
+{
+    return takeBackup(practice, {.folder = folder,
+                                 .passphrase = passphrase,
+                                 .kdf = kdf,
+                                 .kind = kind,
+                                 .now = now,
+                                 .cancel = nullptr,
+                                 .progress = {}});
 }
 
 VerifyOutcome verifyBackup(const QString &file, const QString &passphrase, const ScratchServer *scratch,
@@ -682,14 +727,9 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
             std::make_unique<data::Database>(target.url, target.serverPassword);
         to->createSchema(patients::practiceTables());
         if (options.replace) {
-            // The practice being replaced is kept first, verified like any other backup.
-            BackupOptions before;
-            before.folder = options.backupFolder;
-            before.passphrase = options.passphrase;
-            before.kdf = options.kdf;
-            before.kind = QStringLiteral("avant-restauration");
-            before.now = options.now;
-            const BackupOutcome kept = takeBackup(target, before);
+            const BackupOutcome kept =
+                backupBeforeReplace(target, options.backupFolder, options.passphrase,
+                                    QStringLiteral("avant-restauration"), options.kdf, options.now);
             if (!kept.verified) {
                 outcome.message =
                     QStringLiteral("Restauration refusée, rien n'a été changé : la sauvegarde de la "

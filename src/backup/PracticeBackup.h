@@ -30,7 +30,7 @@ struct BackupOptions
     QString folder;
     QString passphrase;
     KdfParams kdf = KdfParams::standard();
-    QString kind;  // empty, or "avant-restauration"
+    QString kind;  // empty, or "avant-restauration", "avant-import"
     QDateTime now; // local time; names the file
     const std::atomic<bool> *cancel = nullptr;
     Progress progress;
@@ -50,6 +50,18 @@ struct BackupOutcome
 // Writes the backup under a temporary name, verifies it and only then gives it its name; records the attempt
 // in the folder's history. A failed or cancelled backup removes its temporary file and nothing else.
 BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &options);
+
+// The practice a command is about to replace (a restore, an import), kept first in a verified backup whose
+// name carries `kind` ("avant-restauration"...), which the rotation never removes.
+BackupOutcome backupBeforeReplace(const PracticeSource &practice, const QString &folder,
+                                  const QString &passphrase, const QString &kind,
+                                  const KdfParams &kdf = KdfParams::standard(), const QDateTime &now = {});
+
+// The name suffix of a backup that holds no patient where the one before held some.
+inline QString emptiedPracticeKind()
+{
+    return QStringLiteral("sans-patients");
+}
 
 // Where a PostgreSQL backup is test-restored: a server on which a scratch database may be created.
 struct ScratchServer

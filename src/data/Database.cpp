@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace praxo::data {
 
@@ -92,6 +95,61 @@ DatabaseUrl DatabaseUrl::parse(const QString &url)
     out.engine = Engine::SQLite;
     out.path = url.startsWith(QLatin1String("sqlite:")) ? url.mid(7) : url;
     return out;
+}
+
+QString DatabaseUrl::problem(const QString &url)
+{
+    const QString usage = QStringLiteral("donnez sqlite:/chemin/complet/praxo.sqlite ou "
+                                         "postgresql://utilisateur@hôte:port/base");
+    if (url.trimmed().isEmpty())
+        return QStringLiteral("Aucune base de données n'est donnée : %1.").arg(usage);
+    const auto refused = [&](const QString &why) {
+        return QStringLiteral("La base de données « %1 » est refusée : %2.").arg(url, why);
+    };
+    for (const QLatin1String scheme : {QLatin1String("postgresql:"), QLatin1String("postgres:")}) {
+        if (!url.startsWith(scheme))
+            continue;
+        if (!url.mid(scheme.size()).startsWith(QLatin1String("//")))
+            return refused(
+                QStringLiteral("l'adresse d'un serveur commence par postgresql:// (%1)").arg(usage));
+        // The port is read from the text: QUrl takes a port it cannot read for none, and 5432 would follow.
+        const QString rest = url.mid(scheme.size() + 2);
+        QString authority = rest.left(rest.indexOf(QRegularExpression(QStringLiteral("[/?#]"))));
+        authority = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+        const qsizetype bracket = authority.lastIndexOf(QLatin1Char(']'));
+        const qsizetype colon = authority.indexOf(QLatin1Char(':'), bracket + 1);
+        if (colon >= 0) {
+            const QString port = authority.mid(colon + 1);
+            if (port.isEmpty())
+                return refused(QStringLiteral("aucun port n'est donné après « : » (%1)").arg(usage));
+            bool ok = false;
+            const int n = port.toInt(&ok);
+            if (!ok || n < 1 || n > 65535 || !std::all_of(port.cbegin(), port.cend(), [](QChar c) {
+                    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                }))
+                return refused(QStringLiteral("le port « %1 » n'est pas un nombre de 1 à 65535").arg(port));
+        }
+        if (!QUrl(url, QUrl::StrictMode).isValid())
+            return refused(QStringLiteral("l'adresse est mal formée (%1)").arg(usage));
+        return {};
+    }
+    QString path = url;
+    if (url.startsWith(QLatin1String("sqlite:"))) {
+        path = url.mid(7);
+        if (path.isEmpty())
+            return refused(QStringLiteral("aucun fichier n'est donné après sqlite: (%1)").arg(usage));
+    } else if (url.contains(QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:")))) {
+        return refused(QStringLiteral("le type « %1 » n'est pas connu de Praxo (%2)")
+                           .arg(url.left(url.indexOf(QLatin1Char(':'))), usage));
+    }
+    // "~" is the shell's, never the program's: it would name a folder "~" wherever the program started.
+    if (path.startsWith(QLatin1Char('~')))
+        return refused(
+            QStringLiteral("le signe ~ n'est pas compris ici, donnez le chemin en entier (%1)").arg(usage));
+    if (QDir::isRelativePath(path))
+        return refused(
+            QStringLiteral("le chemin du fichier doit être donné en entier, depuis / (%1)").arg(usage));
+    return {};
 }
 
 QString DatabaseUrl::toString() const

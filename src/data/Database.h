@@ -25,6 +25,9 @@ struct DatabaseUrl
     // "sqlite:PATH" or "postgresql://user@host:port/dbname[?sslmode=MODE&sslrootcert=FILE]"; a bare path
     // means SQLite.
     static DatabaseUrl parse(const QString &url);
+    // Why `url` names no database this program can open (French, naming it), or empty. Told before anything
+    // is created: an address read the wrong way would start an empty practice somewhere else.
+    static QString problem(const QString &url);
     QString toString() const;
     // The server is this computer (its traffic never leaves it).
     bool isLoopback() const;

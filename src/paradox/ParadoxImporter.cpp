@@ -565,6 +565,7 @@ bool TableImport::run(const QDir &dir, const QStringList &entries, const QString
 
     const int readable = m_table.recordCount();
     const int total = qMax(readable, m_table.declaredRecordCount());
+    m_report.declared = m_table.declaredRecordCount();
     if (m_table.truncated())
         m_report.notes << QStringLiteral("fichier tronqué : %1 enregistrements annoncés, %2 lisibles")
                               .arg(m_table.declaredRecordCount())
@@ -603,6 +604,7 @@ bool TableImport::run(const QDir &dir, const QStringList &entries, const QString
         qint64 fileNumber = -1;
         values.clear();
         if (!m_table.readRecord(i, &reason)) {
+            ++m_report.unreadable;
             skip(i + 1, -1, reason);
             continue;
         }
@@ -663,6 +665,7 @@ bool TableImport::run(const QDir &dir, const QStringList &entries, const QString
     }
     finishWriting();
     if (total > readable) {
+        m_report.unreadable += total - readable;
         m_report.read += total - readable;
         m_report.skipped += total - readable;
         m_report.skips << SkippedRecords{readable + 1, total, -1,
@@ -706,6 +709,21 @@ QString ImportReport::toText(int maxSkipLines) const
     if (replaced)
         s << QStringLiteral("Données déjà présentes, remplacées : %1.\n")
                  .arg(describePatientData(replacedPatients));
+    s << tablesText(maxSkipLines);
+    s << QStringLiteral("Compteur de dossiers (NUMERO.DB) : %1, le prochain dossier portera le numéro %2\n")
+             .arg(counter)
+             .arg(counter + 1);
+    s << QStringLiteral("Total : %1 enregistrements lus, %2 repris, %3 écartés\n")
+             .arg(totalRead())
+             .arg(totalWritten())
+             .arg(totalSkipped());
+    return out;
+}
+
+QString ImportReport::tablesText(int maxSkipLines) const
+{
+    QString out;
+    QTextStream s(&out);
     for (const TableReport &t : tables) {
         if (t.missing) {
             s << QStringLiteral("%1 : table absente du dossier, non importée\n").arg(t.fileName);
@@ -764,13 +782,6 @@ QString ImportReport::toText(int maxSkipLines) const
         for (const QString &n : t.notes)
             s << QStringLiteral("    remarque : %1\n").arg(n);
     }
-    s << QStringLiteral("Compteur de dossiers (NUMERO.DB) : %1, le prochain dossier portera le numéro %2\n")
-             .arg(counter)
-             .arg(counter + 1);
-    s << QStringLiteral("Total : %1 enregistrements lus, %2 repris, %3 écartés\n")
-             .arg(totalRead())
-             .arg(totalWritten())
-             .arg(totalSkipped());
     return out;
 }
 
@@ -837,9 +848,10 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     }
     // Replacing empties every patient table: each must come back from the folder, or nothing is done.
     const auto replaceRefused = [&](const QString &fileName, const QString &why) {
-        return ImportError(QStringLiteral("%1 : %2. Le remplacement viderait cette table de la base sans "
-                                          "pouvoir la remplir : rien n'a été importé.")
-                               .arg(fileName, why));
+        return ImportRefused(QStringLiteral("%1 : %2. Le remplacement viderait cette table de la base sans "
+                                            "pouvoir la remplir : rien n'a été importé.")
+                                 .arg(fileName, why),
+                             report);
     };
     if (report.replaced)
         for (int i = 0; i < defs.size(); ++i)
@@ -873,12 +885,28 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
             table.missing = true;
         } else {
             TableImport import(m_db, def, table, progress, m_progress);
-            if (import.run(dir, entries, found[i], def.name == patients::tables::Numero, m_codePage))
+            const bool read =
+                import.run(dir, entries, found[i], def.name == patients::tables::Numero, m_codePage);
+            if (read)
                 largest = qMax(largest, import.largestFileNumber());
-            else if (report.replaced && mustBeRefilled(def))
-                throw replaceRefused(
-                    table.fileName,
-                    table.refused ? table.error : QStringLiteral("fichier illisible (%1)").arg(table.error));
+            if (report.replaced && mustBeRefilled(def)) {
+                // A table that gives back less than its header announces would replace the practice's
+                // records with part of them.
+                QString why;
+                if (!read)
+                    why = table.refused ? table.error
+                                        : QStringLiteral("fichier illisible (%1)").arg(table.error);
+                else if (table.unreadable > 0)
+                    why = QStringLiteral("%1 enregistrements annoncés par l'en-tête, %2 illisibles")
+                              .arg(table.declared)
+                              .arg(table.unreadable);
+                else if (table.written == 0 && (table.declared > 0 || def.name == patients::tables::Donnees))
+                    why = QStringLiteral("aucun enregistrement lisible");
+                if (!why.isEmpty()) {
+                    report.tables << table;
+                    throw replaceRefused(table.fileName, why);
+                }
+            }
         }
         report.tables << table;
     }
@@ -892,8 +920,9 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
             if (!t.missing)
                 problems << QStringLiteral("%1 : %2").arg(
                     t.fileName, t.refused ? t.error : QStringLiteral("fichier illisible (%1)").arg(t.error));
-        throw ImportError(QStringLiteral("Aucune table du dossier %1 n'a pu être importée :\n%2")
-                              .arg(quoted(report.folder), problems.join(u'\n')));
+        throw ImportRefused(QStringLiteral("Aucune table du dossier %1 n'a pu être importée :\n%2")
+                                .arg(quoted(report.folder), problems.join(u'\n')),
+                            report);
     }
 
     // Never a new file under a number already given: the counter reaches at least every imported number.
@@ -922,7 +951,7 @@ QString describePatientData(qint64 patients)
 }
 
 int runImportCommand(const QString &folder, const QString &databaseUrl, bool replace, const QString &codePage,
-                     QTextStream &out)
+                     QTextStream &out, const KeepPractice &keepPractice)
 {
     int chosen = DefaultCodePage;
     if (!codePage.isEmpty()) {
@@ -953,6 +982,12 @@ int runImportCommand(const QString &folder, const QString &databaseUrl, bool rep
             }
             return true;
         });
+        // Taken before the tables are read: the import holds the database until it commits.
+        if (replace && importer.holdsPatientData() && (!keepPractice || !keepPractice(out))) {
+            out << QStringLiteral("La base de données n'a pas été modifiée.\n");
+            out.flush();
+            return 1;
+        }
         const ImportReport report = importer.run(folder, replace);
         out << report.toText();
         out.flush();
@@ -962,6 +997,9 @@ int runImportCommand(const QString &folder, const QString &databaseUrl, bool rep
                    "Import refusé : %1 Ajoutez --replace pour les remplacer par les tables Paradox.\n")
                    .arg(e.message());
     } catch (const data::DataError &e) {
+        // What each table held comes first, as after an import made: the reasons then read against it.
+        if (const auto *refused = dynamic_cast<const ImportRefused *>(&e))
+            out << refused->report().tablesText();
         out << QStringLiteral("Import impossible : %1\nLa base de données n'a pas été modifiée.\n")
                    .arg(e.message());
     }

@@ -55,6 +55,8 @@ struct TableReport
     int read = 0;
     int written = 0;
     int skipped = 0;
+    int declared = 0;   // records the header announces
+    int unreadable = 0; // of those, records the file could not give (cut short, damaged blocks)
     QList<SkippedRecords> skips;
     QList<MergedRecords> merged;
     QStringList notes;
@@ -75,6 +77,9 @@ struct ImportReport
     int totalSkipped() const;
     // What the doctor reads at the end, in French; at most `maxSkipLines` skipped records listed per table.
     QString toText(int maxSkipLines = 100) const;
+    // The part of it that says what each table held (file version, code page, fields): the same whether the
+    // import was made or refused.
+    QString tablesText(int maxSkipLines = 100) const;
 };
 
 struct ImportProgress
@@ -109,6 +114,20 @@ public:
     using ImportError::ImportError;
 };
 
+// Refused once the tables were read: the report says what each table held, as for an import made.
+class ImportRefused : public ImportError
+{
+public:
+    ImportRefused(const QString &message, ImportReport report)
+        : ImportError(message), m_report(std::move(report))
+    {
+    }
+    const ImportReport &report() const { return m_report; }
+
+private:
+    ImportReport m_report;
+};
+
 class ParadoxImporter
 {
 public:
@@ -131,7 +150,8 @@ public:
 
     // Reads the tables of `folder` and writes them into the practice database, replacing the patient tables
     // (and every word list found in the folder). A practice holding patient data is refused unless `replace`,
-    // and then replaced only when the identity table and every per-patient table are there and readable.
+    // and then replaced only when the identity table and every per-patient table are there and readable,
+    // each giving every record its header announces (and the identity table at least one).
     // Throws ImportError (nothing written) when the folder holds no table, the practice is refused, the
     // database fails or the progress callback cancels.
     ImportReport run(const QString &folder, bool replace);
@@ -145,10 +165,15 @@ private:
 // "4 dossiers de patients", "1 dossier de patient", or the per-patient records left without identity.
 QString describePatientData(qint64 patients);
 
+// Keeps the practice a replacing import is about to empty (a verified backup); false, having said why on
+// `out`, when it could not be kept.
+using KeepPractice = std::function<bool(QTextStream &out)>;
+
 // `praxo32 --import-paradox FOLDER [--replace] [--code-page N]`: imports into the database `databaseUrl`
-// names and prints the report on `out`. `codePage` is the option's text, empty when not given. Returns 0 when
-// the import was made, 1 when nothing was changed.
+// names and prints the report on `out`. `codePage` is the option's text, empty when not given. A practice
+// holding patient data is replaced only after `keepPractice` has kept it. Returns 0 when the import was made,
+// 1 when nothing was changed.
 int runImportCommand(const QString &folder, const QString &databaseUrl, bool replace, const QString &codePage,
-                     QTextStream &out);
+                     QTextStream &out, const KeepPractice &keepPractice);
 
 } // namespace praxo::paradox

@@ -79,6 +79,67 @@ bool SettingsStore::writeAccessPassword(const QString &letters) const
     return platform::reachedDisk(s);
 }
 
+namespace {
+
+// Why QSettings would not read all of `bytes` (French), or empty.
+QString settingsDamage(const QString &file, const QByteArray &bytes)
+{
+    if (bytes.contains('\0'))
+        return QStringLiteral("il contient des octets nuls, comme un fichier abîmé par un arrêt brutal");
+    if (QSettings(file, QSettings::IniFormat).status() == QSettings::FormatError)
+        return QStringLiteral("Praxo ne peut pas le lire en entier");
+    int number = 0;
+    for (const QByteArray &raw : bytes.split('\n')) {
+        ++number;
+        QByteArray line = raw.trimmed();
+        if (number == 1 && line.startsWith("\xEF\xBB\xBF"))
+            line = line.mid(3);
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') || line.startsWith('[') ||
+            line.contains('='))
+            continue;
+        return QStringLiteral("sa ligne %1 n'est pas un réglage lisible").arg(number);
+    }
+    return {};
+}
+
+} // namespace
+
+QString keepDamagedSettingsFile(const QString &file, const QDate &today)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    in.close();
+    const QString why = settingsDamage(file, bytes);
+    if (why.isEmpty())
+        return {};
+    const QFileInfo info(file);
+    const QString stem = info.fileName() + QStringLiteral(".abîmé-");
+    // Said once: a copy of the file as it stands is already there.
+    for (const QFileInfo &kept : info.dir().entryInfoList({stem + QLatin1Char('*')}, QDir::Files)) {
+        QFile k(kept.absoluteFilePath());
+        if (k.open(QIODevice::ReadOnly) && k.readAll() == bytes)
+            return {};
+    }
+    QString copy = info.dir().filePath(stem + today.toString(Qt::ISODate));
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = info.dir().filePath(stem + today.toString(Qt::ISODate) + QStringLiteral("-%1").arg(n));
+    QFile out(copy);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(bytes) != bytes.size() || !out.flush())
+        return QStringLiteral("Le fichier des réglages « %1 » est abîmé (%2) et n'a pas pu être copié dans "
+                              "« %3 » : Praxo le réécrira en y perdant ce qu'il ne peut pas lire. Gardez-en "
+                              "une copie avant de continuer.")
+            .arg(file, why, copy);
+    return QStringLiteral(
+               "Le fichier des réglages « %1 » est abîmé (%2). Une copie en a été gardée dans "
+               "« %3 » : Praxo réécrit le fichier avec les réglages qu'il a pu lire, et les autres "
+               "peuvent être repris de la copie.")
+        .arg(file, why, copy);
+}
+
 QString colourFilePath()
 {
     return platform::settingsFolder() + QStringLiteral("/ocula.ini");

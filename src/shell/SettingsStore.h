@@ -4,6 +4,7 @@
 #include "Settings.h"
 
 #include <QColor>
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -41,6 +42,12 @@ inline const QString AccessPasswordKey = QString::fromUtf16(accessPasswordKey);
 [[nodiscard]] bool writeMarginsGroup(QSettings &settings, const MarginSettings &margins);
 // The messaging values but the password into the current group of `settings`; the caller syncs.
 void writeMessagingTexts(QSettings &settings, const MessagingSettings &messaging);
+
+// A settings file the program cannot read whole (QSettings finds it malformed, it holds NUL bytes, or lines
+// that are neither a [group], a key=value nor a comment) loses what it cannot read at the next write: it is
+// first copied beside itself as "praxo32.ini.abîmé-YYYY-MM-DD", readable by its owner only. Returns what the
+// doctor is told, in French; empty when the file is sound or a copy of it as it stands is already kept.
+QString keepDamagedSettingsFile(const QString &file, const QDate &today);
 
 // The colour file "ocula.ini": one decimal colour a line, red in the lowest byte.
 // Lines that are missing or not whole numbers come back as invalid colours (the reader keeps its own).

@@ -406,6 +406,115 @@ private Q_SLOTS:
         QVERIFY2(log.contains(QStringLiteral("ce n'est pas la phrase de passe")), qPrintable(log));
     }
 
+    // A practice whose patients are all gone (an emptied file, a wrong delete) is backed up under a name of
+    // its own; days of such backups never rotate away the last one that holds the patients.
+    void emptiedPractice_keepsTheLastBackupWithPatients()
+    {
+        if (m_engine != Engine::SQLite)
+            QSKIP("the naming and the rotation are the same on both engines");
+        fillPractice();
+        const QDate first(2025, 3, 3);
+        backup::BackupOptions o = options(folder());
+        o.now = QDateTime(first, QTime(10, 0));
+        const backup::BackupOutcome good = backup::takeBackup(source(), o);
+        QVERIFY2(good.verified, qPrintable(good.message));
+        {
+            data::Database db(data::DatabaseUrl::parse(m_url));
+            db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(patients::tables::Donnees)));
+        }
+        o.now = QDateTime(first, QTime(18, 0));
+        const backup::BackupOutcome empty = backup::takeBackup(source(), o);
+        QVERIFY2(empty.verified, qPrintable(empty.message));
+        QVERIFY2(empty.file.endsWith(QStringLiteral("-sans-patients.praxosav")), qPrintable(empty.file));
+        QVERIFY2(empty.message.contains(QStringLiteral("ne contient plus aucun patient")) &&
+                     empty.message.contains(QStringLiteral("03/03/2025 à 10:00 en comptait 3")),
+                 qPrintable(empty.message));
+        QVERIFY(QFileInfo::exists(good.file));
+        for (int day = 1; day <= 40; ++day) {
+            o.now = QDateTime(first.addDays(day), QTime(18, 0));
+            const backup::BackupOutcome later = backup::takeBackup(source(), o);
+            QVERIFY2(later.verified, qPrintable(later.message));
+            QVERIFY2(!later.file.contains(QStringLiteral("sans-patients")), qPrintable(later.file));
+        }
+        QVERIFY2(QFileInfo::exists(good.file), "the last backup holding patients was rotated away");
+        QVERIFY(QFileInfo::exists(empty.file));
+    }
+
+    // --backup of a database file left empty where a practice was opened: no "verified" backup of nothing.
+    void command_refusesAnEmptiedDatabaseAndARelativeFolder()
+    {
+        if (m_engine != Engine::SQLite)
+            QSKIP("only a SQLite file can be emptied");
+        fillPractice();
+        backup::BackupSettings settings;
+        settings.lastOpened = m_url;
+        QVERIFY(backup::saveBackupSettings(source().settingsFile, settings));
+        backup::CommandContext c{m_url,
+                                 QString(),
+                                 m_home->practice(),
+                                 source().settingsFile,
+                                 [](const QString &) { return std::optional<QString>(passphrase); },
+                                 [](const QString &) { return QString(); }};
+        QFile database(source().url.path);
+        QVERIFY(database.resize(0));
+        QString log;
+        QTextStream out(&log);
+        QCOMPARE(backup::runBackupCommand(c, folder(), out), 1);
+        QVERIFY2(log.contains(QStringLiteral("Aucune sauvegarde n'a été écrite")) &&
+                     log.contains(QStringLiteral("le fichier est vide")),
+                 qPrintable(log));
+        QVERIFY(QDir(folder()).entryList({QStringLiteral("*.praxosav")}, QDir::Files).isEmpty());
+
+        // A backup folder written by hand as a relative path would follow wherever the command runs.
+        data::Database(data::DatabaseUrl::parse(m_url)).createSchema(patients::practiceTables());
+        fillPractice();
+        settings.folder = QStringLiteral("sauvegardes-relatives");
+        QVERIFY(backup::saveBackupSettings(source().settingsFile, settings));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_home->path()));
+        log.clear();
+        const int status = backup::runBackupCommand(c, QString(), out);
+        QDir::setCurrent(before);
+        QCOMPARE(status, 1);
+        QVERIFY2(log.contains(QStringLiteral("doit être donné en entier")), qPrintable(log));
+        QVERIFY(!QFileInfo::exists(m_home->path() + QStringLiteral("/sauvegardes-relatives")));
+        // The window's daily backup goes to the practice's own folder meanwhile, never to the current one.
+        QCOMPARE(backup::effectiveBackupFolder(settings, m_home->practice()),
+                 m_home->practice() + QStringLiteral("/sauvegardes"));
+    }
+
+    // The backup a replacing command (an import) takes first: verified, under the practice's passphrase, out
+    // of the rotation; none without a passphrase, as for a restore.
+    void keepBeforeReplace_writesAVerifiedBackupOrRefuses()
+    {
+        if (m_engine != Engine::SQLite)
+            QSKIP("the command is the same on both engines");
+        fillPractice();
+        std::optional<QString> given;
+        backup::CommandContext c{m_url,
+                                 QString(),
+                                 m_home->practice(),
+                                 source().settingsFile,
+                                 [&](const QString &) { return given; },
+                                 [](const QString &) { return QString(); }};
+        QString log;
+        QTextStream out(&log);
+        QVERIFY(!backup::keepPracticeBeforeReplace(c, QStringLiteral("avant-import"), out));
+        QVERIFY2(log.contains(QStringLiteral("aucune phrase de passe n'a été donnée")), qPrintable(log));
+        const QString kept = m_home->practice() + QStringLiteral("/sauvegardes");
+        QVERIFY(QDir(kept).entryList({QStringLiteral("*.praxosav")}, QDir::Files).isEmpty());
+
+        given = passphrase;
+        QVERIFY2(backup::keepPracticeBeforeReplace(c, QStringLiteral("avant-import"), out), qPrintable(log));
+        const QStringList files = QDir(kept).entryList({QStringLiteral("*.praxosav")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().endsWith(QStringLiteral("-avant-import.praxosav")), qPrintable(files.first()));
+        QVERIFY(!backup::isRotatedBackupName(files.first()));
+        const backup::VerifyOutcome v = backup::verifyBackup(QDir(kept).filePath(files.first()), passphrase);
+        QVERIFY2(v.ok, qPrintable(v.message));
+        QCOMPARE(v.manifest.counts.value(patients::tables::Donnees), 3);
+    }
+
     // The backup of the first quit of each day: asked with a hidden input, taken once a day, a cancelled one
     // keeps the earlier backups, a declined one quits without a backup and is said once.
     void dailyBackupAtQuit()
@@ -703,7 +812,15 @@ private Q_SLOTS:
         QTest::newRow("base lisible") << "valid" << true << true << int(backup::StartState::Ready);
         QTest::newRow("fichier qui n'est pas une base")
             << "garbage" << true << true << int(backup::StartState::Damaged);
-        QTest::newRow("fichier vide") << "empty-file" << false << false << int(backup::StartState::Ready);
+        QTest::newRow("fichier vide, premier démarrage")
+            << "empty-file" << false << false << int(backup::StartState::New);
+        // Emptied by a crash of the file system or a bad copy: the practice is gone, not new.
+        QTest::newRow("fichier vidé, déjà ouvert ici")
+            << "empty-file" << true << false << int(backup::StartState::Damaged);
+        QTest::newRow("fichier vidé, sauvegardes présentes")
+            << "empty-file" << false << true << int(backup::StartState::Damaged);
+        QTest::newRow("base sans les tables du cabinet")
+            << "foreign" << true << false << int(backup::StartState::Damaged);
     }
     void practiceThatWillNotOpen_isNeverReplacedSilently()
     {
@@ -724,6 +841,12 @@ private Q_SLOTS:
             writeFile(path, QByteArray(8192, '\x5a'));
         if (database == QLatin1String("empty-file"))
             writeFile(path, QByteArray());
+        if (database == QLatin1String("foreign")) {
+            data::DatabaseUrl url;
+            url.path = path;
+            data::Database db(url);
+            db.exec(QStringLiteral("CREATE TABLE autre (x INTEGER)"));
+        }
         if (withBackup) {
             QDir().mkpath(backups);
             const QString name = backup::backupFileName(QDateTime(QDate(2025, 3, 14), QTime(18, 30)));

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -39,6 +40,14 @@ private:
     QString m_folder;
 
     const data::TableDef &def(const QString &name) { return patients::practiceTable(name); }
+
+    // Stands for the verified backup the command takes before a replace.
+    int m_kept = 0;
+    bool m_keepSucceeds = true;
+    const paradox::KeepPractice keep = [this](QTextStream &) {
+        ++m_kept;
+        return m_keepSucceeds;
+    };
 
     ImportReport import(bool replace = false)
     {
@@ -166,6 +175,8 @@ private Q_SLOTS:
         m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
         m_folder = m_home->path() + QStringLiteral("/paradox");
         QDir().mkpath(m_folder);
+        m_kept = 0;
+        m_keepSucceeds = true;
     }
 
     void cleanup()
@@ -575,7 +586,7 @@ private Q_SLOTS:
         m_db.reset();
         QString text;
         QTextStream out(&text);
-        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, codePage, out), 0);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, codePage, out, keep), 0);
         m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
         QVERIFY2(text.contains(
                      u"Donnees.DB : 1 lus, 1 repris, 0 écartés\n    fichier Paradox 3.5 (version 4), "
@@ -598,7 +609,7 @@ private Q_SLOTS:
         for (const QString &given : {u"abc"_qs, u"4660"_qs}) {
             QString text;
             QTextStream out(&text);
-            QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, given, out), 1);
+            QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, given, out, keep), 1);
             QVERIFY2(text.contains(u"Page de codes « %1 » inconnue"_qs.arg(given)), qPrintable(text));
         }
         m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
@@ -679,6 +690,14 @@ private Q_SLOTS:
             << u"foreign"_qs << u"CONSULT.DB : ce n'est pas la table attendue"_qs;
         QTest::newRow("identity table missing")
             << u"identity"_qs << u"donnees.db : table absente du dossier"_qs;
+        // Cut short: the header still announces the practice's records, none or part of them can be read.
+        QTest::newRow("identity table cut after its header")
+            << u"identity cut"_qs
+            << u"Donnees.DB : 5 enregistrements annoncés par l'en-tête, 5 illisibles"_qs;
+        QTest::newRow("CONSULT.DB cut inside its block")
+            << u"consult cut"_qs << u"CONSULT.DB : 2 enregistrements annoncés par l'en-tête, 2 illisibles"_qs;
+        QTest::newRow("identity table without records")
+            << u"identity empty"_qs << u"Donnees.DB : aucun enregistrement lisible"_qs;
     }
     void replace_withAPatientTableMissingOrUnreadable_changesNothing()
     {
@@ -693,8 +712,22 @@ private Q_SLOTS:
             id.post();
         }
         QDir dir(m_folder);
-        dir.remove(u"CONSULT.DB"_qs);
-        dir.remove(u"CONSULT.MB"_qs);
+        const auto cut = [&](const QString &name, int beyondHeader) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const QByteArray head = f.read(4);
+            QVERIFY(f.resize((quint8(head[2]) | quint8(head[3]) << 8) + beyondHeader));
+        };
+        if (damage == u"identity cut")
+            cut(u"Donnees.DB"_qs, 0);
+        else if (damage == u"consult cut")
+            cut(u"CONSULT.DB"_qs, 20);
+        else if (damage == u"identity empty")
+            test::writePracticeTable(m_folder, u"Donnees.DB"_qs, patients::tables::Donnees, 1252, {});
+        else
+            dir.remove(u"CONSULT.DB"_qs);
+        if (!damage.contains(u' '))
+            dir.remove(u"CONSULT.MB"_qs);
         if (damage == u"garbage") {
             QFile f(dir.filePath(u"CONSULT.DB"_qs));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -729,9 +762,10 @@ private Q_SLOTS:
         m_db.reset();
         QString text;
         QTextStream out(&text);
-        QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, {}, out), 1);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, {}, out, keep), 1);
         QVERIFY2(text.contains(reason) && text.contains(u"La base de données n'a pas été modifiée."_qs),
                  qPrintable(text));
+        QCOMPARE(m_kept, 1);
         m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
         QCOMPARE(count(patients::tables::Consult), 2);
         QCOMPARE(nextFileNumber(), qint64(SamplePractice::largestFileNumber + 1));
@@ -915,6 +949,65 @@ private Q_SLOTS:
                      qPrintable(e.message()));
         }
         QVERIFY(!m_db->hasTable(patients::tables::Donnees));
+
+        // The command shows what it found in each table, as after an import made, then why it refused.
+        m_db.reset();
+        QString text;
+        QTextStream out(&text);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, {}, out, keep), 1);
+        m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
+        const qsizetype table = text.indexOf(u"CONSULT.DB : ce n'est pas la table attendue"_qs);
+        const qsizetype version =
+            text.indexOf(u"    fichier Paradox 7.x (version 12), page de codes 1252, celle de la table\n"
+                         "    champs trouvés : « Pays »"_qs);
+        const qsizetype reasons = text.indexOf(u"Import impossible : Aucune table"_qs);
+        QVERIFY2(table >= 0 && version > table && reasons > version, qPrintable(text));
+        QVERIFY2(text.contains(u"donnees.db : fichier illisible ("_qs), qPrintable(text));
+        QVERIFY(!text.contains(u"Total :"_qs));
+        QVERIFY(!m_db->hasTable(patients::tables::Donnees));
+    }
+
+    // praxo32 itself: a replace is made only after a verified backup of the practice under its passphrase,
+    // and refused, changing nothing, when no passphrase is given.
+    void program_keepsThePracticeBeforeReplacingIt()
+    {
+        if (m_engine != Engine::SQLite)
+            QSKIP("the backup step is the same on both engines");
+        SamplePractice::write(m_folder, 1252);
+        m_db.reset();
+        const auto praxo32 = [&](const QString &passphrase, QString &output) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"PRAXO_BACKUP_PASSPHRASE"_qs, passphrase);
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(PRAXO_BIN_DIR) + u"/praxo32"_qs,
+                    {u"--database"_qs, m_url, u"--import-paradox"_qs, m_folder, u"--replace"_qs});
+            p.closeWriteChannel();
+            if (!p.waitForFinished(120000))
+                return -1;
+            output = QString::fromUtf8(p.readAllStandardOutput());
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        QString text;
+        QCOMPARE(praxo32(QString(), text), 0); // an empty practice: nothing to keep
+        const QDir backups(m_home->practice() + u"/sauvegardes"_qs);
+        QVERIFY(backups.entryList({u"*.praxosav"_qs}, QDir::Files).isEmpty());
+
+        QCOMPARE(praxo32(QString(), text), 1);
+        QVERIFY2(text.contains(u"aucune phrase de passe n'a été donnée"_qs) &&
+                     text.contains(u"La base de données n'a pas été modifiée."_qs) &&
+                     !text.contains(u"remplacées"_qs),
+                 qPrintable(text));
+        QVERIFY(backups.entryList({u"*.praxosav"_qs}, QDir::Files).isEmpty());
+
+        QCOMPARE(praxo32(u"cheval agrafe pile 2025"_qs, text), 0);
+        QVERIFY2(text.contains(u"Sauvegarde vérifiée"_qs) && text.contains(u"remplacées"_qs),
+                 qPrintable(text));
+        const QStringList kept = backups.entryList({u"*.praxosav"_qs}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept.first().endsWith(u"-avant-import.praxosav"_qs), qPrintable(kept.first()));
+        QVERIFY(text.indexOf(u"Sauvegarde vérifiée"_qs) < text.indexOf(u"remplacées"_qs));
+        m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
     }
 
     void command_printsTheReportAndRefusesAnOccupiedPractice()
@@ -923,17 +1016,27 @@ private Q_SLOTS:
         QString text;
         QTextStream out(&text);
         m_db.reset();
-        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, {}, out), 0);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, {}, out, keep), 0);
         QVERIFY2(text.contains(u"Donnees.DB : 4 lus, 4 repris, 0 écartés"_qs), qPrintable(text));
         QVERIFY(text.contains(u"le prochain dossier portera le numéro 41"_qs));
         text.clear();
-        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, {}, out), 1);
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, false, {}, out, keep), 1);
         QVERIFY2(text.contains(u"--replace"_qs), qPrintable(text));
         text.clear();
-        QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, {}, out), 0);
+        // No replace without the practice kept first.
+        m_keepSucceeds = false;
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, {}, out, keep), 1);
+        QCOMPARE(m_kept, 1);
+        QVERIFY2(text.contains(u"La base de données n'a pas été modifiée."_qs), qPrintable(text));
+        QVERIFY(!text.contains(u"remplacées"_qs));
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, {}, out, {}), 1);
+        text.clear();
+        m_keepSucceeds = true;
+        QCOMPARE(paradox::runImportCommand(m_folder, m_url, true, {}, out, keep), 0);
+        QCOMPARE(m_kept, 2);
         QVERIFY(text.contains(u"Données déjà présentes, remplacées : 4 dossiers de patients."_qs));
         text.clear();
-        QCOMPARE(paradox::runImportCommand(m_folder + u"/absent"_qs, m_url, false, {}, out), 1);
+        QCOMPARE(paradox::runImportCommand(m_folder + u"/absent"_qs, m_url, false, {}, out, keep), 1);
         QVERIFY(text.contains(u"n'a pas été modifiée"_qs));
         m_db = std::make_unique<data::Database>(data::DatabaseUrl::parse(m_url));
     }

@@ -236,6 +236,60 @@ private Q_SLOTS:
         QVERIFY(q.lettersToStore().isEmpty());
     }
 
+    // A settings file Praxo cannot read whole would lose the doctor's lines when it is next written: a copy
+    // is kept beside it first, and said once.
+    void damagedSettingsFile_isCopiedAsideOnce_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("why"); // empty: the file is sound, nothing is kept
+        const QByteArray lines = "[Praxo%2032]\nIdentifiant=Dr \xc3\x89mile\nMarge%20Gauche=200\n";
+        QTest::newRow("zeros after a crash") << QByteArray(4096, '\0') << u"octets nuls"_qs;
+        QTest::newRow("zeros at the end") << lines + QByteArray(512, '\0') << u"octets nuls"_qs;
+        QTest::newRow("group never closed")
+            << QByteArray("[Praxo%2032\nIdentifiant=Dr Emile\n") << u"ne peut pas le lire en entier"_qs;
+        QTest::newRow("line that is no setting") << lines + "Dr Emile, 3 rue des Lilas\n"
+                                                 << u"sa ligne 4 n'est pas un réglage lisible"_qs;
+        QTest::newRow("sound") << lines << QString();
+        QTest::newRow("sound, comments and CRLF")
+            << QByteArray("; cabinet\r\n# poste 2\r\n[Praxo%2032]\r\nIdentifiant=Dr Emile\r\n\r\n")
+            << QString();
+        QTest::newRow("sound, byte order mark") << "\xef\xbb\xbf" + lines << QString();
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+    void damagedSettingsFile_isCopiedAsideOnce()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, why);
+        QDir().mkpath(QFileInfo(file()).absolutePath());
+        {
+            QFile f(file());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents);
+        }
+        const QDate today(2026, 3, 14);
+        const QString notice = keepDamagedSettingsFile(file(), today);
+        const QString copy = file() + u".abîmé-2026-03-14"_qs;
+        if (why.isEmpty()) {
+            QVERIFY2(notice.isEmpty(), qPrintable(notice));
+            QCOMPARE(QFileInfo(file()).dir().entryList(QDir::Files), QStringList{u"praxo32.ini"_qs});
+            return;
+        }
+        QVERIFY2(notice.contains(file()) && notice.contains(copy) && notice.contains(why),
+                 qPrintable(notice));
+        QFile kept(copy);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), contents);
+        QCOMPARE(kept.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile original(file());
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), contents);
+        // Said once: the next start, or the next day, finds the copy already kept.
+        QVERIFY(keepDamagedSettingsFile(file(), today).isEmpty());
+        QVERIFY(keepDamagedSettingsFile(file(), today.addDays(1)).isEmpty());
+        QCOMPARE(QFileInfo(file()).dir().entryList(QDir::Files).size(), 2);
+    }
+
     void unreadableStoredValue_letsTheDoctorChooseAgain()
     {
         AccessPassword p(QStringLiteral("zzz!"), QStringLiteral("5813470962"));

@@ -258,7 +258,8 @@ bool ParadoxImportDialog::startImport()
         m_state->setText(e.message());
     } catch (const data::DataError &e) {
         m_state->setText(QStringLiteral("Import impossible : la base de données n'a pas été modifiée."));
-        m_reportView->setPlainText(e.message());
+        const auto *refused = dynamic_cast<const ImportRefused *>(&e);
+        m_reportView->setPlainText((refused ? refused->report().tablesText() : QString()) + e.message());
         m_prompter.notify(caption, e.message(), platform::Icon::Critical);
     }
     setImporting(false);
