@@ -3,12 +3,15 @@
 
 #include "followup/FollowupTables.h"
 #include "followup/Pregnancy.h"
+#include "followup/ResultSeries.h"
 #include "gui/FieldBinding.h"
 #include "gui/TEnterEdit.h"
 #include "gui/WidgetHelpers.h"
 #include "notes/NoteMemo.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/Prompter.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -94,13 +97,21 @@ QWidget *ResultsPage::buildParameters()
 {
     auto *group = new QGroupBox(QStringLiteral("Paramètres"), this);
     auto *form = new QFormLayout;
+    // Each series' one unit beside its box: the unit the laboratories' values are converted to.
+    const ResultSeriesMap map = ResultSeriesMap::forDisplay(platform::practiceFolder());
     // Created in the order of the table, so Enter and the arrows walk the boxes in that order.
     for (std::size_t i = 0; i < resultBoxes.size(); ++i) {
         auto *box = new gui::TEnterEdit(group);
         box->setObjectName(toQString(resultBoxes[i].box));
         auto *label = new QLabel(toQString(resultBoxes[i].label), group);
         label->setBuddy(box);
-        form->addRow(label, box);
+        const SeriesRule *rule = map.ruleForField(toQString(resultBoxes[i].field));
+        auto *unit = new QLabel(rule ? rule->unit : QString(), group);
+        unit->setObjectName(QStringLiteral("unite") + toQString(resultBoxes[i].box));
+        auto *row = new QHBoxLayout;
+        row->addWidget(box, 1);
+        row->addWidget(unit);
+        form->addRow(label, row);
         m_boxes[i] = box;
     }
     m_clearance = new gui::TEnterEdit(group);
@@ -226,6 +237,14 @@ bool ResultsPage::validate()
     for (std::size_t i = 0; i < m_boxes.size(); ++i)
         typed.values[i] = m_boxes[i]->text();
     typed.clearance = m_clearance->text();
+    // A value typed in another unit than its series' would sit among the others as if it were one of them.
+    const QStringList doubts = unitDoubts(typed, ResultSeriesMap::forDisplay(platform::practiceFolder()));
+    if (!doubts.isEmpty() &&
+        !m_prompter.askYesNo(QStringLiteral("Unité des résultats"),
+                             doubts.join(u'\n') +
+                                 QStringLiteral("\n\nEnregistrer quand même ces valeurs telles quelles ?"),
+                             platform::Icon::Warning))
+        return false;
     // On failure nothing is recorded, so the typed values stay in their boxes to be validated again.
     if (!gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"),
                          [&] { recordResults(m_tables, typed, m_clock); }))
