@@ -683,7 +683,8 @@ def lab_file(request, sampled, haemoglobin, text):
     """A laboratory's result file for PETIT Zoé (demo patient): one report, its text and one haemoglobin."""
     header = ["P0007", "PETIT", "Zoé", "15 avenue Foch", "", "13008 MARSEILLE", "01/01/1972", "", request,
               sampled, "LAB01 LABORATOIRE DES LILAS", "DRMARTIN Docteur Martin"]
-    lab = ["RES|Hémoglobine|HB|N|%s|g/dl|12,0|16,0||F|" % haemoglobin]
+    flag = "L" if float(haemoglobin.replace(",", ".")) < 12 else ""
+    lab = ["RES|Hémoglobine|HB|N|%s|g/dl|12,0|16,0|%s|F|" % (haemoglobin, flag)]
     return "\r\n".join(header + [text, "****LAB****"] + lab +
                          ["****FINLAB****", "****FIN****", "****FINFICHIER****"]) + "\r\n"
 
@@ -702,7 +703,7 @@ def results_inbox(m):
     day = datetime.date.today()
     sampled_today, sampled_before = day.strftime("%d/%m/%Y"), (day - datetime.timedelta(days=1)).strftime("%d/%m/%Y")
     # The report sampled today arrives first (older file), the one sampled the day before after it.
-    for name, request, sampled, hb, age in (("cr-0050.hpr", "0050", sampled_today, "13,0", 120),
+    for name, request, sampled, hb, age in (("cr-0050.hpr", "0050", sampled_today, "11,8", 120),
                                             ("cr-0049.hpr", "0049", sampled_before, "12,5", 60)):
         path = os.path.join(inbox, name)
         with open(path, "w", encoding="utf-8") as f:
@@ -720,19 +721,20 @@ def results_inbox(m):
     file_selected_report(m, dialog, "Classer le compte rendu du " + sampled_today)
     file_selected_report(m, dialog, "Classer le compte rendu du " + sampled_before)
     hb = m.query('SELECT "Hb" FROM "stat" WHERE "N°Dossier" = ?', number)[0][0]
-    if lines(hb)[:4] != [sampled_before, "125", sampled_today, "130"]:
+    if lines(hb)[:4] != [sampled_before, "125", sampled_today, "118"]:
         m.fault("the Hb series after two reports filed out of date order is %r" % hb)
 
     with open(os.path.join(inbox, "cr-0049-corrige.hpr"), "w", encoding="utf-8") as f:
         f.write(lab_file("0049", sampled_before, "12,7", "Numération formule sanguine, résultat corrigé."))
     m.click(dialog, "push button", "Actualiser", settle=1.0)
+    m.shoot_window(dialog, "dialog-resultats-recus-corrige")
     asked = file_selected_report(m, dialog, "Classer le compte rendu du " + sampled_before)
     if "le remplace dans les séries" not in asked:
         m.fault("the question for the corrected report does not say it replaces the first: %r" % asked)
     m.click(dialog, "push button", "Fermer")
     m.session.window_gone(m.praxo, dialog)
     hb = m.query('SELECT "Hb" FROM "stat" WHERE "N°Dossier" = ?', number)[0][0]
-    if lines(hb)[:5] != [sampled_before, "127", sampled_today, "130", ""]:
+    if lines(hb)[:5] != [sampled_before, "127", sampled_today, "118", ""]:
         m.fault("the Hb series after the corrected report is %r" % hb)
     bilans = m.query('SELECT "Bilans" FROM "ANTE" WHERE "N°Dossier" = ?', number)[0][0]
     if bilans.count("(Remplacé par le compte rendu corrigé") != 1:

@@ -310,6 +310,9 @@ private Q_SLOTS:
         const int row = rowOf(u"DUPONT Marie"_qs);
         QCOMPARE(cell(row, 3), u"DUPONT Marie, né(e) le 12/03/1950, dossier n° 1"_qs);
         QVERIFY(cell(row, 5).startsWith(u"En attente : un autre compte rendu"_qs));
+        QVERIFY2(m_dialog->status()->text().startsWith(
+                     u"1 compte(s) rendu(s) à confirmer, 2 dont le patient est à choisir"_qs),
+                 qPrintable(m_dialog->status()->text()));
         select(row);
         QVERIFY(m_dialog->fileButton()->isEnabled());
         m_prompter.clear();

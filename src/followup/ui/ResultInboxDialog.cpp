@@ -320,9 +320,10 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
                     QStringLiteral("classé dans le dossier n° %1").arg(qint64(r.filedInto.value_or(0)));
             else
                 proposed = QStringLiteral("déjà classé");
-            if (r.state == InboxReport::State::Ready)
+            // A report with its patient proposed or chosen waits only for the doctor's "Oui".
+            if (isOpen(r) && patient)
                 ++ready;
-            else if (r.state == InboxReport::State::Pending)
+            else if (isOpen(r))
                 ++waiting;
             // The line just dealt with stays selected while it still waits; once filed, the next one is.
             if (fi == selectFile && ri == selectReport && isOpen(r))
