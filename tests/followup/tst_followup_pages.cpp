@@ -219,8 +219,9 @@ private Q_SLOTS:
         QStringList units;
         for (const ResultBox &b : resultBoxes)
             units << page.findChild<QLabel *>(u"unite"_qs + toQString(b.box))->text();
+        units << page.findChild<QLabel *>(u"unite"_qs + toQString(ClearanceBox))->text();
         QCOMPARE(units, (QStringList{u"M/mm3"_qs, u"/mm3"_qs, u"g/l"_qs, u"%"_qs, u"mm"_qs, u"%"_qs,
-                                     u"g/l"_qs, u"g/l"_qs}));
+                                     u"g/l"_qs, u"g/l"_qs, u"ml/min"_qs}));
 
         page.resultBox(2)->setText(u"13.5"_qs);
         page.resultBox(6)->setText(u"1,05"_qs);

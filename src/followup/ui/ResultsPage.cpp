@@ -97,28 +97,36 @@ QWidget *ResultsPage::buildParameters()
 {
     auto *group = new QGroupBox(QStringLiteral("Paramètres"), this);
     auto *form = new QFormLayout;
-    // Each series' one unit beside its box: the unit the laboratories' values are converted to.
+    // Each series' one unit beside its box: the unit the laboratories' values are converted to. The units
+    // take one width, so the boxes line up.
     const ResultSeriesMap map = ResultSeriesMap::forDisplay(platform::practiceFolder());
-    // Created in the order of the table, so Enter and the arrows walk the boxes in that order.
-    for (std::size_t i = 0; i < resultBoxes.size(); ++i) {
-        auto *box = new gui::TEnterEdit(group);
-        box->setObjectName(toQString(resultBoxes[i].box));
-        auto *label = new QLabel(toQString(resultBoxes[i].label), group);
+    QList<QLabel *> units;
+    auto addRow = [&](gui::TEnterEdit *box, const QString &caption, std::u16string_view field) {
+        auto *label = new QLabel(caption, group);
         label->setBuddy(box);
-        const SeriesRule *rule = map.ruleForField(toQString(resultBoxes[i].field));
+        const SeriesRule *rule = map.ruleForField(toQString(field));
         auto *unit = new QLabel(rule ? rule->unit : QString(), group);
-        unit->setObjectName(QStringLiteral("unite") + toQString(resultBoxes[i].box));
+        unit->setObjectName(QStringLiteral("unite") + box->objectName());
+        units << unit;
         auto *row = new QHBoxLayout;
         row->addWidget(box, 1);
         row->addWidget(unit);
         form->addRow(label, row);
-        m_boxes[i] = box;
+    };
+    // Created in the order of the table, so Enter and the arrows walk the boxes in that order.
+    for (std::size_t i = 0; i < resultBoxes.size(); ++i) {
+        m_boxes[i] = new gui::TEnterEdit(group);
+        m_boxes[i]->setObjectName(toQString(resultBoxes[i].box));
+        addRow(m_boxes[i], toQString(resultBoxes[i].label), resultBoxes[i].field);
     }
     m_clearance = new gui::TEnterEdit(group);
     m_clearance->setObjectName(toQString(ClearanceBox));
-    auto *label = new QLabel(toQString(ClearanceLabel), group);
-    label->setBuddy(m_clearance);
-    form->addRow(label, m_clearance);
+    addRow(m_clearance, toQString(ClearanceLabel), ClearanceLabel);
+    int unitWidth = 0;
+    for (QLabel *unit : std::as_const(units))
+        unitWidth = qMax(unitWidth, unit->sizeHint().width());
+    for (QLabel *unit : std::as_const(units))
+        unit->setMinimumWidth(unitWidth);
 
     m_valider = pictureButton(group, QStringLiteral("IEButton22"), QStringLiteral("Valider"),
                               QStyle::SP_DialogApplyButton);
