@@ -48,6 +48,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QSettings>
 
 namespace praxo::app {
@@ -129,8 +130,17 @@ void MainProgram::buildPages()
             services.setFolder = [&p](const QString &folder) {
                 return followup::writeResultsFolder(*p.settingsFile, folder);
             };
-            services.choosePatient = [this]() -> std::optional<double> {
-                if (const auto chosen = m_search->run())
+            services.choosePatient = [this](const QString &name,
+                                            const QRect &keepVisible) -> std::optional<double> {
+                m_search->adjustSize();
+                const QScreen *screen = m_window->screen();
+                if (screen && keepVisible.isValid())
+                    m_search->move(followup::ui::placeClearOf(keepVisible, m_search->frameGeometry().size(),
+                                                              screen->availableGeometry()));
+                const auto chosen = m_search->run(name);
+                // The search dialog serves the main window too: it goes back to its own place there.
+                m_search->setAttribute(Qt::WA_Moved, false);
+                if (chosen)
                     return chosen->number;
                 return std::nullopt;
             };

@@ -105,6 +105,16 @@ SeriesBars readBars(const QString &seriesText)
     return out;
 }
 
+QString chartTitle(const ChartChoice &choice, const QString &unit)
+{
+    QString title = toQString(choice.title);
+    if (unit.isEmpty())
+        return title;
+    if (title.endsWith(u')') && title.contains(QLatin1String(" (")))
+        title.truncate(title.lastIndexOf(QLatin1String(" (")));
+    return QStringLiteral("%1 (%2)").arg(title, unit);
+}
+
 ChartPlan planChart(const ChartChoice &choice, const QString &firstText, const QString &secondText)
 {
     ChartPlan plan;

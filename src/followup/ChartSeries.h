@@ -84,6 +84,10 @@ struct ChartPlan
     std::optional<QString> error;
 };
 
+// The chart's title with the series' unit: the unit the title gives, if any, is replaced by `unit` (the
+// series' own, as the results table says it); without a unit the title is the choice's.
+QString chartTitle(const ChartChoice &choice, const QString &unit);
+
 // What a click on `choice` draws from the given series texts.
 ChartPlan planChart(const ChartChoice &choice, const QString &firstText,
                     const QString &secondText = QString());

@@ -27,6 +27,7 @@ const QString DatePrelevement = QStringLiteral("Date prélèvement");
 const QString Empreinte = QStringLiteral("Empreinte");
 const QString Fichier = QStringLiteral("Fichier");
 const QString ClasseLe = QStringLiteral("Classé le");
+const QString ReplacedStart = QStringLiteral("(Remplacé par le compte rendu corrigé");
 
 QString simplified(const QString &text)
 {
@@ -58,16 +59,56 @@ QString resultLine(const LabResult &r)
     return line;
 }
 
-FilingPlan planFiling(const LabReport &report, const ResultSeriesMap &map)
+QString reportTitle(const LabReport &report)
 {
-    FilingPlan plan;
-    plan.memoLines << QString() << platform::shortDate(report.sampleDate) << QString();
     QString title =
         QStringLiteral("Compte rendu de ") +
         (report.laboratoryName().isEmpty() ? QStringLiteral("laboratoire") : report.laboratoryName());
     if (!report.requestNumber.isEmpty())
         title += QStringLiteral(", demande n° ") + report.requestNumber;
-    plan.memoLines << title;
+    return title;
+}
+
+QString replacedMark(const QDateTime &filedAt)
+{
+    return ReplacedStart + QStringLiteral(" classé le %1.)").arg(filedAt.toString(u"dd/MM/yyyy à HH:mm"));
+}
+
+QString markedReplaced(const QString &memo, const LabReport &report, const QString &mark)
+{
+    const QString title = reportTitle(report), date = platform::shortDate(report.sampleDate);
+    const QList<notes::LineSpan> lines = notes::lineSpans(memo);
+    auto text = [&](qsizetype l) {
+        return QStringView(memo).mid(lines[l].start, lines[l].end - lines[l].start).trimmed();
+    };
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        if (text(l) != title)
+            continue;
+        // The heading of the sample date comes just before the title, an empty line between them at most.
+        qsizetype h = l - 1;
+        while (h >= l - 2 && h >= 0 && text(h).isEmpty())
+            --h;
+        if (h < 0 || text(h) != date)
+            continue;
+        if (l + 1 < lines.size() && text(l + 1).startsWith(ReplacedStart))
+            continue; // replaced by an earlier correction already
+        // The mark goes after the title, with the title's own line break.
+        const qsizetype end = lines[l].end;
+        QString lineBreak = memo.mid(end, 2);
+        if (lineBreak != QLatin1String("\r\n"))
+            lineBreak.truncate(1);
+        if (lineBreak.isEmpty())
+            lineBreak = QStringLiteral("\r\n");
+        return memo.left(end) + lineBreak + mark + memo.mid(end);
+    }
+    return memo;
+}
+
+FilingPlan planFiling(const LabReport &report, const ResultSeriesMap &map)
+{
+    FilingPlan plan;
+    plan.memoLines << QString() << platform::shortDate(report.sampleDate) << QString();
+    plan.memoLines << reportTitle(report);
     if (!report.complete)
         plan.memoLines << QStringLiteral(
             "Attention : le fichier reçu s'arrête avant la fin de ce compte rendu, "
@@ -196,7 +237,8 @@ ResultFiler::Outcome ResultFiler::fileInTransaction(const LabReport &report, dou
     if (m_db.engine() == data::Engine::PostgreSQL)
         m_db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
                       .arg(data::Database::quote(patients::tables::Resultats)));
-    if (const std::optional<PriorFiling> prior = priorFiling(report)) {
+    const std::optional<PriorFiling> prior = priorFiling(report);
+    if (prior) {
         if (prior->sameContent)
             return Outcome::AlreadyFiled;
         if (!alsoAfterDifferent)
@@ -222,11 +264,23 @@ ResultFiler::Outcome ResultFiler::fileInTransaction(const LabReport &report, dou
                                       .arg(qint64(patient)));
     }
 
+    // A corrected report of the same request filed into the same record takes the place of the first: its
+    // values replace the first one's in the series, and the first text is marked as replaced.
+    const bool replacing = prior && !prior->sameContent && prior->patient == patient;
     ensureRecord(*m_ante, patient);
+    if (replacing) {
+        m_ante->flushEditors();
+        const QString mark = replacedMark(m_clock.now());
+        m_ante->updateStoredText(fields::Bilans,
+                                 [&](const QString &memo) { return markedReplaced(memo, report, mark); });
+    }
     notes::appendNoteLines(*m_ante, fields::Bilans, plan.memoLines);
     if (!plan.seriesEntries.isEmpty() || plan.clearance) {
         ensureRecord(*m_stat, patient);
-        notes::appendSeriesEntries(*m_stat, report.sampleDate, plan.seriesEntries);
+        if (replacing)
+            notes::replaceSeriesEntries(*m_stat, report.sampleDate, plan.seriesEntries);
+        else
+            notes::appendSeriesEntries(*m_stat, report.sampleDate, plan.seriesEntries);
         if (plan.clearance)
             m_stat->updateStoredText(fields::Clearance, [&](const QString &) { return *plan.clearance; });
     }

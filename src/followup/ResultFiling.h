@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -38,6 +39,14 @@ struct FilingPlan
 // One readable line of a result: "Hémoglobine : 11,2 g/dl (12 - 16) L".
 QString resultLine(const LabResult &result);
 FilingPlan planFiling(const LabReport &report, const ResultSeriesMap &map);
+// "Compte rendu de LABORATOIRE, demande n° 0042": the line after the date heading in "Bilans".
+QString reportTitle(const LabReport &report);
+
+// The line put after the title of a report in "Bilans" once a corrected report has replaced it.
+QString replacedMark(const QDateTime &filedAt);
+// The memo with `mark` after the title of the first report of the same laboratory, request and sample
+// date not marked yet; unchanged when the doctor's edits left no such report.
+QString markedReplaced(const QString &memo, const LabReport &report, const QString &mark);
 
 // A report of the same laboratory, request number and sample date filed before.
 struct PriorFiling

@@ -36,7 +36,13 @@ QString filingQuestion(const InboxReport &r, const KnownPatient &patient)
         q += QStringLiteral(
             "\n\nAttention : le fichier reçu s'arrête avant la fin de ce compte rendu, qui est "
             "peut-être incomplet.");
-    if (r.prior && !r.prior->sameContent)
+    if (r.prior && !r.prior->sameContent && r.prior->patient == patient.number)
+        q += QStringLiteral(
+                 "\n\nUn autre compte rendu de même laboratoire, numéro de demande et date a été classé "
+                 "le %1 dans ce dossier : celui-ci le remplace dans les séries, et le texte du premier "
+                 "reste dans « Bilans », marqué comme remplacé.")
+                 .arg(r.prior->filedAt);
+    else if (r.prior && !r.prior->sameContent)
         q += QStringLiteral(
                  "\n\nUn autre compte rendu de même laboratoire, numéro de demande et date a été classé "
                  "le %1 dans le dossier n° %2 : celui-ci sera classé en plus.")

@@ -153,7 +153,7 @@ ResultSeriesMap ResultSeriesMap::parse(const QString &text, const QString &sourc
             if (!ok || rule.decimals < 0 || rule.decimals > 6)
                 return fail(i + 1, QStringLiteral("nombre de décimales « %1 » hors de 0 à 6").arg(cells[2]));
         }
-        rule.conversions << UnitConversion{foldedUnit(rule.unit), 1, 0};
+        rule.conversions << UnitConversion{foldedUnit(rule.unit), rule.unit, 1, 0};
         static const QRegularExpression conversion(
             QStringLiteral("^(.+)=\\s*(\\d+(?:[.,]\\d+)?)\\s*(?:([+-])\\s*(\\d+(?:[.,]\\d+)?))?$"));
         for (const QString &c : listOf(cells[5])) {
@@ -172,7 +172,7 @@ ResultSeriesMap ResultSeriesMap::parse(const QString &text, const QString &sourc
                 if (known.unit == unit)
                     return fail(i + 1,
                                 QStringLiteral("unité « %1 » donnée deux fois").arg(m.captured(1).trimmed()));
-            rule.conversions << UnitConversion{unit, *factor, offset};
+            rule.conversions << UnitConversion{unit, m.captured(1).trimmed(), *factor, offset};
         }
         const QStringList codes = listOf(cells[3]), labels = listOf(cells[4]);
         if (codes.isEmpty() && labels.isEmpty())
@@ -221,6 +221,21 @@ ResultSeriesMap ResultSeriesMap::forPractice(const QString &practiceFolder, QStr
         return {};
     }
     return parse(QString::fromUtf8(file.readAll()), path, error);
+}
+
+ResultSeriesMap ResultSeriesMap::forDisplay(const QString &practiceFolder)
+{
+    QString error;
+    ResultSeriesMap map = forPractice(practiceFolder, &error);
+    return map.isEmpty() ? builtIn() : map;
+}
+
+const SeriesRule *ResultSeriesMap::ruleForField(const QString &field) const
+{
+    for (const SeriesRule &rule : m_rules)
+        if (rule.field == field)
+            return &rule;
+    return nullptr;
 }
 
 const SeriesRule *ResultSeriesMap::ruleFor(const LabResult &result) const

@@ -14,7 +14,8 @@ struct LabResult;
 
 struct UnitConversion
 {
-    QString unit; // folded
+    QString unit;    // folded
+    QString written; // as the table writes it
     double factor = 1;
     double offset = 0; // added after the factor: HbA1c in mmol/mol to %
 };
@@ -48,6 +49,8 @@ public:
     // error is refused whole (`error` says where): results are then not filed at all, rather than filed
     // against a table the practice did not mean.
     static ResultSeriesMap forPractice(const QString &practiceFolder, QString *error);
+    // The units to show: the practice's table, or the shipped one when the practice's cannot be read.
+    static ResultSeriesMap forDisplay(const QString &practiceFolder);
     // Reads a table; on an error the map is empty and `error` names the line.
     static ResultSeriesMap parse(const QString &text, const QString &source, QString *error);
 
@@ -57,6 +60,8 @@ public:
     const QString &source() const { return m_source; }
     bool isEmpty() const { return m_rules.isEmpty(); }
 
+    // The rule of a series by its stat.DB field, or null.
+    const SeriesRule *ruleForField(const QString &field) const;
     // The rule a result's code (first) or label names, or null.
     const SeriesRule *ruleFor(const LabResult &result) const;
     // The value for the rule's series: its unit or a known one converted (the second value and unit of the

@@ -16,6 +16,8 @@ class Clock;
 
 namespace praxo::followup {
 
+class ResultSeriesMap;
+
 struct ResultBox
 {
     std::u16string_view box; // object name of the entry box
@@ -50,6 +52,12 @@ struct TypedResults
 
 // The lines "Valider" adds to the results memo: the date heading, then one line per filled box.
 QStringList resultMemoLines(const TypedResults &typed, const QDate &today);
+
+// A typed value that looks written in another unit than its series' own: in the values usual for the
+// series once read in a unit the series' table converts from, or a tenth or ten times those values. One
+// French line per such value; a series the table does not describe, or in a unit whose usual values are
+// not known, is not judged.
+QStringList unitDoubts(const TypedResults &typed, const ResultSeriesMap &map);
 
 // "Valider": the date heading and the lines into ANTE.DB `Bilans`, an entry into each filled box's series
 // and the clearance into stat.DB. All of it is written or none (a DataError is thrown then).

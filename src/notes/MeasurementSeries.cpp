@@ -12,13 +12,70 @@ namespace {
 
 const QChar Cr = u'\r';
 
-QString entryAfter(const data::StoredTextEnd &end, const QString &entry)
+// The date of an entry as the program writes it, or as an older program wrote it with two digits.
+QDate entryDate(QStringView line)
 {
-    // A series edited by hand may have lost its last break: the new date must not run into the last value.
-    return end.atLineStart ? entry : Cr + entry;
+    const QString text = line.trimmed().toString();
+    QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid()) {
+        d = QDate::fromString(text, QStringLiteral("dd/MM/yy"));
+        if (d.isValid() && d.year() < 1930)
+            d = d.addYears(100);
+    }
+    return d;
+}
+
+void storeEntries(data::Table &table, const QDate &date, const QList<QPair<QString, QString>> &fieldValues,
+                  bool replacing)
+{
+    if (fieldValues.isEmpty())
+        return;
+    detail::storePendingRecord(table);
+    try {
+        data::WriteTransaction tx(table.database());
+        // The stored text is read under the record's lock, so an entry another workstation added meanwhile
+        // is kept; an entry that goes last is journaled as an append.
+        for (const auto &[field, value] : fieldValues)
+            table.updateStoredText(field, [&](const QString &stored) {
+                return withSeriesEntry(stored, date, value, replacing);
+            });
+        tx.commit();
+    } catch (...) {
+        detail::rereadAfterFailure({&table});
+        throw;
+    }
 }
 
 } // namespace
+
+QString withSeriesEntry(const QString &stored, const QDate &date, const QString &value, bool replacing)
+{
+    const QList<LineSpan> lines = lineSpans(stored);
+    const qsizetype pairs = lines.size() / 2; // a last date without its value line is left where it is
+    if (replacing) {
+        for (qsizetype p = 0; p < pairs; ++p) {
+            const LineSpan &dateLine = lines[2 * p], &valueLine = lines[2 * p + 1];
+            if (entryDate(QStringView(stored).mid(dateLine.start, dateLine.end - dateLine.start)) == date)
+                return stored.left(valueLine.start) + value + stored.mid(valueLine.end);
+        }
+    }
+    const QString entry = seriesEntry(date, value);
+    qsizetype insertAt = -1;
+    if (lines.size() % 2 == 0) {
+        for (qsizetype p = pairs - 1; p >= 0; --p) {
+            const LineSpan &dateLine = lines[2 * p];
+            const QDate d = entryDate(QStringView(stored).mid(dateLine.start, dateLine.end - dateLine.start));
+            if (!d.isValid() || d <= date)
+                break;
+            insertAt = dateLine.start;
+        }
+    }
+    if (insertAt >= 0)
+        return stored.left(insertAt) + entry + stored.mid(insertAt);
+    // A series edited by hand may have lost its last break: the new date must not run into the last value.
+    const bool atLineStart = stored.isEmpty() || stored.endsWith(Cr) || stored.endsWith(u'\n');
+    return stored + (atLineStart ? entry : Cr + entry);
+}
 
 QString seriesEntry(const QDate &date, const QString &value)
 {
@@ -33,39 +90,39 @@ void appendSeriesEntry(data::Table &table, const QString &field, const QDate &da
 void appendSeriesEntries(data::Table &table, const QDate &date,
                          const QList<QPair<QString, QString>> &fieldValues)
 {
-    if (fieldValues.isEmpty())
-        return;
-    detail::storePendingRecord(table);
-    try {
-        data::WriteTransaction tx(table.database());
-        for (const auto &[field, value] : fieldValues) {
-            const QString entry = seriesEntry(date, value);
-            table.appendStoredText(field,
-                                   [&](const data::StoredTextEnd &end) { return entryAfter(end, entry); });
-        }
-        tx.commit();
-    } catch (...) {
-        detail::rereadAfterFailure({&table});
-        throw;
-    }
+    storeEntries(table, date, fieldValues, false);
 }
 
-QStringList seriesLines(const QString &text)
+void replaceSeriesEntries(data::Table &table, const QDate &date,
+                          const QList<QPair<QString, QString>> &fieldValues)
 {
-    QStringList lines;
+    storeEntries(table, date, fieldValues, true);
+}
+
+QList<LineSpan> lineSpans(const QString &text)
+{
+    QList<LineSpan> spans;
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c != Cr && c != u'\n')
             continue;
-        lines << text.mid(start, i - start);
+        spans.append({start, i});
         if (c == Cr && i + 1 < n && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines << text.mid(start);
+        spans.append({start, n});
+    return spans;
+}
+
+QStringList seriesLines(const QString &text)
+{
+    QStringList lines;
+    for (const LineSpan &line : lineSpans(text))
+        lines << text.mid(line.start, line.end - line.start);
     return lines;
 }
 

@@ -22,9 +22,29 @@ QString seriesEntry(const QDate &date, const QString &value);
 void appendSeriesEntry(data::Table &table, const QString &field, const QDate &date, const QString &value);
 
 // Several series of the same record at once (the systolic and diastolic pressures): either every entry is
-// stored or none.
+// stored or none. Each entry goes in its date's place (see withSeriesEntry).
 void appendSeriesEntries(data::Table &table, const QDate &date,
                          const QList<QPair<QString, QString>> &fieldValues);
+// The same, but the value of the first entry already stored at `date` in a series is replaced rather than
+// a second entry added (a corrected laboratory report); a series without an entry of that date gains one.
+void replaceSeriesEntries(data::Table &table, const QDate &date,
+                          const QList<QPair<QString, QString>> &fieldValues);
+
+// The series text with an entry of `date` in its date's place: after the last entry dated on or before it
+// (an entry of the same date stays first), whatever order the values arrive in. A date line that cannot be
+// read stops the search: nothing goes before it. With `replacing`, the first entry of that date has its
+// value replaced instead. The rest of the text is kept as stored.
+QString withSeriesEntry(const QString &stored, const QDate &date, const QString &value,
+                        bool replacing = false);
+
+// Where a line of a text starts and ends (before its break); lines end at CR, LF or CR LF alike, and an
+// empty piece after the last break is not a line.
+struct LineSpan
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+QList<LineSpan> lineSpans(const QString &text);
 
 // The lines of a series: the text split at CR, LF or CR LF alike; an empty piece after the last break is
 // not a line, while empty lines inside the text are kept (a value typed empty by hand).

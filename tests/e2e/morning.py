@@ -672,7 +672,7 @@ def vaccination(m):
 
 RESULTS = [
     # box           value     line in the results
-    ("Hb (g/l)",    "13.5",   "HB:13.5 g/l"),
+    ("Hb (g/l)",    "135",    "HB:135 g/l"),
     ("HbA1c (%)",   "5.9",    "HBA1c:5.9 %"),
 ]
 
@@ -693,6 +693,68 @@ def results(m):
     if lines(weight)[:2] != [today(), "64"]:
         raise Failure("the weight series box shows %r" % weight)
     m.shoot("tab-bilans-et-mesures")
+
+
+def lab_file(request, sampled, haemoglobin, text):
+    """A laboratory's result file for PETIT Zoé (demo patient): one report, its text and one haemoglobin."""
+    header = ["P0007", "PETIT", "Zoé", "15 avenue Foch", "", "13008 MARSEILLE", "01/01/1972", "", request,
+              sampled, "LAB01 LABORATOIRE DES LILAS", "DRMARTIN Docteur Martin"]
+    flag = "L" if float(haemoglobin.replace(",", ".")) < 12 else ""
+    lab = ["RES|Hémoglobine|HB|N|%s|g/dl|12,0|16,0|%s|F|" % (haemoglobin, flag)]
+    return "\r\n".join(header + [text, "****LAB****"] + lab +
+                         ["****FINLAB****", "****FIN****", "****FINFICHIER****"]) + "\r\n"
+
+
+def file_selected_report(m, dialog, containing):
+    """"Classer" on the selected line, "Oui" to the question that names the report."""
+    m.click(dialog, "push button", "Classer")
+    return m.answer(None, "Oui", containing=containing)
+
+
+def results_inbox(m):
+    """Two reports filed out of date order, then the laboratory's corrected one: the series in date order,
+    one value per date, the first text marked as replaced."""
+    inbox = os.path.join(m.home, "résultats reçus")
+    os.makedirs(inbox, exist_ok=True)
+    day = datetime.date.today()
+    sampled_today, sampled_before = day.strftime("%d/%m/%Y"), (day - datetime.timedelta(days=1)).strftime("%d/%m/%Y")
+    # The report sampled today arrives first (older file), the one sampled the day before after it.
+    for name, request, sampled, hb, age in (("cr-0050.hpr", "0050", sampled_today, "11,8", 120),
+                                            ("cr-0049.hpr", "0049", sampled_before, "12,5", 60)):
+        path = os.path.join(inbox, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(lab_file(request, sampled, hb, "Numération formule sanguine."))
+        os.utime(path, (time.time() - age, time.time() - age))
+    number = m.query('SELECT "N°Dossier" FROM "donnees" WHERE "Nom" = ?', "PETIT")[0][0]
+
+    main = m.main_window()
+    m.click(main, "menu item", "Enregistrements")
+    m.session.click(m.find(m.session.application(m.praxo), "menu item", "Résultats reçus..."))
+    dialog = m.window("Résultats reçus")
+    m.session.wait_active(m.session.name(dialog))
+    time.sleep(0.5)
+    m.shoot_window(dialog, "dialog-resultats-recus")
+    file_selected_report(m, dialog, "Classer le compte rendu du " + sampled_today)
+    file_selected_report(m, dialog, "Classer le compte rendu du " + sampled_before)
+    hb = m.query('SELECT "Hb" FROM "stat" WHERE "N°Dossier" = ?', number)[0][0]
+    if lines(hb)[:4] != [sampled_before, "125", sampled_today, "118"]:
+        m.fault("the Hb series after two reports filed out of date order is %r" % hb)
+
+    with open(os.path.join(inbox, "cr-0049-corrige.hpr"), "w", encoding="utf-8") as f:
+        f.write(lab_file("0049", sampled_before, "12,7", "Numération formule sanguine, résultat corrigé."))
+    m.click(dialog, "push button", "Actualiser", settle=1.0)
+    m.shoot_window(dialog, "dialog-resultats-recus-corrige")
+    asked = file_selected_report(m, dialog, "Classer le compte rendu du " + sampled_before)
+    if "le remplace dans les séries" not in asked:
+        m.fault("the question for the corrected report does not say it replaces the first: %r" % asked)
+    m.click(dialog, "push button", "Fermer")
+    m.session.window_gone(m.praxo, dialog)
+    hb = m.query('SELECT "Hb" FROM "stat" WHERE "N°Dossier" = ?', number)[0][0]
+    if lines(hb)[:5] != [sampled_before, "127", sampled_today, "118", ""]:
+        m.fault("the Hb series after the corrected report is %r" % hb)
+    bilans = m.query('SELECT "Bilans" FROM "ANTE" WHERE "N°Dossier" = ?', number)[0][0]
+    if bilans.count("(Remplacé par le compte rendu corrigé") != 1:
+        m.fault("the first report is not marked as replaced once in Bilans:\n" + bilans)
 
 
 def weight_chart(m):
@@ -840,6 +902,7 @@ STEPS = [
     ("vaccination",         "a Tetavax dose with its reminder",                     vaccination,            "go on"),
     ("results",             "results typed, Valider; the weight series shown",      results,                "go on"),
     ("weight-chart",        "Statistiques › Poids draws the weight bar",            weight_chart,           "go on"),
+    ("results-inbox",       "two reports filed out of date order, then a correction", results_inbox,        "go on"),
     ("search",              "F7, DUR, Enter: DURAND Céline",                         search_by_name,         None),
     ("drug-companion-no-height", "drugdesk for a patient never measured",          companion_no_height,    "go on"),
     ("close-box-keeps-notes", "notes typed, Alt+F4, Oui: the notes are stored",     notes_then_close_box,   end_praxo),

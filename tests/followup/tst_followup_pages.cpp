@@ -31,6 +31,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -199,16 +200,44 @@ private Q_SLOTS:
     {
         storeSeries(fields::Clearance, u"85"_qs);
         ResultsPage page(*m_tables, m_prompter, m_clock);
-        page.resultBox(2)->setText(u"13"_qs);
+        page.resultBox(2)->setText(u"130"_qs);
         QCOMPARE(page.resultBox(2)->objectName(), u"HB"_qs);
         page.validateButton()->click();
 
-        QCOMPARE(page.resultsMemo()->toPlainText(), u"\n01/03/2005\n\nHB:13 g/l\n"_qs);
-        QCOMPARE(storedText(u"stat"_qs, u"Hb"_qs), u"01/03/2005\r13\r"_qs);
+        QCOMPARE(page.resultsMemo()->toPlainText(), u"\n01/03/2005\n\nHB:130 g/l\n"_qs);
+        QCOMPARE(storedText(u"stat"_qs, u"Hb"_qs), u"01/03/2005\r130\r"_qs);
         QVERIFY(storedText(u"stat"_qs, u"GR"_qs).isEmpty());
         QCOMPARE(storedText(u"stat"_qs, fields::Clearance), u"85"_qs);
         QVERIFY(page.resultBox(2)->text().isEmpty());
         QVERIFY(m_prompter.asked().isEmpty());
+    }
+
+    void results_valueInAnotherUnit_isQuestioned()
+    {
+        ResultsPage page(*m_tables, m_prompter, m_clock);
+        // Each box says its series' unit.
+        QStringList units;
+        for (const ResultBox &b : resultBoxes)
+            units << page.findChild<QLabel *>(u"unite"_qs + toQString(b.box))->text();
+        units << page.findChild<QLabel *>(u"unite"_qs + toQString(ClearanceBox))->text();
+        QCOMPARE(units, (QStringList{u"M/mm3"_qs, u"/mm3"_qs, u"g/l"_qs, u"%"_qs, u"mm"_qs, u"%"_qs,
+                                     u"g/l"_qs, u"g/l"_qs, u"ml/min"_qs}));
+
+        page.resultBox(2)->setText(u"13.5"_qs);
+        page.resultBox(6)->setText(u"1,05"_qs);
+        page.validateButton()->click(); // no answer queued: "Non"
+        QCOMPARE(m_prompter.asked().size(), 1);
+        QCOMPARE(m_prompter.asked()[0].text,
+                 u"Hb : 13.5 semble écrit en g/dl, alors que la série Hb est en g/l (habituellement de 50 à "
+                 u"200 g/l).\n\nEnregistrer quand même ces valeurs telles quelles ?"_qs);
+        // Nothing recorded: no record of measures made, no line in the memo.
+        QCOMPARE(storedText(u"stat"_qs, u"Hb"_qs), u"<no record>"_qs);
+        QVERIFY(page.resultsMemo()->toPlainText().isEmpty());
+        QCOMPARE(page.resultBox(2)->text(), u"13.5"_qs); // to be corrected
+
+        m_prompter.queueYes();
+        page.validateButton()->click();
+        QCOMPARE(storedText(u"stat"_qs, u"Hb"_qs), u"01/03/2005\r13.5\r"_qs);
     }
 
     void results_enterWalksTheBoxesInOrder()
@@ -382,6 +411,11 @@ private Q_SLOTS:
         QCOMPARE(page.firstValues(), QList<qreal>{4.5});
         QVERIFY(page.secondValues().isEmpty());
         QCOMPARE(page.markedBars(), 1);
+
+        // A title without a unit gains its series' own.
+        storeSeries(u"Hb"_qs, u"01/03/2005\r121\r"_qs);
+        item(page.group(u"Choix"_qs), u"Hb"_qs)->click();
+        QCOMPARE(page.chart()->title(), u"Hémoglobine (g/l)"_qs);
     }
 
     void statistics_barsArePaintedBlueThenRed()

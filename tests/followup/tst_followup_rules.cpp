@@ -2,11 +2,13 @@
 #include "followup/ChartSeries.h"
 #include "followup/FollowupTables.h"
 #include "followup/Pregnancy.h"
+#include "followup/ResultSeries.h"
 #include "followup/Results.h"
 #include "followup/Vaccinations.h"
 
 #include <QLocale>
 #include <QtTest>
+#include <algorithm>
 
 using namespace praxo;
 using namespace praxo::followup;
@@ -333,6 +335,82 @@ private Q_SLOTS:
         QVERIFY(badMin.second.bars.isEmpty());
         QCOMPARE(badMin.error,
                  std::optional<QString>(u"'8,5' n'est pas une valeur en virgule flottante correcte"_qs));
+    }
+
+    void chartTitle_showsTheSeriesUnit_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("title without unit") << u"Hb"_qs << u"g/l"_qs << u"Hémoglobine (g/l)"_qs;
+        QTest::newRow("title's unit replaced") << u"Glyc."_qs << u"mmol/l"_qs << u"Glycémie (mmol/l)"_qs;
+        QTest::newRow("same unit") << u"GR"_qs << u"M/mm3"_qs << u"Globules rouges (M/mm3)"_qs;
+        QTest::newRow("series of no table") << u"Poids"_qs << QString() << u"Poids"_qs;
+    }
+    void chartTitle_showsTheSeriesUnit()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, unit);
+        QFETCH(QString, title);
+        const auto choice = std::find_if(chartChoices.begin(), chartChoices.end(),
+                                         [&](const ChartChoice &c) { return toQString(c.item) == item; });
+        QVERIFY(choice != chartChoices.end());
+        QCOMPARE(chartTitle(*choice, unit), title);
+    }
+
+    void unitDoubts_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("doubt");
+        QTest::newRow("Hb in g/l") << 2 << u"134"_qs << QString();
+        QTest::newRow("Hb low but in g/l") << 2 << u"55"_qs << QString();
+        QTest::newRow("Hb in g/dl, point") << 2 << u"13.5"_qs
+                                           << u"Hb : 13.5 semble écrit en g/dl, alors que la série Hb est en "
+                                              u"g/l (habituellement de 50 à 200 g/l)."_qs;
+        QTest::newRow("Hb in g/dl, comma") << 2 << u"12,1"_qs
+                                           << u"Hb : 12,1 semble écrit en g/dl, alors que la série Hb est en "
+                                              u"g/l (habituellement de 50 à 200 g/l)."_qs;
+        QTest::newRow("Hb ten times")
+            << 2 << u"1340"_qs
+            << u"Hb : 1340 est dix fois plus grand que les valeurs de la série Hb en "
+               u"g/l (habituellement de 50 à 200 g/l)."_qs;
+        QTest::newRow("glycaemia in mmol/l") << 6 << u"5,5"_qs
+                                             << u"Glycémies : 5,5 semble écrit en mmol/l, alors que la série "
+                                                u"Glycémies est en g/l (habituellement de 0,4 à 4 g/l)."_qs;
+        QTest::newRow("glycaemia in g/l") << 6 << u"1,05"_qs << QString();
+        QTest::newRow("white cells in G/l") << 1 << u"7.5"_qs
+                                            << u"GB : 7.5 semble écrit en G/l, alors que la série GB est en "
+                                               u"/mm3 (habituellement de 1000 à 30000 /mm3)."_qs;
+        QTest::newRow("TP a tenth")
+            << 5 << u"2,5"_qs
+            << u"TP : 2,5 est dix fois plus petit que les valeurs de la série TP en % "
+               u"(habituellement de 10 à 130 %)."_qs;
+        QTest::newRow("not a number: not judged") << 2 << u"normal"_qs << QString();
+        QTest::newRow("far from any unit: not judged") << 2 << u"1"_qs << QString();
+    }
+    void unitDoubts()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, doubt);
+        TypedResults values;
+        values.values[std::size_t(box)] = typed;
+        const QStringList doubts = followup::unitDoubts(values, ResultSeriesMap::builtIn());
+        QCOMPARE(doubts, doubt.isEmpty() ? QStringList() : QStringList{doubt});
+    }
+
+    void unitDoubts_unitOfThePracticesTable()
+    {
+        // A practice that keeps Hb in g/dl: its usual values are not known, so nothing is questioned.
+        QString error;
+        const ResultSeriesMap map = ResultSeriesMap::parse(
+            u"serie\tunite\tdecimales\tcodes\tlibelles\tconversions\nHb\tg/dl\t1\tHB\t\tg/l=0,1\n"_qs,
+            u"test"_qs, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        TypedResults values;
+        values.values[2] = u"13.5"_qs;
+        QVERIFY(followup::unitDoubts(values, map).isEmpty());
     }
 };
 

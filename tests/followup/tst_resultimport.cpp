@@ -10,6 +10,7 @@
 #include "followup/PatientMatch.h"
 #include "followup/ResultImport.h"
 #include "followup/ResultInbox.h"
+#include "notes/MeasurementSeries.h"
 #include "patients/PracticeSchema.h"
 #include "platform/Clock.h"
 
@@ -438,6 +439,96 @@ private Q_SLOTS:
         QCOMPARE(inbox->file(f, 0, 1, true), ResultFiler::Outcome::Filed);
         QCOMPARE(filedCount(), 2);
         QCOMPARE(stored(u"stat"_qs, u"GB"_qs, 1), u"12/03/2025\r7500\r"_qs);
+    }
+
+    void correctedReport_replacesTheFirstFilingsValues()
+    {
+        LabHeader first;
+        first.sampled = u"16/03/2025"_qs;
+        drop(u"premier.hpr"_qs, labFile({labReport(first, {u"Premier envoi."_qs},
+                                                   {u"RES|Hémoglobine|HB|N|12,1|g/dl|12|16||F|"_qs,
+                                                    u"RES|Leucocytes|LEUCO|N|7,5|G/l|4|10||F|"_qs})})
+                                    .toUtf8());
+        QCOMPARE(runImport().first, 0);
+        // A value of another report, of the same date, is not the first filing's.
+        {
+            data::Table stat(*m_db, patients::practiceTable(patients::tables::Stat));
+            stat.open();
+            QVERIFY(stat.locate(patients::FileNumber, 1));
+            notes::appendSeriesEntry(stat, u"Hb"_qs, QDate(2025, 3, 17), u"125"_qs);
+        }
+        drop(u"corrige.hpr"_qs, labFile({labReport(first, {u"Envoi corrigé."_qs},
+                                                   {u"RES|Hémoglobine|HB|N|12,4|g/dl|12|16||F|"_qs,
+                                                    u"RES|Leucocytes|LEUCO|N|7,5|G/l|4|10||F|"_qs})})
+                                    .toUtf8());
+        auto inbox = scanned();
+        InboxFile &f = inbox->files()[0];
+        QCOMPARE(f.name, u"corrige.hpr"_qs);
+        // The question says what "Oui" does.
+        const QString question = filingQuestion(f.reports[0], *inbox->matcher().patient(1));
+        QVERIFY2(question.contains(u"dans ce dossier : celui-ci le remplace dans les séries, et le texte du "
+                                   u"premier reste dans « Bilans », marqué comme remplacé."_qs),
+                 qPrintable(question));
+        QCOMPARE(inbox->file(f, 0, 1, true), ResultFiler::Outcome::Filed);
+        // One value per series on the sample date: the corrected one, in the first one's place.
+        QCOMPARE(stored(u"stat"_qs, u"Hb"_qs, 1), u"16/03/2025\r124\r17/03/2025\r125\r"_qs);
+        QCOMPARE(stored(u"stat"_qs, u"GB"_qs, 1), u"16/03/2025\r7500\r"_qs);
+        // Both texts stay; the first says it was replaced.
+        const QString bilans = stored(u"ANTE"_qs, fields::Bilans, 1);
+        QVERIFY2(bilans.contains(
+                     u"Compte rendu de LABORATOIRE DES LILAS, demande n° 250312-0042\r\n(Remplacé "
+                     u"par le compte rendu corrigé classé le 20/03/2025 à 08:45.)\r\nPremier envoi."_qs),
+                 qPrintable(bilans));
+        QCOMPARE(occurrences(bilans, u"(Remplacé par"_qs), 1);
+        QVERIFY(bilans.contains(u"Envoi corrigé."_qs));
+
+        // A second correction replaces the first correction, and marks its text.
+        drop(u"corrige2.hpr"_qs, labFile({labReport(first, {u"Second envoi corrigé."_qs},
+                                                    {u"RES|Hémoglobine|HB|N|12,6|g/dl|12|16||F|"_qs})})
+                                     .toUtf8());
+        auto again = scanned();
+        QCOMPARE(again->files().size(), 2); // the first correction, filed, is still in the inbox
+        InboxFile &f2 = again->files()[1];
+        QCOMPARE(f2.name, u"corrige2.hpr"_qs);
+        QCOMPARE(again->file(f2, 0, 1, true), ResultFiler::Outcome::Filed);
+        QCOMPARE(stored(u"stat"_qs, u"Hb"_qs, 1), u"16/03/2025\r126\r17/03/2025\r125\r"_qs);
+        QCOMPARE(occurrences(stored(u"ANTE"_qs, fields::Bilans, 1), u"(Remplacé par"_qs), 2);
+    }
+
+    void correctedReport_filedIntoAnotherRecord_isFiledInAddition()
+    {
+        drop(
+            u"premier.hpr"_qs,
+            labFile({labReport(LabHeader(), {}, {u"RES|Hémoglobine|HB|N|12,1|g/dl|12|16||F|"_qs})}).toUtf8());
+        QCOMPARE(runImport().first, 0);
+        drop(
+            u"corrige.hpr"_qs,
+            labFile({labReport(LabHeader(), {}, {u"RES|Hémoglobine|HB|N|12,4|g/dl|12|16||F|"_qs})}).toUtf8());
+        auto inbox = scanned();
+        InboxFile &f = inbox->files()[0];
+        QVERIFY(
+            filingQuestion(f.reports[0], *inbox->matcher().patient(2)).contains(u"sera classé en plus"_qs));
+        QCOMPARE(inbox->file(f, 0, 2, true), ResultFiler::Outcome::Filed);
+        QCOMPARE(stored(u"stat"_qs, u"Hb"_qs, 1), u"12/03/2025\r121\r"_qs);
+        QCOMPARE(stored(u"stat"_qs, u"Hb"_qs, 2), u"12/03/2025\r124\r"_qs);
+        QVERIFY(!stored(u"ANTE"_qs, fields::Bilans, 1).contains(u"Remplacé"_qs));
+    }
+
+    void reportsFiledOutOfDateOrder_goInTheirDatePlace()
+    {
+        LabHeader later;
+        later.sampled = u"17/03/2025"_qs;
+        later.request = u"0050"_qs;
+        LabHeader earlier;
+        earlier.sampled = u"16/03/2025"_qs;
+        earlier.request = u"0049"_qs;
+        drop(u"a.hpr"_qs,
+             labFile({labReport(later, {}, {u"RES|Hémoglobine|HB|N|13,0|g/dl|12|16||F|"_qs})}).toUtf8());
+        QCOMPARE(runImport().first, 0);
+        drop(u"b.hpr"_qs,
+             labFile({labReport(earlier, {}, {u"RES|Hémoglobine|HB|N|12,5|g/dl|12|16||F|"_qs})}).toUtf8());
+        QCOMPARE(runImport().first, 0);
+        QCOMPARE(stored(u"stat"_qs, u"Hb"_qs, 1), u"16/03/2025\r125\r17/03/2025\r130\r"_qs);
     }
 
     void failedFiling_writesNothingAndLeavesTheFile()

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,6 +40,8 @@ class ResultInboxDialogTest : public QObject
     QString m_inbox;
     QString m_folderSetting;
     std::optional<double> m_chosen;
+    QStringList m_searched; // what the search dialog was opened on
+    QRect m_searchLine;     // the line it had to leave visible
     QList<double> m_filed;
     std::unique_ptr<ui::ResultInboxDialog> m_dialog;
 
@@ -112,6 +115,7 @@ private Q_SLOTS:
         m_folderSetting = m_inbox;
         m_prompter.clear();
         m_chosen.reset();
+        m_searched.clear();
         m_filed.clear();
 
         LabHeader twice;
@@ -136,7 +140,11 @@ private Q_SLOTS:
                                              return true;
                                          },
                                          nullptr,
-                                         [this] { return m_chosen; },
+                                         [this](const QString &name, const QRect &line) {
+                                             m_searched << name;
+                                             m_searchLine = line;
+                                             return m_chosen;
+                                         },
                                          [this](double n) { m_filed << n; }};
         m_dialog = std::make_unique<ui::ResultInboxDialog>(services);
         m_dialog->reload();
@@ -182,7 +190,7 @@ private Q_SLOTS:
         // The first line is selected, and shows what filing it would add.
         QCOMPARE(list->currentRow(), 0);
         const QString preview = m_dialog->preview()->toPlainText();
-        QVERIFY2(preview.contains(u"Séries : Glycémies 1.32 ; Hb 112"_qs), qPrintable(preview));
+        QVERIFY2(preview.contains(u"Séries : Glycémies 1.32 g/l ; Hb 112 g/l"_qs), qPrintable(preview));
         QVERIFY2(preview.contains(
                      u"----- Texte ajouté aux bilans -----\n\n12/03/2025\n\nCompte rendu de LABORATOIRE "
                      u"DES LILAS, demande n° 250312-0042\n"_qs),
@@ -232,7 +240,9 @@ private Q_SLOTS:
         QCOMPARE(m_filed, QList<double>{7});
         // The file still holds a report for nobody: it stays, and the report filed shows as filed.
         QCOMPARE(archived(), QStringList());
-        QVERIFY(cell(rowOf(u"DURAND Anne"_qs), 5).startsWith(u"Classé dans le dossier n° 7"_qs));
+        QCOMPARE(m_searched, QStringList{u"DURAND Anne"_qs});
+        QCOMPARE(cell(rowOf(u"DURAND Anne"_qs), 5),
+                 u"Classé dans le dossier de DURAND Anne, né(e) le 02/02/1970, dossier n° 7"_qs);
 
         // A patient of another identity is said so, and "Non" files nothing but keeps the choice.
         m_prompter.clear();
@@ -244,6 +254,10 @@ private Q_SLOTS:
         QCOMPARE(bilans(2), QString());
         QCOMPARE(cell(rowOf(u"BERNARD Jean"_qs), 3),
                  u"DUPONT Marie, né(e) le 04/07/1982, dossier n° 2 (choisi)"_qs);
+        // The state says who was chosen, and the line stays the one selected.
+        QCOMPARE(cell(rowOf(u"BERNARD Jean"_qs), 5),
+                 u"À classer dans le dossier choisi : DUPONT Marie, né(e) le 04/07/1982, dossier n° 2"_qs);
+        QCOMPARE(m_dialog->list()->currentRow(), rowOf(u"BERNARD Jean"_qs));
         QVERIFY(m_dialog->fileButton()->isEnabled());
 
         // "Annuler" in the search dialog changes nothing.
@@ -251,6 +265,89 @@ private Q_SLOTS:
         m_chosen.reset();
         m_dialog->chooseButton()->click();
         QVERIFY(m_prompter.asked().isEmpty());
+    }
+
+    void choose_keepsTheReportsLineInSight()
+    {
+        m_dialog->resize(900, 500);
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        const int row = rowOf(u"BERNARD Jean"_qs);
+        select(row);
+        m_dialog->chooseButton()->click();
+        QCOMPARE(m_searched, QStringList{u"BERNARD Jean"_qs});
+        QTableWidget *list = m_dialog->list();
+        const QRect line = list->visualItemRect(list->item(row, 0));
+        QCOMPARE(m_searchLine.top(), list->viewport()->mapToGlobal(line.topLeft()).y());
+        QCOMPARE(m_searchLine.height(), line.height());
+        QVERIFY(m_searchLine.width() >= list->viewport()->width() - 2);
+    }
+
+    void placeClearOf_data()
+    {
+        QTest::addColumn<QRect>("line");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("room below") << QRect(100, 200, 800, 30) << QPoint(200, 230);
+        QTest::newRow("near the bottom: above") << QRect(100, 900, 800, 30) << QPoint(200, 400);
+        QTest::newRow("narrow line near the left edge") << QRect(0, 100, 100, 30) << QPoint(0, 130);
+        QTest::newRow("no room either way: the larger side") << QRect(100, 300, 800, 500) << QPoint(200, 0);
+    }
+    void placeClearOf()
+    {
+        QFETCH(QRect, line);
+        QFETCH(QPoint, expected);
+        QCOMPARE(ui::placeClearOf(line, QSize(600, 500), QRect(0, 0, 1280, 1024)), expected);
+    }
+
+    void correctedReport_proposesItsPatientAndSaysItReplaces()
+    {
+        m_prompter.queueYes();
+        select(rowOf(u"DUPONT Marie"_qs));
+        m_dialog->fileButton()->click();
+        drop(u"d.hpr"_qs, labFile({labReport(LabHeader(), {u"Biologie médicale, corrigé"_qs},
+                                             {u"RES|Hémoglobine|HB|N|11,4|g/dl|12,0|16,0|L|F|"_qs})}));
+        m_dialog->reload();
+        const int row = rowOf(u"DUPONT Marie"_qs);
+        QCOMPARE(cell(row, 3), u"DUPONT Marie, né(e) le 12/03/1950, dossier n° 1"_qs);
+        QVERIFY(cell(row, 5).startsWith(u"En attente : un autre compte rendu"_qs));
+        QVERIFY2(m_dialog->status()->text().startsWith(
+                     u"1 compte(s) rendu(s) à confirmer, 2 dont le patient est à choisir"_qs),
+                 qPrintable(m_dialog->status()->text()));
+        select(row);
+        QVERIFY(m_dialog->fileButton()->isEnabled());
+        m_prompter.clear();
+        m_prompter.queueYes();
+        m_dialog->fileButton()->click();
+        QVERIFY(m_prompter.texts().value(0).contains(u"celui-ci le remplace dans les séries"_qs));
+        QVERIFY(
+            bilans(1).contains(u"(Remplacé par le compte rendu corrigé classé le 20/03/2025 à 09:00.)"_qs));
+    }
+
+    void layout_everyColumnInSightAndLongTextsWrapped()
+    {
+        m_dialog->resize(1000, 600);
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        QTableWidget *list = m_dialog->list();
+        const QHeaderView *header = list->horizontalHeader();
+        int total = 0;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            QVERIFY2(header->sectionSize(c) >= 60, qPrintable(QString::number(c)));
+            total += header->sectionSize(c);
+        }
+        QVERIFY2(total <= list->viewport()->width(),
+                 qPrintable(u"%1 > %2"_qs.arg(total).arg(list->viewport()->width())));
+        QVERIFY(list->wordWrap());
+        // The out-of-range results do not fit on one line: the row is made taller to show them.
+        const int dupont = rowOf(u"DUPONT Marie"_qs);
+        const QFontMetrics metrics(list->item(dupont, 4)->font());
+        QVERIFY(metrics.horizontalAdvance(cell(dupont, 4)) > header->sectionSize(4));
+        QVERIFY(list->rowHeight(dupont) >= 2 * metrics.lineSpacing());
+        // Every series value with its unit.
+        select(dupont);
+        QVERIFY2(m_dialog->preview()->toPlainText().contains(u"Séries : Glycémies 1.32 g/l ; Hb 112 g/l"_qs),
+                 qPrintable(m_dialog->preview()->toPlainText()));
+        QCOMPARE(m_dialog->preview()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     }
 
     void putAway_movesWithoutDeleting()
@@ -301,7 +398,7 @@ private Q_SLOTS:
                                              return true;
                                          },
                                          [other](QWidget *, const QString &) { return other; },
-                                         [this] { return m_chosen; },
+                                         [this](const QString &, const QRect &) { return m_chosen; },
                                          nullptr};
         ui::ResultInboxDialog dialog(services);
         dialog.reload();

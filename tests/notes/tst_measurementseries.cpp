@@ -1,4 +1,5 @@
-// The measurement series: entries appended as stored, several series at once or none, reading in pairs.
+// The measurement series: entries stored in their date's place, several series at once or none, reading in
+// pairs.
 #include "NotesFixture.h"
 #include "data/DataError.h"
 #include "notes/MeasurementSeries.h"
@@ -139,6 +140,61 @@ private Q_SLOTS:
             QCOMPARE(got[i].value, expected[i].value);
             QCOMPARE(got[i].complete, expected[i].complete);
         }
+    }
+
+    void withSeriesEntry_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("replacing");
+        QTest::addColumn<QString>("expected");
+        const QDate d16(2026, 12, 16);
+        QTest::newRow("empty") << QString() << d16 << false << u"16/12/2026\r5\r"_qs;
+        QTest::newRow("later date: appended")
+            << u"15/12/2026\r1\r"_qs << d16 << false << u"15/12/2026\r1\r16/12/2026\r5\r"_qs;
+        QTest::newRow("earlier date arriving last") << u"15/12/2026\r1\r17/12/2026\r2\r"_qs << d16 << false
+                                                    << u"15/12/2026\r1\r16/12/2026\r5\r17/12/2026\r2\r"_qs;
+        QTest::newRow("before every entry") << u"17/12/2026\r2\r18/12/2026\r3\r"_qs << d16 << false
+                                            << u"16/12/2026\r5\r17/12/2026\r2\r18/12/2026\r3\r"_qs;
+        QTest::newRow("same date: after the one there")
+            << u"16/12/2026\r1\r17/12/2026\r2\r"_qs << d16 << false
+            << u"16/12/2026\r1\r16/12/2026\r5\r17/12/2026\r2\r"_qs;
+        QTest::newRow("box line ends kept") << u"15/12/2026\r\n1\r\n17/12/2026\r\n2"_qs << d16 << false
+                                            << u"15/12/2026\r\n1\r\n16/12/2026\r5\r17/12/2026\r\n2"_qs;
+        QTest::newRow("last break lost, later date")
+            << u"15/12/2026\r1"_qs << d16 << false << u"15/12/2026\r1\r16/12/2026\r5\r"_qs;
+        QTest::newRow("two-digit year read")
+            << u"17/12/26\r2\r"_qs << d16 << false << u"16/12/2026\r5\r17/12/26\r2\r"_qs;
+        QTest::newRow("unreadable date: nothing goes before it")
+            << u"17/12/2026\r2\rhier\r3\r18/12/2026\r4\r"_qs << d16 << false
+            << u"17/12/2026\r2\rhier\r3\r16/12/2026\r5\r18/12/2026\r4\r"_qs;
+        QTest::newRow("lone last date: appended after") << u"17/12/2026\r2\r18/12/2026\r"_qs << d16 << false
+                                                        << u"17/12/2026\r2\r18/12/2026\r16/12/2026\r5\r"_qs;
+        QTest::newRow("replacing: first of the date")
+            << u"15/12/2026\r1\r16/12/2026\r4\r16/12/2026\r6\r17/12/2026\r2\r"_qs << d16 << true
+            << u"15/12/2026\r1\r16/12/2026\r5\r16/12/2026\r6\r17/12/2026\r2\r"_qs;
+        QTest::newRow("replacing without that date: inserted")
+            << u"15/12/2026\r1\r17/12/2026\r2\r"_qs << d16 << true
+            << u"15/12/2026\r1\r16/12/2026\r5\r17/12/2026\r2\r"_qs;
+    }
+    void withSeriesEntry()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDate, date);
+        QFETCH(bool, replacing);
+        QFETCH(QString, expected);
+        QCOMPARE(notes::withSeriesEntry(stored, date, u"5"_qs, replacing), expected);
+    }
+
+    void entryOfAnEarlierDate_storedInItsPlace()
+    {
+        data::Table &stat = f->tables->stat();
+        notes::appendSeriesEntry(stat, Poids, QDate(2005, 3, 14), QStringLiteral("70"));
+        notes::appendSeriesEntry(stat, Poids, QDate(2005, 3, 12), QStringLiteral("72"));
+        notes::replaceSeriesEntries(stat, QDate(2005, 3, 14), {{Poids, QStringLiteral("71")}});
+        QCOMPARE(f->stored(QStringLiteral("stat"), Poids, 7),
+                 QStringLiteral("12/03/2005\r72\r14/03/2005\r71\r"));
+        QCOMPARE(stat.text(Poids), QStringLiteral("12/03/2005\r72\r14/03/2005\r71\r"));
     }
 
     void seriesLines_lastPieceAfterBreakIsNotALine()

@@ -563,6 +563,38 @@ private Q_SLOTS:
         QCOMPARE(text("EditNDossier"), u"3"_qs);
     }
 
+    void searchDialog_opensWithAGivenName()
+    {
+        addPatient(u"DURAND"_qs, u"Marie"_qs, 7, 1980);
+        addPatient(u"MARTIN"_qs, u"Paul"_qs, 9);
+        show();
+        QString boxAtShow, rowShown;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<patients::ui::TRechercher *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            boxAtShow = dialog->searchBox()->text();
+            const QModelIndex current = dialog->grid()->currentIndex();
+            rowShown = dialog->grid()->model()->index(current.row(), 1).data().toString();
+            dialog->accept();
+        });
+        const auto chosen = searchDialog()->run(u"MARTIN Paul"_qs);
+        QCOMPARE(boxAtShow, u"MARTIN Paul"_qs);
+        QCOMPARE(rowShown, u"MARTIN Paul"_qs);
+        QVERIFY(chosen);
+        QCOMPARE(chosen->number, 9.0);
+        // The next showing starts empty again.
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<patients::ui::TRechercher *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            boxAtShow = dialog->searchBox()->text();
+            dialog->reject();
+        });
+        QVERIFY(!searchDialog()->run());
+        QCOMPARE(boxAtShow, QString());
+    }
+
     void delete_twoQuestions_data()
     {
         QTest::addColumn<bool>("fromMenu");

@@ -10,6 +10,7 @@
 #include "platform/Prompter.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -40,16 +41,21 @@ QString defaultChooser(QWidget *parent, const QString &current)
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Dossier des résultats"), current);
 }
 
-QString stateText(const InboxReport &r)
+// `patient`: the one the doctor chose, or the one proposed; the state names him once he is known.
+QString stateText(const InboxReport &r, const std::optional<KnownPatient> &patient, bool chosen)
 {
     switch (r.state) {
     case InboxReport::State::Ready:
-        return QStringLiteral("À confirmer");
     case InboxReport::State::Pending:
-        return QStringLiteral("En attente : ") + r.reason;
+        if (chosen)
+            return QStringLiteral("À classer dans le dossier choisi : ") + patient->describe();
+        return r.state == InboxReport::State::Ready ? QStringLiteral("À confirmer")
+                                                    : QStringLiteral("En attente : ") + r.reason;
     case InboxReport::State::AlreadyFiled:
         return QStringLiteral("Déjà classé : ") + r.reason;
     case InboxReport::State::Filed:
+        if (patient && patient->number == r.filedInto)
+            return QStringLiteral("Classé dans le dossier de ") + patient->describe();
         return QStringLiteral("Classé dans le dossier n° %1").arg(qint64(r.filedInto.value_or(0)));
     }
     return {};
@@ -61,6 +67,23 @@ bool isOpen(const InboxReport &r)
 }
 
 } // namespace
+
+QPoint placeClearOf(const QRect &keepVisible, const QSize &size, const QRect &available)
+{
+    const int x = std::clamp(keepVisible.left() + (keepVisible.width() - size.width()) / 2, available.left(),
+                             qMax(available.left(), available.right() + 1 - size.width()));
+    const int below = available.bottom() + 1 - keepVisible.bottom() - 1;
+    const int above = keepVisible.top() - available.top();
+    if (below >= size.height() || below >= above)
+        return {
+            x, qMin(keepVisible.bottom() + 1, qMax(available.top(), available.bottom() + 1 - size.height()))};
+    return {x, qMax(available.top(), keepVisible.top() - size.height())};
+}
+
+QString searchName(const LabReport &report)
+{
+    return (report.nom + u' ' + report.prenom).simplified();
+}
 
 ResultInboxDialog::ResultInboxDialog(ResultInboxServices services, QWidget *parent)
     : QDialog(parent), m_services(std::move(services))
@@ -97,15 +120,21 @@ ResultInboxDialog::ResultInboxDialog(ResultInboxServices services, QWidget *pare
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setTabKeyNavigation(false);
     m_list->verticalHeader()->hide();
+    // Every column shows within the window; long texts wrap on more lines rather than hide.
     m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->setWordWrap(false);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setWordWrap(true);
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionResized, m_list,
+            [this] { m_list->resizeRowsToContents(); });
     listLabel->setBuddy(m_list);
 
     auto *previewLabel = new QLabel(QStringLiteral("&Texte ajouté aux bilans du patient :"), this);
     m_preview = new QPlainTextEdit(this);
     m_preview->setObjectName(QStringLiteral("apercu"));
     m_preview->setReadOnly(true);
-    m_preview->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_preview->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     previewLabel->setBuddy(m_preview);
 
     m_status = new QLabel(this);
@@ -276,10 +305,12 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
         for (int ri = 0; ri < f.reports.size(); ++ri) {
             const InboxReport &r = f.reports[ri];
             QString proposed;
-            if (const auto chosen = m_chosen.constFind({fi, ri}); chosen != m_chosen.cend())
-                proposed = chosen->describe() + QStringLiteral(" (choisi)");
-            else if (r.state == InboxReport::State::Ready)
-                proposed = r.match.candidates.first().describe();
+            const bool chosen = m_chosen.contains({fi, ri});
+            const std::optional<KnownPatient> patient = patientFor(fi, ri);
+            if (chosen)
+                proposed = patient->describe() + QStringLiteral(" (choisi)");
+            else if (patient && isOpen(r))
+                proposed = patient->describe();
             else if (r.match.candidates.size() > 1)
                 proposed = QStringLiteral("%1 patients possibles : à choisir").arg(r.match.candidates.size());
             else if (isOpen(r))
@@ -289,9 +320,10 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
                     QStringLiteral("classé dans le dossier n° %1").arg(qint64(r.filedInto.value_or(0)));
             else
                 proposed = QStringLiteral("déjà classé");
-            if (r.state == InboxReport::State::Ready)
+            // A report with its patient proposed or chosen waits only for the doctor's "Oui".
+            if (isOpen(r) && patient)
                 ++ready;
-            else if (r.state == InboxReport::State::Pending)
+            else if (isOpen(r))
                 ++waiting;
             // The line just dealt with stays selected while it still waits; once filed, the next one is.
             if (fi == selectFile && ri == selectReport && isOpen(r))
@@ -299,13 +331,11 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
             addRow({fi, ri, {}},
                    {platform::shortDate(r.report.sampleDate), r.report.laboratoryName(),
                     r.report.patientAsWritten(), proposed, r.plan.outOfRange.join(QStringLiteral(" ; ")),
-                    stateText(r), f.name},
+                    stateText(r, patient, chosen), f.name},
                    f.path, !isOpen(r));
         }
     }
-    m_list->resizeColumnsToContents();
-    for (int c : {Written, Proposed, Flags})
-        m_list->setColumnWidth(c, qMin(m_list->columnWidth(c), 320));
+    fitColumns();
     QString summary;
     if (m_rows.isEmpty())
         summary = QStringLiteral("Aucun compte rendu en attente.");
@@ -328,26 +358,55 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
             toSelect = i;
     if (toSelect < 0 && !m_rows.isEmpty())
         toSelect = 0;
-    if (toSelect >= 0)
+    if (toSelect >= 0) {
         m_list->selectRow(toSelect);
+        m_list->scrollToItem(m_list->item(toSelect, 0), QAbstractItemView::EnsureVisible);
+    }
     showSelected();
+}
+
+void ResultInboxDialog::fitColumns()
+{
+    // The date at its width, the rest of the width shared by what each column usually holds.
+    static constexpr int Weights[ColumnCount] = {0, 3, 4, 4, 5, 5, 2};
+    m_list->resizeColumnToContents(Sampled);
+    const int room = qMax(0, m_list->viewport()->width() - m_list->columnWidth(Sampled));
+    int shares = 0;
+    for (int w : Weights)
+        shares += w;
+    for (int c = Laboratory; c < ColumnCount; ++c)
+        m_list->setColumnWidth(c, qMax(60, room * Weights[c] / shares));
+    m_list->resizeRowsToContents();
+}
+
+bool ResultInboxDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QDialog::eventFilter(watched, event);
+}
+
+int ResultInboxDialog::selectedRowIndex() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = m_list->selectedRanges();
+    const int i = ranges.isEmpty() ? -1 : ranges.first().topRow();
+    return i >= 0 && i < m_rows.size() ? i : -1;
 }
 
 const ResultInboxDialog::Row *ResultInboxDialog::selectedRow() const
 {
-    const QList<QTableWidgetSelectionRange> ranges = m_list->selectedRanges();
-    if (ranges.isEmpty())
-        return nullptr;
-    const int i = ranges.first().topRow();
-    return i >= 0 && i < m_rows.size() ? &m_rows[i] : nullptr;
+    const int i = selectedRowIndex();
+    return i < 0 ? nullptr : &m_rows[i];
 }
 
 std::optional<KnownPatient> ResultInboxDialog::patientFor(int file, int report) const
 {
     if (const auto chosen = m_chosen.constFind({file, report}); chosen != m_chosen.cend())
         return *chosen;
+    // One patient matches: proposed even when the report waits for another reason (a corrected report, a
+    // file cut short), which the filing question then names.
     const InboxReport &r = m_inbox->files()[file].reports[report];
-    if (r.state == InboxReport::State::Ready)
+    if (r.match.unambiguous())
         return r.match.candidates.first();
     return std::nullopt;
 }
@@ -374,7 +433,8 @@ void ResultInboxDialog::showSelected()
     text << QStringLiteral("Patient du compte rendu : ") + r.report.patientAsWritten();
     if (!r.report.socialSecurity.isEmpty())
         text << QStringLiteral("N° de sécurité sociale : ") + r.report.socialSecurity;
-    text << QStringLiteral("État : ") + stateText(r);
+    text << QStringLiteral("État : ") +
+                stateText(r, patientFor(row->file, row->report), m_chosen.contains({row->file, row->report}));
     if (r.match.candidates.size() > 1) {
         text << QStringLiteral("Patients possibles :");
         for (const KnownPatient &p : r.match.candidates)
@@ -383,10 +443,15 @@ void ResultInboxDialog::showSelected()
     for (const QString &remark : r.report.remarks)
         text << QStringLiteral("Remarque : ") + remark;
     QStringList series;
+    auto withUnit = [this](const QString &field, const QString &value) {
+        const SeriesRule *rule = m_inbox->seriesMap().ruleForField(field);
+        return rule ? QStringLiteral("%1 %2 %3").arg(field, value, rule->unit)
+                    : QStringLiteral("%1 %2").arg(field, value);
+    };
     for (const auto &[field, value] : r.plan.seriesEntries)
-        series << QStringLiteral("%1 %2").arg(field, value);
+        series << withUnit(field, value);
     if (r.plan.clearance)
-        series << QStringLiteral("Clearance %1").arg(*r.plan.clearance);
+        series << withUnit(QStringLiteral("Clearance"), *r.plan.clearance);
     text << QStringLiteral("Séries : ") +
                 (series.isEmpty() ? QStringLiteral("aucune") : series.join(QStringLiteral(" ; ")));
     for (const QString &remark : r.plan.remarks)
@@ -470,7 +535,14 @@ void ResultInboxDialog::chooseAndFileSelected()
     const Row row = *selected;
     if (!isOpen(m_inbox->files()[row.file].reports[row.report]))
         return;
-    const std::optional<double> number = m_services.choosePatient();
+    // The report's line stays in sight while the doctor searches: the search dialog goes clear of it.
+    m_list->scrollToItem(m_list->item(selectedRowIndex(), 0), QAbstractItemView::EnsureVisible);
+    QRect line;
+    for (int c = 0; c < ColumnCount; ++c)
+        line |= m_list->visualItemRect(m_list->item(selectedRowIndex(), c));
+    line = QRect(m_list->viewport()->mapToGlobal(line.topLeft()), line.size());
+    const InboxReport &r = m_inbox->files()[row.file].reports[row.report];
+    const std::optional<double> number = m_services.choosePatient(searchName(r.report), line);
     if (!number)
         return;
     gui::runGuarded(m_services.prompter, QStringLiteral("PRAXO 2006"), [&] {

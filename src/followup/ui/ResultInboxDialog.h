@@ -7,6 +7,9 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +30,8 @@ class Prompter;
 
 namespace praxo::followup {
 class ResultInbox;
-}
+struct LabReport;
+} // namespace praxo::followup
 
 namespace praxo::followup::ui {
 
@@ -41,11 +45,20 @@ struct ResultInboxServices
     std::function<bool(const QString &)> setFolder; // writes it; false when the settings could not be written
     // Asks for another folder (a folder dialog unless a test says otherwise); empty when cancelled.
     std::function<QString(QWidget *parent, const QString &current)> chooseFolder;
-    // The patient search dialog: the chosen file number, nothing after "Annuler".
-    std::function<std::optional<double>()> choosePatient;
+    // The patient search dialog opened on `name` (the report's patient as the search box takes it), placed
+    // clear of `keepVisible` (the report's line, in screen coordinates): the chosen file number, nothing
+    // after "Annuler".
+    std::function<std::optional<double>(const QString &name, const QRect &keepVisible)> choosePatient;
     // A report went into this patient's record (the main window shows it when he is the current patient).
     std::function<void(double)> filed;
 };
+
+// Where a dialog of `size` goes so that it leaves `keepVisible` uncovered: below it when the screen's
+// `available` area has room, else above it, else where it covers the least; centred across.
+QPoint placeClearOf(const QRect &keepVisible, const QSize &size, const QRect &available);
+
+// "DUPONT Marie": the report's patient as the search box takes it.
+QString searchName(const LabReport &report);
 
 class ResultInboxDialog : public QDialog
 {
@@ -77,6 +90,9 @@ public:
     QPushButton *closeButton() const { return m_close; }
     ResultInbox *inbox() const { return m_inbox.get(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Row
     {
@@ -86,10 +102,12 @@ private:
     };
     void fillList(int selectFile, int selectReport);
     void showSelected();
+    int selectedRowIndex() const;
     const Row *selectedRow() const;
     std::optional<KnownPatient> patientFor(int file, int report) const;
     void fileRow(Row row, const KnownPatient &patient);
     void updateButtons();
+    void fitColumns();
 
     ResultInboxServices m_services;
     std::unique_ptr<ResultInbox> m_inbox;

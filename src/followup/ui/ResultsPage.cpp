@@ -3,12 +3,15 @@
 
 #include "followup/FollowupTables.h"
 #include "followup/Pregnancy.h"
+#include "followup/ResultSeries.h"
 #include "gui/FieldBinding.h"
 #include "gui/TEnterEdit.h"
 #include "gui/WidgetHelpers.h"
 #include "notes/NoteMemo.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/Prompter.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -94,20 +97,36 @@ QWidget *ResultsPage::buildParameters()
 {
     auto *group = new QGroupBox(QStringLiteral("Paramètres"), this);
     auto *form = new QFormLayout;
+    // Each series' one unit beside its box: the unit the laboratories' values are converted to. The units
+    // take one width, so the boxes line up.
+    const ResultSeriesMap map = ResultSeriesMap::forDisplay(platform::practiceFolder());
+    QList<QLabel *> units;
+    auto addRow = [&](gui::TEnterEdit *box, const QString &caption, std::u16string_view field) {
+        auto *label = new QLabel(caption, group);
+        label->setBuddy(box);
+        const SeriesRule *rule = map.ruleForField(toQString(field));
+        auto *unit = new QLabel(rule ? rule->unit : QString(), group);
+        unit->setObjectName(QStringLiteral("unite") + box->objectName());
+        units << unit;
+        auto *row = new QHBoxLayout;
+        row->addWidget(box, 1);
+        row->addWidget(unit);
+        form->addRow(label, row);
+    };
     // Created in the order of the table, so Enter and the arrows walk the boxes in that order.
     for (std::size_t i = 0; i < resultBoxes.size(); ++i) {
-        auto *box = new gui::TEnterEdit(group);
-        box->setObjectName(toQString(resultBoxes[i].box));
-        auto *label = new QLabel(toQString(resultBoxes[i].label), group);
-        label->setBuddy(box);
-        form->addRow(label, box);
-        m_boxes[i] = box;
+        m_boxes[i] = new gui::TEnterEdit(group);
+        m_boxes[i]->setObjectName(toQString(resultBoxes[i].box));
+        addRow(m_boxes[i], toQString(resultBoxes[i].label), resultBoxes[i].field);
     }
     m_clearance = new gui::TEnterEdit(group);
     m_clearance->setObjectName(toQString(ClearanceBox));
-    auto *label = new QLabel(toQString(ClearanceLabel), group);
-    label->setBuddy(m_clearance);
-    form->addRow(label, m_clearance);
+    addRow(m_clearance, toQString(ClearanceLabel), ClearanceLabel);
+    int unitWidth = 0;
+    for (QLabel *unit : std::as_const(units))
+        unitWidth = qMax(unitWidth, unit->sizeHint().width());
+    for (QLabel *unit : std::as_const(units))
+        unit->setMinimumWidth(unitWidth);
 
     m_valider = pictureButton(group, QStringLiteral("IEButton22"), QStringLiteral("Valider"),
                               QStyle::SP_DialogApplyButton);
@@ -226,6 +245,14 @@ bool ResultsPage::validate()
     for (std::size_t i = 0; i < m_boxes.size(); ++i)
         typed.values[i] = m_boxes[i]->text();
     typed.clearance = m_clearance->text();
+    // A value typed in another unit than its series' would sit among the others as if it were one of them.
+    const QStringList doubts = unitDoubts(typed, ResultSeriesMap::forDisplay(platform::practiceFolder()));
+    if (!doubts.isEmpty() &&
+        !m_prompter.askYesNo(QStringLiteral("Unité des résultats"),
+                             doubts.join(u'\n') +
+                                 QStringLiteral("\n\nEnregistrer quand même ces valeurs telles quelles ?"),
+                             platform::Icon::Warning))
+        return false;
     // On failure nothing is recorded, so the typed values stay in their boxes to be validated again.
     if (!gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"),
                          [&] { recordResults(m_tables, typed, m_clock); }))

@@ -5,7 +5,9 @@
 #include "ChartPrinting.h"
 #include "followup/ChartSeries.h"
 #include "followup/FollowupTables.h"
+#include "followup/ResultSeries.h"
 #include "gui/WidgetHelpers.h"
+#include "platform/Paths.h"
 #include "platform/Prompter.h"
 
 #include <QButtonGroup>
@@ -233,6 +235,10 @@ void StatisticsPage::draw(const ChartChoice &choice)
     if (!gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"),
                          [&] { plan = planChart(choice, m_tables); }))
         return;
+    // The series' one unit on the chart, as beside its box.
+    const SeriesRule *rule =
+        ResultSeriesMap::forDisplay(platform::practiceFolder()).ruleForField(toQString(choice.field));
+    plan.title = chartTitle(choice, rule ? rule->unit : QString());
     drawPlan(plan);
     if (plan.error)
         m_prompter.notify(QStringLiteral("PRAXO 2006"), *plan.error, platform::Icon::Critical);

@@ -189,9 +189,12 @@ TRechercher::~TRechercher()
     m_grid->setModel(nullptr);
 }
 
-std::optional<ChosenPatient> TRechercher::run()
+std::optional<ChosenPatient> TRechercher::run(const QString &typed)
 {
-    if (exec() != QDialog::Accepted)
+    m_typed = typed;
+    const int result = exec();
+    m_typed.clear();
+    if (result != QDialog::Accepted)
         return std::nullopt;
     return m_search->chosen();
 }
@@ -204,6 +207,11 @@ void TRechercher::showEvent(QShowEvent *event)
         m_box->clear();
     }
     guarded([this] { m_search->activate(); });
+    // A name given by the caller is searched as if typed, and stays selected so that typing replaces it.
+    if (!m_typed.isEmpty()) {
+        m_box->setText(m_typed);
+        m_box->selectAll();
+    }
     m_box->setFocus(Qt::OtherFocusReason);
 }
 

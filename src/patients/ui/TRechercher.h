@@ -34,8 +34,9 @@ public:
     TRechercher(data::Database &db, platform::Prompter &prompter, QWidget *parent = nullptr);
     ~TRechercher() override;
 
-    // Shows the dialog modally: the four values of the chosen record after OK, nothing after Cancel.
-    std::optional<ChosenPatient> run();
+    // Shows the dialog modally, `typed` already in the search box: the four values of the chosen record
+    // after OK, nothing after Cancel.
+    std::optional<ChosenPatient> run(const QString &typed = QString());
     // The record OK would choose.
     std::optional<ChosenPatient> chosen() const { return m_search->chosen(); }
 
@@ -64,6 +65,7 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
     bool m_showing = false;
+    QString m_typed; // put in the search box when the dialog shows
 };
 
 } // namespace praxo::patients::ui
