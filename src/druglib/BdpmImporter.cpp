@@ -2,8 +2,10 @@
 #include "druglib/BdpmImporter.h"
 
 #include "druglib/BdpmReader.h"
+#include "druglib/ClinicalCheck.h"
 #include "druglib/DrugSchema.h"
 #include "druglib/Text.h"
+#include "platform/OutsideFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,13 +199,16 @@ void Importer::readFile(const BdpmFileLayout &layout, const QString &path,
     summary.file = QString::fromLatin1(layout.name);
     if (layout.kind == Kind::ImportantInfo)
         summary.file = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("%1 : lecture impossible (%2)").arg(summary.file, file.errorString()));
+    QString why;
+    std::optional<QByteArray> content =
+        platform::readOutsideFile(path, kMaxBdpmFileBytes, platform::Links::Follow, &why);
+    if (!content) {
+        fail(QStringLiteral("%1 : %2").arg(platform::escapedName(summary.file), why));
         m_report.files.push_back(summary);
         return;
     }
-    BdpmLineReader reader(file.readAll());
+    const int columns = bdpmColumnCount(summary.file);
+    BdpmLineReader reader(std::move(*content));
     summary.encoding = encodingName(reader.encoding());
     const qint64 before = m_doneBytes;
     BdpmLine line;
@@ -215,7 +220,9 @@ void Importer::readFile(const BdpmFileLayout &layout, const QString &path,
             continue;
         }
         ++summary.lines;
-        QString reason = parse(line.fields, row);
+        QString reason = bdpmRowShapeError(line.fields, columns);
+        if (reason.isEmpty())
+            reason = parse(line.fields, row);
         if (reason.isEmpty())
             reason = accept(row, line.number, summary);
         if (reason.isEmpty()) {
@@ -368,15 +375,15 @@ bool Importer::readClinicalTables()
         }
         if (path.isEmpty())
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            fail(QStringLiteral("%1 : lecture impossible (%2)").arg(name, file.errorString()));
+        QString why;
+        const std::optional<QByteArray> content = readTableFile(path, summary.builtIn, &why);
+        if (!content) {
+            fail(QStringLiteral("%1 : %2").arg(name, why));
             continue;
         }
-        const QByteArray content = file.readAll();
         summary.encoding =
-            encodingName(isValidUtf8(content) ? FileEncoding::Utf8 : FileEncoding::Windows1252);
-        const TableReadResult result = readClinicalTable(info, content, m_data.tables);
+            encodingName(isValidUtf8(*content) ? FileEncoding::Utf8 : FileEncoding::Windows1252);
+        const TableReadResult result = readClinicalTable(info, *content, m_data.tables);
         if (!result.error.isEmpty())
             fail(result.error);
         summary.title = result.title;

@@ -4,6 +4,7 @@
 #include "druglib/BdpmImporter.h"
 #include "druglib/ClinicalCheck.h"
 #include "druglib/DrugDbPaths.h"
+#include "platform/OutsideFile.h"
 
 #include <QDir>
 #include <QLocale>
@@ -115,6 +116,14 @@ int runCheckCommand(const QString &folder, QTextStream &out)
                             QStringLiteral("spécialités")),
                     counted(french, report.substances, QStringLiteral("substance"),
                             QStringLiteral("substances")));
+    if (!report.agencyFindings.empty()) {
+        out << QStringLiteral("Lignes des fichiers de la base publique que l'import refuserait (%1) :\n")
+                   .arg(french.toString(qint64(report.agencyFindings.size())));
+        for (const CheckFinding &f : report.agencyFindings)
+            out << QStringLiteral("  %1%2 : erreur : %3\n")
+                       .arg(platform::escapedName(f.file),
+                            f.line > 0 ? QStringLiteral(", ligne %1").arg(f.line) : QString(), f.text);
+    }
     for (const CheckedTable &t : report.tables) {
         QString origin;
         if (t.builtIn)

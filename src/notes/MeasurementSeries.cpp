@@ -6,6 +6,8 @@
 #include "data/Table.h"
 #include "platform/FrenchFormat.h"
 
+#include <QHash>
+
 namespace praxo::notes {
 
 namespace {
@@ -33,15 +35,31 @@ void appendSeriesEntry(data::Table &table, const QString &field, const QDate &da
 void appendSeriesEntries(data::Table &table, const QDate &date,
                          const QList<QPair<QString, QString>> &fieldValues)
 {
-    if (fieldValues.isEmpty())
+    QList<DatedSeriesValue> values;
+    for (const auto &[field, value] : fieldValues)
+        values.append({date, field, value});
+    appendSeriesEntries(table, values);
+}
+
+void appendSeriesEntries(data::Table &table, const QList<DatedSeriesValue> &values)
+{
+    if (values.isEmpty())
         return;
+    // The entries of one series joined: appended one after the other they would give the same text.
+    QStringList fields;
+    QHash<QString, QString> added;
+    for (const DatedSeriesValue &v : values) {
+        if (!added.contains(v.field))
+            fields.append(v.field);
+        added[v.field] += seriesEntry(v.date, v.value);
+    }
     detail::storePendingRecord(table);
     try {
         data::WriteTransaction tx(table.database());
-        for (const auto &[field, value] : fieldValues) {
-            const QString entry = seriesEntry(date, value);
+        for (const QString &field : std::as_const(fields)) {
+            const QString entries = added.value(field);
             table.appendStoredText(field,
-                                   [&](const data::StoredTextEnd &end) { return entryAfter(end, entry); });
+                                   [&](const data::StoredTextEnd &end) { return entryAfter(end, entries); });
         }
         tx.commit();
     } catch (...) {

@@ -26,6 +26,15 @@ void appendSeriesEntry(data::Table &table, const QString &field, const QDate &da
 void appendSeriesEntries(data::Table &table, const QDate &date,
                          const QList<QPair<QString, QString>> &fieldValues);
 
+struct DatedSeriesValue
+{
+    QDate date;
+    QString field, value;
+};
+// Entries of several dates at once (many reports filed together): each series is written once, its new
+// entries in the order given, so that the cost follows what is added rather than the text already stored.
+void appendSeriesEntries(data::Table &table, const QList<DatedSeriesValue> &values);
+
 // The lines of a series: the text split at CR, LF or CR LF alike; an empty piece after the last break is
 // not a line, while empty lines inside the text are kept (a value typed empty by hand).
 QStringList seriesLines(const QString &text);

@@ -9,6 +9,7 @@
 #include "data/Journal.h"
 #include "data/SortKey.h"
 #include "patients/PracticeSchema.h"
+#include "platform/OutsideFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,10 +225,10 @@ bool TableImport::openMemoFile(const QDir &dir, const QStringList &entries, cons
         m_memoName = base + QStringLiteral(".MB");
         return false;
     }
-    m_memoFile.setFileName(dir.filePath(m_memoName));
-    if (!m_memoFile.open(QIODevice::ReadOnly)) {
-        m_report.notes << QStringLiteral("fichier mémo %1 illisible : %2")
-                              .arg(quoted(m_memoName), m_memoFile.errorString());
+    QString why;
+    if (!platform::openOutsideFile(m_memoFile, dir.filePath(m_memoName), MaxMemoFileBytes,
+                                   platform::Links::Follow, &why)) {
+        m_report.notes << QStringLiteral("fichier mémo %1 illisible : %2").arg(quoted(m_memoName), why);
         return false;
     }
     const qint64 size = m_memoFile.size();
