@@ -121,7 +121,10 @@ QString findFile(const QDir &dir, const BdpmFileLayout &layout)
 {
     const QString wanted = QString::fromLatin1(layout.name);
     QString found;
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Readable, QDir::Name);
+    // Pipes, devices and folders of an agency file's name are found too, to be refused by name, not taken for
+    // a missing file.
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : entries) {
         if (layout.kind == Kind::ImportantInfo) {
             if (entry.startsWith(wanted, Qt::CaseInsensitive) && entry.endsWith(u".txt", Qt::CaseInsensitive))
