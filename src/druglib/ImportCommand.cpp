@@ -58,7 +58,7 @@ int runImportCommand(const QString &folder, const QString &targetDbPath, QTextSt
         out << QStringLiteral("Fichiers lus :\n");
     for (const FileSummary &f : report.files) {
         out << QStringLiteral("  %1 (%2%3) : %4, %5")
-                   .arg(f.file, f.encoding,
+                   .arg(platform::escapedName(f.file), f.encoding,
                         f.builtIn ? QStringLiteral(", table livrée avec Praxo") : QString(),
                         counted(french, f.kept, QStringLiteral("ligne retenue"),
                                 QStringLiteral("lignes retenues")),
@@ -75,7 +75,10 @@ int runImportCommand(const QString &folder, const QString &targetDbPath, QTextSt
     if (!report.skipped.empty()) {
         out << QStringLiteral("Lignes ignorées (%1) :\n").arg(french.toString(qint64(report.skipped.size())));
         for (const SkippedLine &s : report.skipped)
-            out << QStringLiteral("  %1, ligne %2 : %3\n").arg(s.file).arg(s.line).arg(s.reason);
+            out << QStringLiteral("  %1, ligne %2 : %3\n")
+                       .arg(platform::escapedName(s.file))
+                       .arg(s.line)
+                       .arg(s.reason);
     }
     if (!report.notes.isEmpty()) {
         out << QStringLiteral("Remarques :\n");
