@@ -809,8 +809,10 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
         throw ImportError(QStringLiteral("Le dossier %1 n'existe pas.").arg(quoted(folder)));
     if (!isKnownCodePage(m_codePage))
         throw ImportError(QStringLiteral("La page de codes %1 est inconnue du système.").arg(m_codePage));
-    // Unreadable files are listed too, so the report names them.
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+    // Unreadable files, pipes, devices and folders of a table's name are listed too, so the report names
+    // them.
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     // Only these come from a Paradox folder; the program's newer tables are created empty beside them.
     const QList<TableDef> &defs = patients::paradoxTables();
 
