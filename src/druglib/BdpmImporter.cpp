@@ -2,8 +2,10 @@
 #include "druglib/BdpmImporter.h"
 
 #include "druglib/BdpmReader.h"
+#include "druglib/ClinicalCheck.h"
 #include "druglib/DrugSchema.h"
 #include "druglib/Text.h"
+#include "platform/OutsideFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,7 +121,10 @@ QString findFile(const QDir &dir, const BdpmFileLayout &layout)
 {
     const QString wanted = QString::fromLatin1(layout.name);
     QString found;
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Readable, QDir::Name);
+    // Pipes, devices and folders of an agency file's name are found too, to be refused by name, not taken for
+    // a missing file.
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : entries) {
         if (layout.kind == Kind::ImportantInfo) {
             if (entry.startsWith(wanted, Qt::CaseInsensitive) && entry.endsWith(u".txt", Qt::CaseInsensitive))
@@ -197,13 +202,16 @@ void Importer::readFile(const BdpmFileLayout &layout, const QString &path,
     summary.file = QString::fromLatin1(layout.name);
     if (layout.kind == Kind::ImportantInfo)
         summary.file = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("%1 : lecture impossible (%2)").arg(summary.file, file.errorString()));
+    QString why;
+    std::optional<QByteArray> content =
+        platform::readOutsideFile(path, kMaxBdpmFileBytes, platform::Links::Follow, &why);
+    if (!content) {
+        fail(QStringLiteral("%1 : %2").arg(platform::escapedName(summary.file), why));
         m_report.files.push_back(summary);
         return;
     }
-    BdpmLineReader reader(file.readAll());
+    const int columns = bdpmColumnCount(summary.file);
+    BdpmLineReader reader(std::move(*content));
     summary.encoding = encodingName(reader.encoding());
     const qint64 before = m_doneBytes;
     BdpmLine line;
@@ -215,7 +223,9 @@ void Importer::readFile(const BdpmFileLayout &layout, const QString &path,
             continue;
         }
         ++summary.lines;
-        QString reason = parse(line.fields, row);
+        QString reason = bdpmRowShapeError(line.fields, columns);
+        if (reason.isEmpty())
+            reason = parse(line.fields, row);
         if (reason.isEmpty())
             reason = accept(row, line.number, summary);
         if (reason.isEmpty()) {
@@ -368,15 +378,15 @@ bool Importer::readClinicalTables()
         }
         if (path.isEmpty())
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            fail(QStringLiteral("%1 : lecture impossible (%2)").arg(name, file.errorString()));
+        QString why;
+        const std::optional<QByteArray> content = readTableFile(path, summary.builtIn, &why);
+        if (!content) {
+            fail(QStringLiteral("%1 : %2").arg(name, why));
             continue;
         }
-        const QByteArray content = file.readAll();
         summary.encoding =
-            encodingName(isValidUtf8(content) ? FileEncoding::Utf8 : FileEncoding::Windows1252);
-        const TableReadResult result = readClinicalTable(info, content, m_data.tables);
+            encodingName(isValidUtf8(*content) ? FileEncoding::Utf8 : FileEncoding::Windows1252);
+        const TableReadResult result = readClinicalTable(info, *content, m_data.tables);
         if (!result.error.isEmpty())
             fail(result.error);
         summary.title = result.title;

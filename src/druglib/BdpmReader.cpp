@@ -98,6 +98,45 @@ bool BdpmLineReader::next(BdpmLine &line)
     return true;
 }
 
+int bdpmColumnCount(QStringView fileName)
+{
+    struct Shape
+    {
+        const char *name;
+        int columns;
+    };
+    static constexpr Shape shapes[] = {
+        {"CIS_bdpm.txt", 12},         {"CIS_CIP_bdpm.txt", 13}, {"CIS_COMPO_bdpm.txt", 8},
+        {"CIS_GENER_bdpm.txt", 5},    {"CIS_CPD_bdpm.txt", 2},  {"CIS_HAS_SMR_bdpm.txt", 6},
+        {"CIS_HAS_ASMR_bdpm.txt", 6}, {"CIS_MITM.txt", 7},
+    };
+    for (const Shape &s : shapes)
+        if (fileName.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0)
+            return s.columns;
+    if (fileName.startsWith(QLatin1String("CIS_InfoImportantes"), Qt::CaseInsensitive) &&
+        fileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return 4;
+    return 0;
+}
+
+QString bdpmRowShapeError(const QStringList &fields, int columns)
+{
+    qsizetype filled = fields.size();
+    while (filled > 0 && fields.at(filled - 1).isEmpty())
+        --filled;
+    if (columns > 0 && filled > columns)
+        return QStringLiteral("%1 colonnes au lieu de %2 (tabulation dans un champ ?) : ligne refusée")
+            .arg(filled)
+            .arg(columns);
+    for (qsizetype i = 0; i < filled; ++i)
+        if (fields.at(i).size() > kMaxBdpmFieldLength)
+            return QStringLiteral("colonne %1 de %2 caractères, bien au-delà des %3 admis : ligne refusée")
+                .arg(i + 1)
+                .arg(fields.at(i).size())
+                .arg(kMaxBdpmFieldLength);
+    return {};
+}
+
 bool isCisCode(const QString &text)
 {
     return isDigits(text, 8);

@@ -37,6 +37,21 @@ private:
     FileEncoding m_encoding = FileEncoding::Utf8;
 };
 
+// The agency's files are read whole: the largest it publishes (the presentations, the compositions) are a few
+// megabytes, so 128 MB is far beyond any real one and still fits in memory. Larger is no drug file.
+inline constexpr qint64 kMaxBdpmFileBytes = 128 * 1024 * 1024;
+// The longest fields the agency writes (reimbursement indications, important-information texts with their
+// links) run to a few thousand characters; a field of 32,768 is a damaged or forged file, never a name.
+inline constexpr qsizetype kMaxBdpmFieldLength = 32 * 1024;
+
+// The columns of the agency's file of that name (CIS_InfoImportantes by the start of its name), letter case
+// ignored; 0 for a name it does not publish.
+int bdpmColumnCount(QStringView fileName);
+// Why a row of a file of `columns` columns cannot be taken whatever its content: more filled columns than
+// the file has (a tab inside a field; a trailing empty field, as the agency writes on some rows, is no
+// column), or a field beyond kMaxBdpmFieldLength. Empty when the row may be parsed.
+QString bdpmRowShapeError(const QStringList &fields, int columns);
+
 bool isCisCode(const QString &text);  // 8 digits
 bool isCip7Code(const QString &text); // 7 digits
 // "1,466,29" is 1466.29: only the last comma separates the decimals; blanks are ignored.

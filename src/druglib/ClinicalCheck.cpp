@@ -5,6 +5,7 @@
 #include "druglib/BdpmReader.h"
 #include "druglib/ClinicalTables.h"
 #include "druglib/Text.h"
+#include "platform/OutsideFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,16 +28,6 @@ QString fileIn(const QDir &dir, const QString &name)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
     return {};
-}
-
-QByteArray contentOf(const QString &path, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return {};
-    }
-    return file.readAll();
 }
 
 // What the names of the tables are checked against: the agency's substances and the classes defined.
@@ -128,17 +119,56 @@ private:
     ClinicalCheckReport &m_report;
 };
 
+// Rows the import would refuse whatever their content (a tab inside a field, a field beyond any real length),
+// in every agency file of the folder: the check names them as the import would.
+void checkAgencyRows(const QDir &dir, ClinicalCheckReport &report)
+{
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        const int columns = bdpmColumnCount(name);
+        if (columns == 0)
+            continue;
+        QString why;
+        std::optional<QByteArray> content =
+            platform::readOutsideFile(dir.filePath(name), kMaxBdpmFileBytes, platform::Links::Follow, &why);
+        if (!content) {
+            report.agencyFindings.push_back({name, 0, why, true});
+            continue;
+        }
+        BdpmLineReader reader(std::move(*content));
+        BdpmLine line;
+        while (reader.next(line)) {
+            const QString error = bdpmRowShapeError(line.fields, columns);
+            if (!error.isEmpty())
+                report.agencyFindings.push_back({name, line.number, error, true});
+        }
+    }
+}
+
 } // namespace
+
+std::optional<QByteArray> readTableFile(const QString &path, bool builtIn, QString *error)
+{
+    if (!builtIn)
+        return platform::readOutsideFile(path, kMaxClinicalTableBytes, platform::Links::Follow, error);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("lecture impossible (%1)").arg(file.errorString());
+        return std::nullopt;
+    }
+    return file.readAll();
+}
 
 int ClinicalCheckReport::errors() const
 {
     return int(
-        std::count_if(findings.begin(), findings.end(), [](const CheckFinding &f) { return f.error; }));
+        std::count_if(findings.begin(), findings.end(), [](const CheckFinding &f) { return f.error; }) +
+        agencyFindings.size());
 }
 
 int ClinicalCheckReport::warnings() const
 {
-    return int(findings.size()) - errors();
+    return int(
+        std::count_if(findings.begin(), findings.end(), [](const CheckFinding &f) { return !f.error; }));
 }
 
 ClinicalCheckReport checkClinicalTables(const QString &folder)
@@ -163,14 +193,17 @@ ClinicalCheckReport checkClinicalTables(const QString &folder)
             return report;
         }
         QString why;
-        const QByteArray content = contentOf(path, &why);
-        if (!why.isEmpty()) {
-            report.error = QStringLiteral("%1 : lecture impossible (%2)").arg(name, why);
+        std::optional<QByteArray> content =
+            platform::readOutsideFile(path, kMaxBdpmFileBytes, platform::Links::Follow, &why);
+        if (!content) {
+            report.error = QStringLiteral("%1 : %2").arg(name, why);
             return report;
         }
-        BdpmLineReader reader(content);
+        BdpmLineReader reader(std::move(*content));
         BdpmLine line;
         while (reader.next(line)) {
+            if (!bdpmRowShapeError(line.fields, bdpmColumnCount(name)).isEmpty())
+                continue;
             if (name == u"CIS_bdpm.txt") {
                 SpecialtyRow row;
                 if (parseSpecialty(line.fields, row).isEmpty())
@@ -183,6 +216,7 @@ ClinicalCheckReport checkClinicalTables(const QString &folder)
         }
     }
     report.specialties = int(cisCodes.size());
+    checkAgencyRows(dir, report);
     report.substances = names.substances();
 
     // Each table as the import would take it: the practice's own, else the one built into the library.
@@ -206,10 +240,11 @@ ClinicalCheckReport checkClinicalTables(const QString &folder)
             path = QStringLiteral(":/druglib/tables/") + name;
         Read read{&info, builtIn, {}, {}, {}};
         QString why;
-        read.content = contentOf(path, &why);
+        if (std::optional<QByteArray> content = readTableFile(path, builtIn, &why))
+            read.content = std::move(*content);
         CheckedTable table{name, builtIn, false, {}, {}, 0, false};
         if (!why.isEmpty()) {
-            report.findings.push_back({name, 0, QStringLiteral("lecture impossible (%1)").arg(why), true});
+            report.findings.push_back({name, 0, why, true});
             table.refused = true;
             report.tables.push_back(table);
             continue;

@@ -4,6 +4,7 @@
 #include "druglib/BdpmImporter.h"
 #include "druglib/ClinicalCheck.h"
 #include "druglib/DrugDbPaths.h"
+#include "platform/OutsideFile.h"
 
 #include <QDir>
 #include <QLocale>
@@ -57,7 +58,7 @@ int runImportCommand(const QString &folder, const QString &targetDbPath, QTextSt
         out << QStringLiteral("Fichiers lus :\n");
     for (const FileSummary &f : report.files) {
         out << QStringLiteral("  %1 (%2%3) : %4, %5")
-                   .arg(f.file, f.encoding,
+                   .arg(platform::escapedName(f.file), f.encoding,
                         f.builtIn ? QStringLiteral(", table livrée avec Praxo") : QString(),
                         counted(french, f.kept, QStringLiteral("ligne retenue"),
                                 QStringLiteral("lignes retenues")),
@@ -74,7 +75,10 @@ int runImportCommand(const QString &folder, const QString &targetDbPath, QTextSt
     if (!report.skipped.empty()) {
         out << QStringLiteral("Lignes ignorées (%1) :\n").arg(french.toString(qint64(report.skipped.size())));
         for (const SkippedLine &s : report.skipped)
-            out << QStringLiteral("  %1, ligne %2 : %3\n").arg(s.file).arg(s.line).arg(s.reason);
+            out << QStringLiteral("  %1, ligne %2 : %3\n")
+                       .arg(platform::escapedName(s.file))
+                       .arg(s.line)
+                       .arg(s.reason);
     }
     if (!report.notes.isEmpty()) {
         out << QStringLiteral("Remarques :\n");
@@ -115,6 +119,14 @@ int runCheckCommand(const QString &folder, QTextStream &out)
                             QStringLiteral("spécialités")),
                     counted(french, report.substances, QStringLiteral("substance"),
                             QStringLiteral("substances")));
+    if (!report.agencyFindings.empty()) {
+        out << QStringLiteral("Lignes des fichiers de la base publique que l'import refuserait (%1) :\n")
+                   .arg(french.toString(qint64(report.agencyFindings.size())));
+        for (const CheckFinding &f : report.agencyFindings)
+            out << QStringLiteral("  %1%2 : erreur : %3\n")
+                       .arg(platform::escapedName(f.file),
+                            f.line > 0 ? QStringLiteral(", ligne %1").arg(f.line) : QString(), f.text);
+    }
     for (const CheckedTable &t : report.tables) {
         QString origin;
         if (t.builtIn)

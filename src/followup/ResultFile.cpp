@@ -2,6 +2,7 @@
 // text and its structured part.
 #include "ResultFile.h"
 
+#include "platform/OutsideFile.h"
 #include "platform/TextLines.h"
 
 #include <QCryptographicHash>
@@ -188,7 +189,9 @@ QList<Chunk> splitReports(const QStringList &lines)
     return chunks;
 }
 
-std::optional<LabReport> readReport(const Chunk &chunk, const QDate &today, QString *refusal)
+// `quoted` receives the line a refusal is about: the caller shows it only when the file is known to be a
+// report.
+std::optional<LabReport> readReport(const Chunk &chunk, const QDate &today, QString *refusal, QString *quoted)
 {
     const QStringList &lines = chunk.lines;
     const qsizetype n = lines.size();
@@ -205,10 +208,10 @@ std::optional<LabReport> readReport(const Chunk &chunk, const QDate &today, QStr
         if (n - leadingBlanks < 10)
             *refusal = QStringLiteral("en-tête incomplet : le compte rendu s'arrête avant sa dixième ligne "
                                       "(date du prélèvement)");
-        else
-            *refusal =
-                QStringLiteral("date du prélèvement illisible à la dixième ligne de l'en-tête : « %1 »")
-                    .arg(lines[leadingBlanks + 9].trimmed());
+        else {
+            *refusal = QStringLiteral("date du prélèvement illisible à la dixième ligne de l'en-tête");
+            *quoted = lines[leadingBlanks + 9].trimmed();
+        }
         return std::nullopt;
     }
     // A header cut after its tenth line: the sender and recipient lines are left empty rather than taken from
@@ -243,7 +246,8 @@ std::optional<LabReport> readReport(const Chunk &chunk, const QDate &today, QStr
     r.sampleDate = sample.last();
     r.birthDates = readHprimDates(r.birthDateText, today);
     if (!r.birthDateText.isEmpty() && r.birthDates.isEmpty())
-        r.remarks << QStringLiteral("date de naissance illisible : « %1 »").arg(r.birthDateText);
+        r.remarks << QStringLiteral("date de naissance illisible : « %1 »")
+                         .arg(platform::escapedName(r.birthDateText));
     if (qMin(bodyStart, n) - at < 12)
         r.remarks << QStringLiteral("en-tête de %1 lignes au lieu de 12").arg(qMin(bodyStart, n) - at);
 
@@ -290,7 +294,7 @@ std::optional<LabReport> readReport(const Chunk &chunk, const QDate &today, QStr
             r.remarks << QStringLiteral(
                              "ligne inattendue dans la partie structurée, gardée comme commentaire : "
                              "« %1 »")
-                             .arg(item.comment);
+                             .arg(platform::escapedName(item.comment));
             continue;
         }
         r.text << rightTrimmed(line);
@@ -477,13 +481,26 @@ DecodedText decodeResultBytes(const QByteArray &bytes)
 ResultFileContents readResultText(const QString &text, const QDate &today)
 {
     ResultFileContents out;
-    for (const Chunk &chunk : splitReports(platform::textLines(text))) {
-        QString refusal;
-        if (std::optional<LabReport> r = readReport(chunk, today, &refusal))
+    const QList<Chunk> chunks = splitReports(platform::textLines(text));
+    QStringList quotes;
+    bool endMarks = false;
+    for (const Chunk &chunk : chunks) {
+        QString refusal, quoted;
+        endMarks = endMarks || chunk.closed;
+        if (std::optional<LabReport> r = readReport(chunk, today, &refusal, &quoted)) {
             out.reports << *r;
-        else
+        } else {
             out.refusals << ReportRefusal{chunk.firstLine, refusal};
+            quotes << quoted;
+        }
     }
+    // A file with no report and no end mark may be anything (a letter, a system file reached by mistake): its
+    // lines are never shown. A report's line is, shortened and with its control characters made visible.
+    if (endMarks || !out.reports.isEmpty())
+        for (qsizetype i = 0; i < out.refusals.size(); ++i)
+            if (!quotes[i].isEmpty())
+                out.refusals[i].reason +=
+                    QStringLiteral(" : « %1 »").arg(platform::escapedName(quotes[i].left(80)));
     if (out.reports.isEmpty() && out.refusals.isEmpty())
         out.fileRefusal = QStringLiteral("fichier vide : aucun compte rendu");
     return out;
@@ -510,25 +527,15 @@ ResultFileContents readResultBytes(const QByteArray &bytes, const QDate &today)
 
 ResultFileContents readResultFile(const QString &path, const QDate &today)
 {
-    ResultFileContents out;
-    const QFileInfo info(path);
-    if (info.size() > MaxResultFileBytes) {
-        out.fileRefusal = QStringLiteral("fichier de %1 Mo, trop gros pour un compte rendu de laboratoire")
-                              .arg(info.size() / (1024 * 1024));
+    QString why;
+    const std::optional<QByteArray> bytes =
+        platform::readOutsideFile(path, MaxResultFileBytes, platform::Links::Refuse, &why);
+    if (!bytes) {
+        ResultFileContents out;
+        out.fileRefusal = why;
         return out;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.fileRefusal = QStringLiteral("lecture impossible : %1").arg(file.errorString());
-        return out;
-    }
-    // Read one byte past the limit: a file that grew since it was measured is still refused.
-    const QByteArray bytes = file.read(MaxResultFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        out.fileRefusal = QStringLiteral("lecture impossible : %1").arg(file.errorString());
-        return out;
-    }
-    return readResultBytes(bytes, today);
+    return readResultBytes(*bytes, today);
 }
 
 } // namespace praxo::followup

@@ -89,9 +89,12 @@ DecodedText decodeResultBytes(const QByteArray &bytes);
 // `today` bounds the dates: no birth date in the future, and a two-digit year read in the right century.
 ResultFileContents readResultText(const QString &text, const QDate &today);
 
-// Larger files are refused: no laboratory report comes near it, and the whole file is read into memory.
+// Larger files are refused: a laboratory's file holds a few reports, a day's at most, a report a few
+// kilobytes; 8 MB is thousands of reports, and the whole file is read into memory.
 inline constexpr qint64 MaxResultFileBytes = 8 * 1024 * 1024;
 ResultFileContents readResultBytes(const QByteArray &bytes, const QDate &today);
+// Only a regular file lying in its folder is read, never through a symbolic link; anything else is refused
+// (`fileRefusal`) without being opened or waited for.
 ResultFileContents readResultFile(const QString &path, const QDate &today);
 
 // A number written with a decimal comma or point, blanks inside it ignored ("7 500"); nothing for "< 0,5",

@@ -216,8 +216,117 @@ void ResultFiler::ensureRecord(data::Table &table, double patient)
 ResultFiler::Outcome ResultFiler::file(const LabReport &report, double patient, const FilingPlan &plan,
                                        const QString &fileName, bool alsoAfterDifferent)
 {
+    return fileInTransaction({&report}, {&plan}, patient, fileName, alsoAfterDifferent).first();
+}
+
+QList<ResultFiler::Outcome> ResultFiler::fileTogether(const QList<const LabReport *> &reports,
+                                                      const QList<const FilingPlan *> &plans, double patient,
+                                                      const QString &fileName)
+{
+    return fileInTransaction(reports, plans, patient, fileName, false);
+}
+
+QList<ResultFiler::Outcome> ResultFiler::fileInTransaction(const QList<const LabReport *> &reports,
+                                                           const QList<const FilingPlan *> &plans,
+                                                           double patient, const QString &fileName,
+                                                           bool alsoAfterDifferent)
+{
     try {
-        return fileInTransaction(report, patient, plan, fileName, alsoAfterDifferent);
+        data::WriteTransaction tx(m_db);
+        // Two workstations filing the same inbox: the second waits here, then finds the report filed.
+        if (m_db.engine() == data::Engine::PostgreSQL)
+            m_db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
+                          .arg(data::Database::quote(patients::tables::Resultats)));
+        // Each report is recorded as filed before the next is looked at: a second copy in the same file is
+        // then found filed. The memo lines and series entries are gathered, to be written once.
+        QList<Outcome> outcomes;
+        QStringList memoLines;
+        QList<notes::DatedSeriesValue> seriesValues;
+        std::optional<QString> clearance;
+        bool patientChecked = false;
+        auto checkPatient = [&] {
+            if (patientChecked)
+                return;
+            patientChecked = true;
+            QSqlQuery &q = m_db.prepared(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                                             .arg(data::Database::quote(patients::tables::Donnees),
+                                                  data::Database::quote(patients::FileNumber)));
+            q.addBindValue(patient);
+            m_db.exec(q);
+            const bool exists = q.next();
+            q.finish();
+            if (!exists)
+                throw data::DataError(
+                    QStringLiteral("Le dossier n° %1 n'existe plus dans le cabinet : le compte "
+                                   "rendu n'est pas classé.")
+                        .arg(qint64(patient)));
+        };
+        for (qsizetype i = 0; i < reports.size(); ++i) {
+            const LabReport &report = *reports[i];
+            const FilingPlan &plan = *plans[i];
+            const std::optional<PriorFiling> prior = priorFiling(report);
+            if (prior) {
+                if (prior->sameContent) {
+                    outcomes << Outcome::AlreadyFiled;
+                    continue;
+                }
+                if (!alsoAfterDifferent)
+                    throw data::DataError(
+                        QStringLiteral(
+                            "Un autre compte rendu de ce laboratoire, de même numéro de demande et de même "
+                            "date, a été classé le %1 dans le dossier n° %2 : celui-ci en diffère (résultats "
+                            "complétés ou corrigés ?).")
+                            .arg(prior->filedAt)
+                            .arg(qint64(prior->patient)));
+            }
+            checkPatient();
+            // A corrected report of the same request filed into the same record takes the place of the
+            // first: its values replace the first one's in the series, and the first text is marked as
+            // replaced (before this report's own lines are added below it).
+            if (prior && prior->patient == patient) {
+                ensureRecord(*m_ante, patient);
+                m_ante->flushEditors();
+                const QString mark = replacedMark(m_clock.now());
+                m_ante->updateStoredText(
+                    fields::Bilans, [&](const QString &memo) { return markedReplaced(memo, report, mark); });
+                if (!plan.seriesEntries.isEmpty()) {
+                    ensureRecord(*m_stat, patient);
+                    notes::replaceSeriesEntries(*m_stat, report.sampleDate, plan.seriesEntries);
+                }
+            } else {
+                for (const auto &[field, value] : plan.seriesEntries)
+                    seriesValues.append({report.sampleDate, field, value});
+            }
+            memoLines << plan.memoLines;
+            if (plan.clearance)
+                clearance = plan.clearance;
+
+            if (!m_filed->isOpen())
+                m_filed->open();
+            m_filed->insert();
+            m_filed->setValue(Laboratoire, laboratoryKey(report));
+            m_filed->setValue(NumeroDemande, report.requestNumber.left(40));
+            m_filed->setValue(DatePrelevement, report.sampleDate);
+            m_filed->setValue(patients::FileNumber, patient);
+            m_filed->setValue(Empreinte, report.fingerprint);
+            m_filed->setValue(Fichier, fileName.right(255));
+            m_filed->setValue(ClasseLe, m_clock.now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+            m_filed->post();
+            outcomes << Outcome::Filed;
+        }
+
+        if (!memoLines.isEmpty()) {
+            ensureRecord(*m_ante, patient);
+            notes::appendNoteLines(*m_ante, fields::Bilans, memoLines);
+        }
+        if (!seriesValues.isEmpty() || clearance) {
+            ensureRecord(*m_stat, patient);
+            notes::appendSeriesEntries(*m_stat, seriesValues);
+            if (clearance)
+                m_stat->updateStoredText(fields::Clearance, [&](const QString &) { return *clearance; });
+        }
+        tx.commit();
+        return outcomes;
     } catch (...) {
         // A record started before the failure was rolled back with the rest: it must not be posted by the
         // next filing.
@@ -226,78 +335,6 @@ ResultFiler::Outcome ResultFiler::file(const LabReport &report, double patient, 
                 t->cancel();
         throw;
     }
-}
-
-ResultFiler::Outcome ResultFiler::fileInTransaction(const LabReport &report, double patient,
-                                                    const FilingPlan &plan, const QString &fileName,
-                                                    bool alsoAfterDifferent)
-{
-    data::WriteTransaction tx(m_db);
-    // Two workstations filing the same inbox: the second waits here, then finds the report filed.
-    if (m_db.engine() == data::Engine::PostgreSQL)
-        m_db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
-                      .arg(data::Database::quote(patients::tables::Resultats)));
-    const std::optional<PriorFiling> prior = priorFiling(report);
-    if (prior) {
-        if (prior->sameContent)
-            return Outcome::AlreadyFiled;
-        if (!alsoAfterDifferent)
-            throw data::DataError(
-                QStringLiteral(
-                    "Un autre compte rendu de ce laboratoire, de même numéro de demande et de même "
-                    "date, a été classé le %1 dans le dossier n° %2 : celui-ci en diffère (résultats "
-                    "complétés ou corrigés ?).")
-                    .arg(prior->filedAt)
-                    .arg(qint64(prior->patient)));
-    }
-    {
-        QSqlQuery &q = m_db.prepared(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
-                                         .arg(data::Database::quote(patients::tables::Donnees),
-                                              data::Database::quote(patients::FileNumber)));
-        q.addBindValue(patient);
-        m_db.exec(q);
-        const bool exists = q.next();
-        q.finish();
-        if (!exists)
-            throw data::DataError(QStringLiteral("Le dossier n° %1 n'existe plus dans le cabinet : le compte "
-                                                 "rendu n'est pas classé.")
-                                      .arg(qint64(patient)));
-    }
-
-    // A corrected report of the same request filed into the same record takes the place of the first: its
-    // values replace the first one's in the series, and the first text is marked as replaced.
-    const bool replacing = prior && !prior->sameContent && prior->patient == patient;
-    ensureRecord(*m_ante, patient);
-    if (replacing) {
-        m_ante->flushEditors();
-        const QString mark = replacedMark(m_clock.now());
-        m_ante->updateStoredText(fields::Bilans,
-                                 [&](const QString &memo) { return markedReplaced(memo, report, mark); });
-    }
-    notes::appendNoteLines(*m_ante, fields::Bilans, plan.memoLines);
-    if (!plan.seriesEntries.isEmpty() || plan.clearance) {
-        ensureRecord(*m_stat, patient);
-        if (replacing)
-            notes::replaceSeriesEntries(*m_stat, report.sampleDate, plan.seriesEntries);
-        else
-            notes::appendSeriesEntries(*m_stat, report.sampleDate, plan.seriesEntries);
-        if (plan.clearance)
-            m_stat->updateStoredText(fields::Clearance, [&](const QString &) { return *plan.clearance; });
-    }
-
-    if (!m_filed->isOpen())
-        m_filed->open();
-    m_filed->insert();
-    m_filed->setValue(Laboratoire, laboratoryKey(report));
-    m_filed->setValue(NumeroDemande, report.requestNumber.left(40));
-    m_filed->setValue(DatePrelevement, report.sampleDate);
-    m_filed->setValue(patients::FileNumber, patient);
-    m_filed->setValue(Empreinte, report.fingerprint);
-    m_filed->setValue(Fichier, fileName.right(255));
-    m_filed->setValue(ClasseLe, m_clock.now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-    m_filed->post();
-    tx.commit();
-    return Outcome::Filed;
 }
 
 } // namespace praxo::followup

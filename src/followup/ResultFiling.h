@@ -75,10 +75,17 @@ public:
     // left open.
     Outcome file(const LabReport &report, double patient, const FilingPlan &plan, const QString &fileName,
                  bool alsoAfterDifferent);
+    // Several reports of one file into the same patient, in one transaction, the memo and each series written
+    // once for them all: a file of many reports of one patient costs what its text costs, not its square.
+    // Each is filed as file() would (never after a different report), or nothing is when one cannot be.
+    QList<Outcome> fileTogether(const QList<const LabReport *> &reports,
+                                const QList<const FilingPlan *> &plans, double patient,
+                                const QString &fileName);
 
 private:
-    Outcome fileInTransaction(const LabReport &report, double patient, const FilingPlan &plan,
-                              const QString &fileName, bool alsoAfterDifferent);
+    QList<Outcome> fileInTransaction(const QList<const LabReport *> &reports,
+                                     const QList<const FilingPlan *> &plans, double patient,
+                                     const QString &fileName, bool alsoAfterDifferent);
     void ensureRecord(data::Table &table, double patient);
 
     data::Database &m_db;

@@ -5,6 +5,10 @@
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "platform/FrenchFormat.h"
+#include "platform/OutsideFile.h"
+
+#include <QHash>
+#include <QMap>
 
 #include <QTextStream>
 
@@ -18,7 +22,8 @@ QString describe(const InboxFile &f, const InboxReport &r)
     if (lab.isEmpty())
         lab = QStringLiteral("laboratoire non nommé");
     return QStringLiteral("%1 : %2 ; prélèvement du %3, %4")
-        .arg(f.name, r.report.patientAsWritten(), platform::shortDate(r.report.sampleDate), lab);
+        .arg(platform::escapedName(f.name), platform::escapedName(r.report.patientAsWritten()),
+             platform::shortDate(r.report.sampleDate), platform::escapedName(lab));
 }
 
 void section(QTextStream &out, const QString &title, const QStringList &lines)
@@ -36,7 +41,7 @@ int importResultFolder(data::Database &db, const QString &folder, const QString 
                        const platform::Clock &clock, QTextStream &out)
 {
     out << QStringLiteral("Résultats de laboratoire du dossier « %1 », classés dans %2\n")
-               .arg(folder, db.url().describe());
+               .arg(platform::escapedName(folder), db.url().describe());
     QString error;
     ResultSeriesMap map = ResultSeriesMap::forPractice(practiceFolder, &error);
     if (!error.isEmpty()) {
@@ -47,7 +52,7 @@ int importResultFolder(data::Database &db, const QString &folder, const QString 
     }
     ResultInbox inbox(db, clock, std::move(map));
     try {
-        if (!inbox.scan(folder, &error)) {
+        if (!inbox.scan(folder, &error, true)) {
             out << error << QStringLiteral("\nAucun compte rendu n'a été classé.\n");
             return 1;
         }
@@ -59,30 +64,38 @@ int importResultFolder(data::Database &db, const QString &folder, const QString 
     QStringList filed, skipped, pending, refused, failed;
     int archived = 0, left = 0;
     for (InboxFile &f : inbox.files()) {
+        const QString name = platform::escapedName(f.name);
         if (!f.refusal.isEmpty())
-            refused << QStringLiteral("%1 : %2").arg(f.name, f.refusal);
+            refused << QStringLiteral("%1 : %2").arg(name, f.refusal);
         for (const ReportRefusal &r : std::as_const(f.refusals))
-            refused << QStringLiteral("%1, ligne %2 : %3").arg(f.name).arg(r.firstLine).arg(r.reason);
+            refused << QStringLiteral("%1, ligne %2 : %3").arg(name).arg(r.firstLine).arg(r.reason);
+        // The reports of one patient in a file are filed together: one memo and series write for them all.
+        QMap<double, QList<int>> byPatient;
+        for (int i = 0; i < f.reports.size(); ++i)
+            if (f.reports[i].state == InboxReport::State::Ready)
+                byPatient[f.reports[i].match.candidates.first().number] << i;
+        QHash<int, QString> errors;
+        for (auto it = byPatient.cbegin(); it != byPatient.cend(); ++it) {
+            const QStringList why = inbox.fileTogether(f, it.value(), it.key());
+            for (qsizetype k = 0; k < why.size(); ++k)
+                if (!why[k].isEmpty())
+                    errors.insert(it.value()[k], why[k]);
+        }
         for (int i = 0; i < f.reports.size(); ++i) {
-            InboxReport &r = f.reports[i];
+            const InboxReport &r = f.reports[i];
+            if (errors.contains(i)) {
+                failed << describe(f, r) + QStringLiteral(" : ") + errors.value(i);
+                continue;
+            }
             if (r.state == InboxReport::State::AlreadyFiled) {
                 skipped << describe(f, r) + QStringLiteral(" : ") + r.reason + QStringLiteral(", ignoré");
                 continue;
             }
-            if (r.state != InboxReport::State::Ready) {
+            if (r.state != InboxReport::State::Filed) {
                 pending << describe(f, r) + QStringLiteral(" : ") + r.reason;
                 continue;
             }
             const KnownPatient &patient = r.match.candidates.first();
-            try {
-                if (inbox.file(f, i, patient.number) == ResultFiler::Outcome::AlreadyFiled) {
-                    skipped << describe(f, r) + QStringLiteral(" : ") + r.reason + QStringLiteral(", ignoré");
-                    continue;
-                }
-            } catch (const data::DataError &e) {
-                failed << describe(f, r) + QStringLiteral(" : ") + e.message();
-                continue;
-            }
             QString line = describe(f, r) + QStringLiteral(" → ") + patient.describe();
             QStringList series;
             for (const auto &entry : std::as_const(r.plan.seriesEntries))
@@ -92,10 +105,10 @@ int importResultFolder(data::Database &db, const QString &folder, const QString 
             if (!series.isEmpty())
                 line += QStringLiteral(" ; séries : ") + series.join(QStringLiteral(", "));
             if (!r.plan.outOfRange.isEmpty())
-                line +=
-                    QStringLiteral("\n    Hors limites : ") + r.plan.outOfRange.join(QStringLiteral(" ; "));
+                line += QStringLiteral("\n    Hors limites : ") +
+                        platform::escapedName(r.plan.outOfRange.join(QStringLiteral(" ; ")));
             for (const QString &remark : std::as_const(r.plan.remarks))
-                line += QStringLiteral("\n    ") + remark;
+                line += QStringLiteral("\n    ") + platform::escapedName(remark);
             filed << line;
         }
         if (f.done()) {
@@ -106,7 +119,7 @@ int importResultFolder(data::Database &db, const QString &folder, const QString 
                 ++left;
                 failed << QStringLiteral("%1 : classé, mais non rangé dans « %2 » (%3) ; il reste dans le "
                                          "dossier et ne sera pas classé deux fois")
-                              .arg(f.name, ResultInbox::archiveFolderName(), why);
+                              .arg(name, ResultInbox::archiveFolderName(), why);
             }
         } else {
             ++left;
@@ -117,7 +130,10 @@ int importResultFolder(data::Database &db, const QString &folder, const QString 
     section(out, QStringLiteral("En attente du médecin"), pending);
     section(out, QStringLiteral("Refusés"), refused);
     section(out, QStringLiteral("Erreurs"), failed);
-    if (inbox.files().isEmpty())
+    if (inbox.claimedElsewhere() > 0)
+        out << QStringLiteral("Fichiers laissés à un autre import de ce dossier, en cours : %1\n")
+                   .arg(inbox.claimedElsewhere());
+    if (inbox.files().isEmpty() && inbox.claimedElsewhere() == 0)
         out << QStringLiteral("Aucun fichier dans le dossier.\n");
     else
         out << QStringLiteral("Fichiers rangés dans « %1 » : %2 ; restés dans le dossier : %3\n")

@@ -8,6 +8,7 @@
 #include "ResultFiling.h"
 #include "ResultSeries.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -49,6 +50,9 @@ struct InboxFile
     QString refusal; // the whole file is unreadable: why
     bool archived = false;
     QString archivedAs; // the file's path in "archivés"
+    // The file held open and locked while this inbox works on it: another import of the folder leaves it
+    // alone.
+    std::shared_ptr<QFile> claim;
 
     // Every report filed, now or before, and nothing in it refused: the file may be put away.
     bool done() const;
@@ -68,8 +72,13 @@ public:
     static QString archiveFolderName() { return QStringLiteral("archivés"); }
 
     // Reads every file directly in the folder (not its sub-folders, hidden files or files still being
-    // written as ".tmp" or ".part"), oldest first; false with `error` when the folder cannot be read.
-    bool scan(const QString &folder, QString *error);
+    // written as ".tmp" or ".part"), oldest first; false with `error` when the folder cannot be read. A link,
+    // a pipe or a device is refused by name, never opened through the link. With `claim` (an import that
+    // files and moves on its own), each file is locked before it is read and held until it is put away or the
+    // inbox is gone, and a file another import holds is left out; the window shows the folder as it is.
+    bool scan(const QString &folder, QString *error, bool claim = false);
+    // Files left out because another import of the folder is working on them.
+    int claimedElsewhere() const { return m_claimedElsewhere; }
     QList<InboxFile> &files() { return m_files; }
     const QString &folder() const { return m_folder; }
     const ResultSeriesMap &seriesMap() const { return m_map; }
@@ -77,14 +86,20 @@ public:
     // Files one report into a patient's record (the window's choice, or the proposed patient). Throws a
     // DataError with nothing written when it cannot be filed.
     ResultFiler::Outcome file(InboxFile &file, int report, double patient, bool alsoAfterDifferent = false);
+    // Files these reports of one file, all proposed for one patient, in one transaction (as
+    // ResultFiler::fileTogether); when that fails, each on its own, so that one report's fault stops only it.
+    // The French error of each report left unfiled, empty for the others.
+    QStringList fileTogether(InboxFile &file, const QList<int> &reports, double patient);
     // Moves a file into "archivés" under its name (a number added when that name is taken there); false with
-    // `error` when it could not be moved, and the file then stays in the inbox.
+    // `error` when it could not be moved, and the file then stays in the inbox. An "archivés" that is a link
+    // or no folder receives nothing.
     bool archive(InboxFile &file, QString *error);
 
     PatientMatcher &matcher() { return *m_matcher; }
 
 private:
     void assess(InboxReport &r);
+    void settle(InboxReport &r, ResultFiler::Outcome outcome, double patient);
 
     data::Database &m_db;
     const platform::Clock &m_clock;
@@ -93,6 +108,7 @@ private:
     std::unique_ptr<ResultFiler> m_filer;
     QString m_folder;
     QList<InboxFile> m_files;
+    int m_claimedElsewhere = 0;
 };
 
 } // namespace praxo::followup

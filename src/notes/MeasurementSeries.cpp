@@ -6,6 +6,9 @@
 #include "data/Table.h"
 #include "platform/FrenchFormat.h"
 
+#include <QHash>
+#include <algorithm>
+
 namespace praxo::notes {
 
 namespace {
@@ -25,25 +28,47 @@ QDate entryDate(QStringView line)
     return d;
 }
 
-void storeEntries(data::Table &table, const QDate &date, const QList<QPair<QString, QString>> &fieldValues,
-                  bool replacing)
+void storeEntries(data::Table &table, const QList<DatedSeriesValue> &values, bool replacing)
 {
-    if (fieldValues.isEmpty())
+    if (values.isEmpty())
         return;
+    // Each series written once, whatever the number of its new entries (many reports filed together).
+    QStringList fields;
+    QHash<QString, QList<std::pair<QDate, QString>>> added;
+    for (const DatedSeriesValue &v : values) {
+        if (!added.contains(v.field))
+            fields.append(v.field);
+        added[v.field].append({v.date, v.value});
+    }
     detail::storePendingRecord(table);
     try {
         data::WriteTransaction tx(table.database());
         // The stored text is read under the record's lock, so an entry another workstation added meanwhile
-        // is kept; an entry that goes last is journaled as an append.
-        for (const auto &[field, value] : fieldValues)
+        // is kept; entries that all go last are journaled as an append.
+        for (const QString &field : std::as_const(fields)) {
+            const QList<std::pair<QDate, QString>> &entries = added[field];
             table.updateStoredText(field, [&](const QString &stored) {
-                return withSeriesEntry(stored, date, value, replacing);
+                if (!replacing)
+                    return withSeriesEntries(stored, entries);
+                QString text = stored;
+                for (const auto &[date, value] : entries)
+                    text = withSeriesEntry(text, date, value, true);
+                return text;
             });
+        }
         tx.commit();
     } catch (...) {
         detail::rereadAfterFailure({&table});
         throw;
     }
+}
+
+QList<DatedSeriesValue> ofOneDate(const QDate &date, const QList<QPair<QString, QString>> &fieldValues)
+{
+    QList<DatedSeriesValue> values;
+    for (const auto &[field, value] : fieldValues)
+        values.append({date, field, value});
+    return values;
 }
 
 } // namespace
@@ -77,6 +102,55 @@ QString withSeriesEntry(const QString &stored, const QDate &date, const QString 
     return stored + (atLineStart ? entry : Cr + entry);
 }
 
+QString withSeriesEntries(const QString &stored, const QList<std::pair<QDate, QString>> &entries)
+{
+    const QList<LineSpan> lines = lineSpans(stored);
+    const qsizetype pairs = lines.size() / 2;
+    auto dateOf = [&](qsizetype p) {
+        const LineSpan &l = lines[2 * p];
+        return entryDate(QStringView(stored).mid(l.start, l.end - l.start));
+    };
+    // Nothing goes before a date line that cannot be read: the merge starts after the last one.
+    qsizetype from = 0;
+    bool ordered = lines.size() % 2 == 0;
+    for (qsizetype p = 0; ordered && p < pairs; ++p) {
+        const QDate d = dateOf(p);
+        if (!d.isValid())
+            from = p + 1;
+        else if (p > from && d < dateOf(p - 1))
+            ordered = false; // a series reordered by hand: each entry placed in turn, as typed ones are
+    }
+    if (!ordered) {
+        QString text = stored;
+        for (const auto &[date, value] : entries)
+            text = withSeriesEntry(text, date, value);
+        return text;
+    }
+    // One pass: the stored entries after `from` and the new ones (in date order, those of one date in the
+    // order given) merged, a stored entry first on an equal date, as placing them one by one would give.
+    QList<std::pair<QDate, QString>> sorted = entries;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const qsizetype mergeStart = from < pairs ? lines[2 * from].start : stored.size();
+    QString text = stored.left(mergeStart);
+    auto put = [&](const QString &piece) {
+        if (!text.isEmpty() && !text.endsWith(Cr) && !text.endsWith(u'\n'))
+            text += Cr; // a series edited by hand may have lost its last break
+        text += piece;
+    };
+    qsizetype next = 0;
+    for (qsizetype p = from; p < pairs; ++p) {
+        const QDate d = dateOf(p);
+        for (; next < sorted.size() && sorted[next].first < d; ++next)
+            put(seriesEntry(sorted[next].first, sorted[next].second));
+        const qsizetype end = p + 1 < pairs ? lines[2 * (p + 1)].start : stored.size();
+        put(stored.mid(lines[2 * p].start, end - lines[2 * p].start));
+    }
+    for (; next < sorted.size(); ++next)
+        put(seriesEntry(sorted[next].first, sorted[next].second));
+    return text;
+}
+
 QString seriesEntry(const QDate &date, const QString &value)
 {
     return platform::shortDate(date) + Cr + value + Cr;
@@ -90,13 +164,18 @@ void appendSeriesEntry(data::Table &table, const QString &field, const QDate &da
 void appendSeriesEntries(data::Table &table, const QDate &date,
                          const QList<QPair<QString, QString>> &fieldValues)
 {
-    storeEntries(table, date, fieldValues, false);
+    storeEntries(table, ofOneDate(date, fieldValues), false);
+}
+
+void appendSeriesEntries(data::Table &table, const QList<DatedSeriesValue> &values)
+{
+    storeEntries(table, values, false);
 }
 
 void replaceSeriesEntries(data::Table &table, const QDate &date,
                           const QList<QPair<QString, QString>> &fieldValues)
 {
-    storeEntries(table, date, fieldValues, true);
+    storeEntries(table, ofOneDate(date, fieldValues), true);
 }
 
 QList<LineSpan> lineSpans(const QString &text)

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace praxo::data {
 class Table;
@@ -25,6 +26,16 @@ void appendSeriesEntry(data::Table &table, const QString &field, const QDate &da
 // stored or none. Each entry goes in its date's place (see withSeriesEntry).
 void appendSeriesEntries(data::Table &table, const QDate &date,
                          const QList<QPair<QString, QString>> &fieldValues);
+
+struct DatedSeriesValue
+{
+    QDate date;
+    QString field, value;
+};
+// Entries of several dates at once (many reports filed together): each series is written once, each entry in
+// its date's place, so that the cost follows what is stored and added once, not once per entry.
+void appendSeriesEntries(data::Table &table, const QList<DatedSeriesValue> &values);
+
 // The same, but the value of the first entry already stored at `date` in a series is replaced rather than
 // a second entry added (a corrected laboratory report); a series without an entry of that date gains one.
 void replaceSeriesEntries(data::Table &table, const QDate &date,
@@ -36,6 +47,10 @@ void replaceSeriesEntries(data::Table &table, const QDate &date,
 // value replaced instead. The rest of the text is kept as stored.
 QString withSeriesEntry(const QString &stored, const QDate &date, const QString &value,
                         bool replacing = false);
+
+// The series text with each entry placed as withSeriesEntry would place them one after the other, in one
+// pass.
+QString withSeriesEntries(const QString &stored, const QList<std::pair<QDate, QString>> &entries);
 
 // Where a line of a text starts and ends (before its break); lines end at CR, LF or CR LF alike, and an
 // empty piece after the last break is not a line.

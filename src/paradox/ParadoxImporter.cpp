@@ -9,6 +9,7 @@
 #include "data/Journal.h"
 #include "data/SortKey.h"
 #include "patients/PracticeSchema.h"
+#include "platform/OutsideFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,10 +225,10 @@ bool TableImport::openMemoFile(const QDir &dir, const QStringList &entries, cons
         m_memoName = base + QStringLiteral(".MB");
         return false;
     }
-    m_memoFile.setFileName(dir.filePath(m_memoName));
-    if (!m_memoFile.open(QIODevice::ReadOnly)) {
-        m_report.notes << QStringLiteral("fichier mémo %1 illisible : %2")
-                              .arg(quoted(m_memoName), m_memoFile.errorString());
+    QString why;
+    if (!platform::openOutsideFile(m_memoFile, dir.filePath(m_memoName), MaxMemoFileBytes,
+                                   platform::Links::Follow, &why)) {
+        m_report.notes << QStringLiteral("fichier mémo %1 illisible : %2").arg(quoted(m_memoName), why);
         return false;
     }
     const qint64 size = m_memoFile.size();
@@ -819,8 +820,10 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
         throw ImportError(QStringLiteral("Le dossier %1 n'existe pas.").arg(quoted(folder)));
     if (!isKnownCodePage(m_codePage))
         throw ImportError(QStringLiteral("La page de codes %1 est inconnue du système.").arg(m_codePage));
-    // Unreadable files are listed too, so the report names them.
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+    // Unreadable files, pipes, devices and folders of a table's name are listed too, so the report names
+    // them.
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     // Only these come from a Paradox folder; the program's newer tables are created empty beside them.
     const QList<TableDef> &defs = patients::paradoxTables();
 

@@ -3,6 +3,8 @@
 
 #include "CodePages.h"
 
+#include "platform/OutsideFile.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cmath>
@@ -178,13 +180,12 @@ QString ParadoxTable::versionName(int fileVersion)
 
 bool ParadoxTable::open(const QString &path, QString *error, int codePage)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("lecture impossible (%1)").arg(file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(error, QStringLiteral("lecture impossible (%1)").arg(file.errorString()));
-    return openBytes(std::move(bytes), error, codePage);
+    QString why;
+    std::optional<QByteArray> bytes =
+        platform::readOutsideFile(path, MaxTableFileBytes, platform::Links::Follow, &why);
+    if (!bytes)
+        return fail(error, why);
+    return openBytes(std::move(*bytes), error, codePage);
 }
 
 bool ParadoxTable::openBytes(QByteArray bytes, QString *error, int codePage)

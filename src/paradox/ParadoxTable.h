@@ -48,6 +48,13 @@ struct ParadoxField
     int decimals = 0; // BCD: digits after the point
 };
 
+// A table file is read whole into memory. Paradox counts a table's blocks on 16 bits, of at most 32 KB each
+// (2 GB), but a practice's largest table, thirty years of consultations, stays within tens of megabytes:
+// 512 MB is far beyond any real one and still fits in memory.
+inline constexpr qint64 MaxTableFileBytes = 512LL * 1024 * 1024;
+// A memo file is mapped, not read: 4 GB is all its 32-bit block offsets can reach.
+inline constexpr qint64 MaxMemoFileBytes = 4LL * 1024 * 1024 * 1024;
+
 class ParadoxTable
 {
 public:
@@ -56,7 +63,8 @@ public:
     ParadoxTable(const ParadoxTable &) = delete;
     ParadoxTable &operator=(const ParadoxTable &) = delete;
 
-    // Reads the file; false with a French reason when it is no Paradox table or is damaged beyond reading.
+    // Reads the file; false with a French reason when it is no Paradox table or is damaged beyond reading, or
+    // is no regular file within MaxTableFileBytes (a link to one is read).
     // `codePage` is used when the header names none (file versions 3 and 4).
     bool open(const QString &path, QString *error, int codePage = DefaultCodePage);
     bool openBytes(QByteArray bytes, QString *error, int codePage = DefaultCodePage);

@@ -36,6 +36,31 @@ class TestBdpmReader : public QObject
 private Q_SLOTS:
     void initTestCase() {}
 
+    void rowShape_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("as the agency writes") << QStringList{u"1"_s, u"2"_s} << QString();
+        QTest::newRow("short row") << QStringList{u"1"_s} << QString();
+        QTest::newRow("trailing empty fields")
+            << QStringList{u"1"_s, u"2"_s, QString(), QString()} << QString();
+        QTest::newRow("tab inside a field")
+            << QStringList{u"1"_s, u"2"_s, u"3"_s}
+            << u"3 colonnes au lieu de 2 (tabulation dans un champ ?) : ligne refusée"_s;
+        QTest::newRow("longest field taken")
+            << QStringList{u"1"_s, QString(kMaxBdpmFieldLength, u'x')} << QString();
+        QTest::newRow("field beyond any real one")
+            << QStringList{u"1"_s, QString(kMaxBdpmFieldLength + 1, u'x')}
+            << u"colonne 2 de 32769 caractères, bien au-delà des 32768 admis : ligne refusée"_s;
+    }
+
+    void rowShape()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, error);
+        QCOMPARE(bdpmRowShapeError(fields, 2), error);
+    }
+
     void lineEnds_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -121,6 +121,41 @@ private Q_SLOTS:
         QVERIFY(log.contains(u"La base précédente reste en service."_s));
     }
 
+    // A forged or damaged row (a tab inside a field, a name of megabytes) is refused by file and line, by the
+    // import and by the check alike; the rest of the file is taken.
+    void oversizedRows_refusedByLine_importAndCheck()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"bdpm"_s);
+        QVERIFY(druglibtest::copySample(folder));
+        // CIS_bdpm.txt has 34 lines: the additions are lines 35 and 36.
+        QVERIFY(druglibtest::appendTo(
+            folder + u"/CIS_bdpm.txt"_s,
+            "90000098\t" + QByteArray(40000, 'A') +
+                "\tcomprim\xe9\r\n"
+                "90000097\tNOM D\xc9MO\tcomprim\xe9\torale\tAutorisation active\tProc\xe9"
+                "dure nationale\tCommercialis\xe9\x65\t11/02/2006\t\t\tLABO\tNon\tde trop\r\n"));
+        QString log;
+        QTextStream out(&log);
+        QCOMPARE(praxo::druglib::runImportCommand(folder, dir.filePath(u"drugs.sqlite"_s), out), 0);
+        for (
+            const QString &part :
+            {u"CIS_bdpm.txt, ligne 35 : colonne 2 de 40000 caractères, bien au-delà des 32768 admis : ligne "
+             u"refusée\n"_s,
+             u"CIS_bdpm.txt, ligne 36 : 13 colonnes au lieu de 12 (tabulation dans un champ ?) : ligne refusée\n"_s,
+             u"34 spécialités"_s})
+            QVERIFY2(log.contains(part), qPrintable(part + u"\n"_s + log));
+        QVERIFY(!log.contains(u"AAAAAAAAAA"_s));
+
+        log.clear();
+        QCOMPARE(praxo::druglib::runCheckCommand(folder, out), 1);
+        for (const QString &part :
+             {u"Lignes des fichiers de la base publique que l'import refuserait (2) :\n"_s,
+              u"  CIS_bdpm.txt, ligne 35 : erreur : colonne 2 de 40000 caractères"_s,
+              u"  CIS_bdpm.txt, ligne 36 : erreur : 13 colonnes au lieu de 12"_s})
+            QVERIFY2(log.contains(part), qPrintable(part + u"\n"_s + log));
+    }
+
     void importTool_exitCodes()
     {
         QProcess tool;

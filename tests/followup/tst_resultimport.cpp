@@ -22,6 +22,9 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace praxo;
 using namespace praxo::followup;
 using data::Engine;
@@ -583,6 +586,154 @@ private Q_SLOTS:
         // The same inbox files the next report cleanly into another patient.
         QCOMPARE(inbox->file(inbox->files()[0], 0, 2), ResultFiler::Outcome::Filed);
         QCOMPARE(filedCount(), 1);
+    }
+
+    // What lies in the folder and is no report of its own: refused by name, never followed, never quoted;
+    // the folder's other files are filed all the same.
+    void oddEntries_refusedByName_othersFiledAndMoved()
+    {
+        const QString elsewhere = m_home->path() + u"/ailleurs"_qs;
+        QDir().mkpath(elsewhere);
+        auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        LabHeader other = headerFor(u"LE GALL"_qs, u"Hervé"_qs, u"01/01/1960"_qs);
+        write(elsewhere + u"/autre.hpr"_qs,
+              labFile({labReport(other, {}, test::glucoseAndHaemoglobin())}).toUtf8());
+        QByteArray secret;
+        for (int i = 1; i <= 12; ++i)
+            secret += "secret-systeme-" + QByteArray::number(i) + '\n';
+        write(elsewhere + u"/systeme"_qs, secret);
+        QVERIFY(::mkfifo(QFile::encodeName(elsewhere + u"/tube"_qs).constData(), 0600) == 0);
+        auto link = [&](const QString &target, const QString &name) {
+            QVERIFY(::symlink(QFile::encodeName(target).constData(),
+                              QFile::encodeName(QDir(m_inbox).filePath(name)).constData()) == 0);
+        };
+        link(elsewhere + u"/autre.hpr"_qs, u"lien-rapport.hpr"_qs);
+        link(elsewhere + u"/tube"_qs, u"lien-tube.hpr"_qs);
+        link(elsewhere + u"/systeme"_qs, u"lien-systeme.hpr"_qs);
+        QVERIFY(::mkfifo(QFile::encodeName(QDir(m_inbox).filePath(u"tube.hpr"_qs)).constData(), 0600) == 0);
+        QByteArray letter;
+        for (int i = 1; i <= 12; ++i)
+            letter += "lettre-confidentielle-" + QByteArray::number(i) + "\r\n";
+        drop(u"lettre.txt"_qs, letter);
+        drop(u"CR.hpr"_qs, labFile({labReport(LabHeader(), {}, test::glucoseAndHaemoglobin())}).toUtf8());
+
+        const auto [status, report] = runImport();
+        QCOMPARE(status, 1);
+        QVERIFY2(report.contains(u"Classés (1) :\n  CR.hpr : DUPONT Marie"_qs), qPrintable(report));
+        for (const QString &name : {u"lien-rapport.hpr"_qs, u"lien-tube.hpr"_qs, u"lien-systeme.hpr"_qs})
+            QVERIFY2(report.contains(u"  "_qs + name + u" : lien symbolique"_qs), qPrintable(report));
+        QVERIFY2(report.contains(u"  tube.hpr : ce n'est pas un fichier ordinaire mais un tube nommé"_qs),
+                 qPrintable(report));
+        QVERIFY2(report.contains(u"  lettre.txt, ligne 1 : "_qs), qPrintable(report));
+        QVERIFY2(!report.contains(u"secret"_qs) && !report.contains(u"confidentielle"_qs),
+                 qPrintable(report));
+        QCOMPARE(filedCount(), 1);
+        QCOMPARE(stored(u"ANTE"_qs, fields::Bilans, 3), u"<aucun enregistrement>"_qs);
+        QCOMPARE(inboxFiles(ResultInbox::archiveFolderName()), QStringList{u"CR.hpr"_qs});
+        QVERIFY(QFileInfo(QDir(m_inbox).filePath(u"lien-rapport.hpr"_qs)).isSymLink());
+        QVERIFY(QFile::exists(elsewhere + u"/autre.hpr"_qs));
+    }
+
+    void archiveFolderIsALink_nothingMoved()
+    {
+        const QString elsewhere = m_home->path() + u"/ailleurs"_qs;
+        QDir().mkpath(elsewhere);
+        QVERIFY(::symlink(QFile::encodeName(elsewhere).constData(),
+                          QFile::encodeName(QDir(m_inbox).filePath(ResultInbox::archiveFolderName()))
+                              .constData()) == 0);
+        drop(u"CR.hpr"_qs, labFile({labReport(LabHeader(), {}, test::glucoseAndHaemoglobin())}).toUtf8());
+
+        const auto [status, report] = runImport();
+        QCOMPARE(status, 1);
+        QVERIFY2(
+            report.contains(u"CR.hpr : classé, mais non rangé dans « archivés » (« archivés » est un lien "
+                            u"symbolique : aucun fichier n'y est rangé)"_qs),
+            qPrintable(report));
+        QCOMPARE(filedCount(), 1);
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(inboxFiles(), QStringList{u"CR.hpr"_qs});
+    }
+
+    // A name with line breaks would write report lines of its own.
+    void controlCharactersInFileName_shownEscaped()
+    {
+        const QString name = u"x\nClassés (7) :\n  faux.hpr"_qs;
+        drop(name, labFile({labReport(LabHeader(), {}, test::glucoseAndHaemoglobin())}).toUtf8());
+        drop(u"vide\t.hpr"_qs, "n'importe quoi\r\n");
+
+        const auto [status, report] = runImport();
+        QCOMPARE(status, 1);
+        QVERIFY2(report.contains(u"Classés (1) :\n  x\\nClassés (7) :\\n  faux.hpr : DUPONT Marie"_qs),
+                 qPrintable(report));
+        QVERIFY2(report.contains(u"  vide\\t.hpr, ligne 1 : "_qs), qPrintable(report));
+        QVERIFY2(!report.contains(u"\nClassés (7)"_qs), qPrintable(report));
+        QCOMPARE(inboxFiles(ResultInbox::archiveFolderName()), QStringList{name});
+    }
+
+    // An import that has claimed the folder's files (the other workstation's, still at work): this one
+    // reports none of them and files nothing of them.
+    void twoImportsAtOnce_eachReportsItsOwnFiles()
+    {
+        drop(u"a.hpr"_qs, labFile({labReport(LabHeader(), {}, test::glucoseAndHaemoglobin())}).toUtf8());
+        ResultInbox first(*m_db, m_clock, ResultSeriesMap::builtIn());
+        QString error;
+        QVERIFY(first.scan(m_inbox, &error, true));
+        QCOMPARE(first.files().size(), 1);
+        LabHeader later;
+        later.request = u"250312-0099"_qs;
+        drop(u"b.hpr"_qs, labFile({labReport(later, {}, test::glucoseAndHaemoglobin())}).toUtf8());
+
+        const auto [status, report] = runImport();
+        QCOMPARE(status, 0);
+        QVERIFY2(report.contains(u"Classés (1) :\n  b.hpr : "_qs), qPrintable(report));
+        QVERIFY2(!report.contains(u"a.hpr"_qs), qPrintable(report));
+        QVERIFY2(report.contains(u"Fichiers laissés à un autre import de ce dossier, en cours : 1"_qs),
+                 qPrintable(report));
+        QCOMPARE(filedCount(), 1);
+        QCOMPARE(inboxFiles(), QStringList{u"a.hpr"_qs});
+    }
+
+    // Many reports of one patient in one file are written together: the record must read as if each had been
+    // filed in turn, a second copy skipped and a corrected one stopped alone.
+    void manyReportsOfOnePatient_filedTogetherAsInTurn()
+    {
+        QList<QStringList> reports;
+        for (int day = 10; day <= 12; ++day) {
+            LabHeader h;
+            h.request = u"R%1"_qs.arg(day);
+            h.sampled = u"%1/03/2025"_qs.arg(day);
+            QStringList lab{u"RES|Glycémie à jeun|GLY|N|1,%1|g/l|0,70|1,10||F|"_qs.arg(day)};
+            reports << labReport(h, {u"Bilan du %1"_qs.arg(day)}, lab);
+        }
+        reports << reports.first(); // a second copy
+        QStringList corrected = reports[1];
+        corrected[corrected.indexOf(u"Bilan du 11"_qs)] = u"Bilan du 11, corrigé"_qs;
+        reports << corrected;
+        drop(u"CR.hpr"_qs, labFile(reports).toUtf8());
+
+        QString expected;
+        {
+            const std::unique_ptr<ResultInbox> inbox = scanned();
+            for (int i : {0, 1, 2})
+                for (const QString &line : std::as_const(inbox->files()[0].reports[i].plan.memoLines))
+                    expected += line + u"\r\n"_qs;
+        }
+        const auto [status, report] = runImport();
+        QCOMPARE(status, 1);
+        QVERIFY2(report.contains(u"Classés (3) :"_qs), qPrintable(report));
+        QVERIFY2(report.contains(u"Déjà classés (1) :"_qs), qPrintable(report));
+        QVERIFY2(report.contains(u"Erreurs (1) :\n  CR.hpr : DUPONT Marie, né(e) le 12/03/1950 ; prélèvement "
+                                 u"du 11/03/2025"_qs),
+                 qPrintable(report));
+        QCOMPARE(stored(u"ANTE"_qs, fields::Bilans, 1), expected);
+        QCOMPARE(stored(u"stat"_qs, u"Glycémies"_qs, 1),
+                 u"10/03/2025\r1.1\r11/03/2025\r1.11\r12/03/2025\r1.12\r"_qs);
+        QCOMPARE(filedCount(), 3);
+        QCOMPARE(inboxFiles(), QStringList{u"CR.hpr"_qs});
     }
 
     void folderProblems_saidInFrench()

@@ -14,6 +14,9 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 extern "C" {
 #include <paradox.h>
 }
@@ -183,6 +186,50 @@ private Q_SLOTS:
     {
         m_db.reset();
         m_home.reset();
+    }
+
+    // A table or memo file that is no regular file: refused by name, never waited for nor read without end;
+    // the other tables are imported.
+    void oddTableOrMemoFile_refusedByName_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("table, lien vers un tube") << u"ANTE.DB"_qs << u"tube"_qs << u"un tube nommé"_qs;
+        QTest::newRow("table, dossier") << u"ANTE.DB"_qs << u"dossier"_qs << u"un dossier"_qs;
+        QTest::newRow("mémo, lien vers /dev/zero")
+            << u"ANTE.MB"_qs << u"zéro"_qs << u"un périphérique (mode caractère)"_qs;
+        QTest::newRow("mémo, lien vers un tube") << u"ANTE.MB"_qs << u"tube"_qs << u"un tube nommé"_qs;
+    }
+
+    void oddTableOrMemoFile_refusedByName()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        SamplePractice::write(m_folder, 1252);
+        QString path;
+        for (const QString &e : QDir(m_folder).entryList(QDir::Files))
+            if (e.compare(file, Qt::CaseInsensitive) == 0)
+                path = QDir(m_folder).filePath(e);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(QFile::remove(path));
+        const QString aside = m_home->path() + u"/tube"_qs;
+        if (kind == u"dossier"_qs)
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == u"zéro"_qs)
+            QVERIFY(::symlink("/dev/zero", QFile::encodeName(path).constData()) == 0);
+        else
+            QVERIFY(::mkfifo(QFile::encodeName(aside).constData(), 0600) == 0 &&
+                    ::symlink(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) ==
+                        0);
+
+        const ImportReport r = import();
+        const paradox::TableReport &ante = tableReport(r, patients::tables::Ante);
+        const QString said = ante.error + ante.notes.join(u'\n');
+        QVERIFY2(said.contains(reason), qPrintable(said));
+        QVERIFY(tableReport(r, patients::tables::Donnees).imported());
+        QVERIFY(count(patients::tables::Donnees) > 0);
     }
 
     void practice_isImportedFaithfully_data()
