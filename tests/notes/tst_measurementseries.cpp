@@ -186,6 +186,38 @@ private Q_SLOTS:
         QCOMPARE(notes::withSeriesEntry(stored, date, u"5"_qs, replacing), expected);
     }
 
+    // Many entries placed in one pass (reports filed together) give the text that placing them one after
+    // the other gives, whatever the stored text's shape.
+    void withSeriesEntries_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QList<int>>("days"); // of December 2026, in the order they arrive
+        QTest::newRow("empty, out of order") << QString() << QList<int>{17, 15, 16, 15};
+        QTest::newRow("all after the stored ones") << u"10/12/2026\r1\r"_qs << QList<int>{12, 11, 12};
+        QTest::newRow("before, between, equal, after")
+            << u"12/12/2026\r1\r14/12/2026\r2\r"_qs << QList<int>{16, 11, 14, 13, 12};
+        QTest::newRow("unreadable date")
+            << u"17/12/2026\r2\rhier\r3\r18/12/2026\r4\r"_qs << QList<int>{16, 19, 1};
+        QTest::newRow("box line ends, last break lost")
+            << u"15/12/2026\r\n1\r\n17/12/2026\r\n2"_qs << QList<int>{18, 16, 1};
+        QTest::newRow("lone last date") << u"17/12/2026\r2\r18/12/2026\r"_qs << QList<int>{16, 19};
+        QTest::newRow("stored out of order") << u"17/12/2026\r2\r15/12/2026\r3\r"_qs << QList<int>{16, 14};
+    }
+    void withSeriesEntries()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QList<int>, days);
+        QList<std::pair<QDate, QString>> entries;
+        QString inTurn = stored;
+        for (qsizetype i = 0; i < days.size(); ++i) {
+            const QDate date(2026, 12, days[i]);
+            const QString value = QString::number(100 + i);
+            entries.append({date, value});
+            inTurn = notes::withSeriesEntry(inTurn, date, value);
+        }
+        QCOMPARE(notes::withSeriesEntries(stored, entries), inTurn);
+    }
+
     void entryOfAnEarlierDate_storedInItsPlace()
     {
         data::Table &stat = f->tables->stat();
