@@ -1,6 +1,8 @@
 // The start-up look at the practice database.
 #include "StartCheck.h"
 
+#include "platform/SystemWords.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,10 +41,10 @@ QString frenchProblem(const QString &sqlite)
     return QStringLiteral("erreur de SQLite : %1").arg(sqlite);
 }
 
-QString backupOffer(const StartCheck &c)
+QString backupOffer(const StartCheck &c, const QString &backupFolder)
 {
     if (!c.lastBackup)
-        return QStringLiteral("Aucune sauvegarde vérifiée n'a été trouvée dans « %1 ».");
+        return QStringLiteral("Aucune sauvegarde vérifiée n'a été trouvée dans « %1 ».").arg(backupFolder);
     return QStringLiteral("La dernière sauvegarde vérifiée date du %1 : « %2 ».\nPour la restaurer : praxo32 "
                           "--restore \"%2\"")
         .arg(c.lastBackup->when.toString(QStringLiteral("dd/MM/yyyy à HH:mm")), c.lastBackupPath);
@@ -81,7 +83,7 @@ StartCheck checkPracticeAtStart(const data::DatabaseUrl &url, const QString &las
                            "Si elle se trouve sur un disque ou un dossier réseau, vérifiez qu'il est branché "
                            "ou monté, ou choisissez la bonne base (option --database ou « Paramètres » › "
                            "« Base de données... »).\n%3")
-                .arg(url.path, why, backupOffer(c).arg(backupFolder));
+                .arg(url.path, why, backupOffer(c, backupFolder));
         return c;
     }
     const QString problem = sqliteOpenProblem(url.path);
@@ -93,7 +95,12 @@ StartCheck checkPracticeAtStart(const data::DatabaseUrl &url, const QString &las
                        "Ne la supprimez pas et n'y écrivez rien : gardez-en une copie. Restaurez la dernière "
                        "sauvegarde dans une nouvelle base (après avoir mis ce fichier de côté), ou faites "
                        "examiner le fichier.\n%3")
-            .arg(url.path, frenchProblem(problem), backupOffer(c).arg(backupFolder));
+            .arg(url.path,
+                 platform::isReadOnlyPlace(url.path)
+                     ? QStringLiteral("elle est en lecture seule (disque ou partage monté en lecture seule, "
+                                      "fichier protégé ?)")
+                     : frenchProblem(problem),
+                 backupOffer(c, backupFolder));
     return c;
 }
 

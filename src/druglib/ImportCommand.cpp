@@ -74,7 +74,7 @@ int runImportCommand(const QString &folder, const QString &targetDbPath, QTextSt
     if (!report.skipped.empty()) {
         out << QStringLiteral("Lignes ignorées (%1) :\n").arg(french.toString(qint64(report.skipped.size())));
         for (const SkippedLine &s : report.skipped)
-            out << QStringLiteral("  %1, ligne %2 : %3\n").arg(s.file).arg(s.line).arg(s.reason);
+            out << QStringLiteral("  %1, ligne %2 : %3\n").arg(s.file, QString::number(s.line), s.reason);
     }
     if (!report.notes.isEmpty()) {
         out << QStringLiteral("Remarques :\n");

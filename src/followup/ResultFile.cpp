@@ -2,6 +2,7 @@
 // text and its structured part.
 #include "ResultFile.h"
 
+#include "platform/SystemWords.h"
 #include "platform/TextLines.h"
 
 #include <QCryptographicHash>
@@ -519,13 +520,13 @@ ResultFileContents readResultFile(const QString &path, const QDate &today)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        out.fileRefusal = QStringLiteral("lecture impossible : %1").arg(file.errorString());
+        out.fileRefusal = QStringLiteral("lecture impossible : %1").arg(platform::fileErrorText(file));
         return out;
     }
     // Read one byte past the limit: a file that grew since it was measured is still refused.
     const QByteArray bytes = file.read(MaxResultFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        out.fileRefusal = QStringLiteral("lecture impossible : %1").arg(file.errorString());
+        out.fileRefusal = QStringLiteral("lecture impossible : %1").arg(platform::fileErrorText(file));
         return out;
     }
     return readResultBytes(bytes, today);

@@ -62,7 +62,8 @@ int importResultFolder(data::Database &db, const QString &folder, const QString 
         if (!f.refusal.isEmpty())
             refused << QStringLiteral("%1 : %2").arg(f.name, f.refusal);
         for (const ReportRefusal &r : std::as_const(f.refusals))
-            refused << QStringLiteral("%1, ligne %2 : %3").arg(f.name).arg(r.firstLine).arg(r.reason);
+            refused
+                << QStringLiteral("%1, ligne %2 : %3").arg(f.name, QString::number(r.firstLine), r.reason);
         for (int i = 0; i < f.reports.size(); ++i) {
             InboxReport &r = f.reports[i];
             if (r.state == InboxReport::State::AlreadyFiled) {

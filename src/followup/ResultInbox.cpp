@@ -4,6 +4,7 @@
 #include "data/DataError.h"
 #include "platform/Clock.h"
 #include "platform/FrenchFormat.h"
+#include "platform/SystemWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,7 +176,8 @@ bool ResultInbox::archive(InboxFile &f, QString *error)
     for (int n = 1; n < 1000; ++n) {
         const QString target =
             QDir(archiveFolder)
-                .filePath(n == 1 ? f.name : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+                .filePath(n == 1 ? f.name
+                                 : QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), suffix));
         if (QFileInfo::exists(target))
             continue;
         QFile file(f.path);
@@ -189,7 +191,7 @@ bool ResultInbox::archive(InboxFile &f, QString *error)
             return false;
         }
         if (!QFileInfo::exists(target)) {
-            *error = file.errorString();
+            *error = platform::fileErrorText(file);
             return false;
         }
     }

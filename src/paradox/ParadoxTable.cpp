@@ -2,6 +2,7 @@
 #include "ParadoxTable.h"
 
 #include "CodePages.h"
+#include "platform/SystemWords.h"
 
 #include <QFile>
 #include <algorithm>
@@ -180,10 +181,10 @@ bool ParadoxTable::open(const QString &path, QString *error, int codePage)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("lecture impossible (%1)").arg(file.errorString()));
+        return fail(error, QStringLiteral("lecture impossible (%1)").arg(platform::fileErrorText(file)));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return fail(error, QStringLiteral("lecture impossible (%1)").arg(file.errorString()));
+        return fail(error, QStringLiteral("lecture impossible (%1)").arg(platform::fileErrorText(file)));
     return openBytes(std::move(bytes), error, codePage);
 }
 
