@@ -58,6 +58,9 @@ constexpr Phrase phrases[] = {
     {"Failure to write block", u"Écriture impossible"},
     {"Cannot remove source file", u"Impossible de supprimer le fichier d'origine"},
     {"Cannot create file", u"Impossible de créer le fichier"},
+    // "Cannot open <file> for input", "Cannot create <file> for output": the name comes between.
+    {"for input", u"Impossible d'ouvrir le fichier d'origine", true},
+    {"for output", u"Impossible de créer le fichier de destination", true},
     // SQLite's texts.
     {"attempt to write a readonly database", u"Base de données en lecture seule"},
     {"unable to open database file", u"Impossible d'ouvrir le fichier de la base de données"},

@@ -75,6 +75,9 @@ private Q_SLOTS:
         QTest::newRow("copie de Qt") << u"Cannot open destination file: Permission denied"_s
                                      << u"Impossible d'ouvrir le fichier de destination : accès refusé "
                                         u"(Cannot open destination file: Permission denied)"_s;
+        QTest::newRow("copie de Qt, nom au milieu")
+            << u"Cannot open /mnt/clé/CR.hpr for input"_s
+            << u"Impossible d'ouvrir le fichier d'origine (Cannot open /mnt/clé/CR.hpr for input)"_s;
         QTest::newRow("SQLite, entrée-sortie")
             << u"disk I/O error Unable to fetch row"_s
             << u"Erreur de lecture ou d'écriture du disque (disk I/O error Unable to fetch row)"_s;
