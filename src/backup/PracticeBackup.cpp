@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -564,7 +565,9 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
     outcome.size = QFileInfo(finalPath).size();
     outcome.counts = manifest.counts;
     outcome.message = QStringLiteral("Sauvegarde vérifiée : %1 (%2 Mo). %3")
-                          .arg(finalPath, QString::number(double(outcome.size) / (1024.0 * 1024.0), 'f', 1),
+                          .arg(finalPath,
+                               QLocale(QLocale::French, QLocale::France)
+                                   .toString(double(outcome.size) / (1024.0 * 1024.0), 'f', 1),
                                describeCounts(manifest.counts));
     if (!verified.message.isEmpty())
         outcome.message += QLatin1Char(' ') + verified.message;
