@@ -134,7 +134,8 @@ ProcessResult runTool(const QString &program, const QStringList &args, const QPr
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {false, QStringLiteral("%1 a échoué : %2")
                            .arg(QFileInfo(program).fileName(),
-                                QString::fromLocal8Bit(p.readAllStandardError()).trimmed().left(2000))};
+                                platform::systemText(
+                                    QString::fromLocal8Bit(p.readAllStandardError()).trimmed().left(2000)))};
     return {true, {}};
 }
 
