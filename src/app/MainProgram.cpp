@@ -249,7 +249,8 @@ void MainProgram::wireShell()
             return;
         }
         const double number = current.requireOpen();
-        const QString patient = QStringLiteral("%1 (dossier n° %2)").arg(current.nomPrenom()).arg(number);
+        const QString patient =
+            QStringLiteral("%1 (dossier n° %2)").arg(current.nomPrenom(), QString::number(number));
         backup::ui::THistorique dialog(patient, m_db->journal().forFileNumber(number), m_window);
         dialog.exec();
     });

@@ -1,5 +1,6 @@
 // Entries of a backup, written and read as pieces so that a database streamed from pg_dump needs no size.
 #include "Archive.h"
+#include "platform/SystemWords.h"
 
 #include <QFile>
 
@@ -70,7 +71,7 @@ bool ArchiveWriter::addFile(EntryType type, const QString &name, const QString &
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("Impossible de lire « %1 » : %2").arg(path, f.errorString());
+        m_error = QStringLiteral("Impossible de lire « %1 » : %2").arg(path, platform::fileErrorText(f));
         return false;
     }
     if (!beginEntry(type, name))
@@ -85,7 +86,7 @@ bool ArchiveWriter::addFile(EntryType type, const QString &name, const QString &
         }
         const qint64 n = f.read(buffer.data(), buffer.size());
         if (n < 0) {
-            m_error = QStringLiteral("Impossible de lire « %1 » : %2").arg(path, f.errorString());
+            m_error = QStringLiteral("Impossible de lire « %1 » : %2").arg(path, platform::fileErrorText(f));
             return false;
         }
         if (n == 0)

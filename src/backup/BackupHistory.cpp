@@ -1,5 +1,6 @@
 // The backup record file, backup file names and the rotation rule.
 #include "BackupHistory.h"
+#include "platform/SystemWords.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -68,7 +69,7 @@ bool BackupHistory::append(const BackupRecord &r, QString *error) const
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
         if (error)
             *error = QStringLiteral("Impossible d'écrire l'historique des sauvegardes « %1 » : %2")
-                         .arg(f.fileName(), f.errorString());
+                         .arg(f.fileName(), platform::fileErrorText(f));
         return false;
     }
     QString line;

@@ -24,7 +24,7 @@ QString describeCounts(const Counts &counts)
     QStringList parts;
     for (const QString &t : countedTables())
         if (counts.contains(t))
-            parts << QStringLiteral("%1 : %2").arg(t).arg(counts.value(t));
+            parts << QStringLiteral("%1 : %2").arg(t, QString::number(counts.value(t)));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -37,9 +37,8 @@ QString compareCounts(const Counts &expected, const Counts &found)
             continue;
         if (inExpected != inFound || expected.value(t) != found.value(t))
             differ << QStringLiteral("%1 (%2 attendus, %3 trouvés)")
-                          .arg(t)
-                          .arg(inExpected ? QString::number(expected.value(t)) : QStringLiteral("aucun"))
-                          .arg(inFound ? QString::number(found.value(t)) : QStringLiteral("table absente"));
+                          .arg(t, inExpected ? QString::number(expected.value(t)) : QStringLiteral("aucun"),
+                               inFound ? QString::number(found.value(t)) : QStringLiteral("table absente"));
     }
     return differ.join(QStringLiteral(", "));
 }

@@ -10,11 +10,13 @@
 #include "data/DatabaseCopy.h"
 #include "data/Journal.h"
 #include "patients/PracticeSchema.h"
+#include "platform/SystemWords.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -132,7 +134,8 @@ ProcessResult runTool(const QString &program, const QStringList &args, const QPr
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {false, QStringLiteral("%1 a échoué : %2")
                            .arg(QFileInfo(program).fileName(),
-                                QString::fromLocal8Bit(p.readAllStandardError()).trimmed().left(2000))};
+                                platform::systemText(
+                                    QString::fromLocal8Bit(p.readAllStandardError()).trimmed().left(2000)))};
     return {true, {}};
 }
 
@@ -149,8 +152,9 @@ public:
         QSqlQuery q = m_admin->query();
         if (!q.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
                         .arg(data::Database::quote(m_url.dbName))))
-            throw data::DataError(QStringLiteral("Base d'essai impossible à créer sur %1 : %2")
-                                      .arg(server.url.describe(), q.lastError().text()));
+            throw data::DataError(
+                QStringLiteral("Base d'essai impossible à créer sur %1 : %2")
+                    .arg(server.url.describe(), platform::systemText(q.lastError().text())));
         m_created = true;
     }
     ~ScratchDatabase()
@@ -186,7 +190,8 @@ bool extract(const QString &file, const QString &passphrase, const QString &work
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         result.failure = Failure::Io;
-        result.message = QStringLiteral("Impossible de lire « %1 » : %2").arg(file, in.errorString());
+        result.message =
+            QStringLiteral("Impossible de lire « %1 » : %2").arg(file, platform::fileErrorText(in));
         return false;
     }
     const qint64 total = qMax<qint64>(1, in.size());
@@ -234,8 +239,8 @@ bool extract(const QString &file, const QString &passphrase, const QString &work
             f = std::make_unique<QFile>(target);
             if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                 result.failure = Failure::Io;
-                result.message =
-                    QStringLiteral("Impossible d'écrire « %1 » : %2").arg(target, f->errorString());
+                result.message = QStringLiteral("Impossible d'écrire « %1 » : %2")
+                                     .arg(target, platform::fileErrorText(*f));
                 return false;
             }
         }
@@ -243,8 +248,8 @@ bool extract(const QString &file, const QString &passphrase, const QString &work
         while ((n = archive.readData(buffer.data(), buffer.size())) > 0) {
             if (f && f->write(buffer.constData(), n) != n) {
                 result.failure = Failure::Io;
-                result.message =
-                    QStringLiteral("Impossible d'écrire « %1 » : %2").arg(target, f->errorString());
+                result.message = QStringLiteral("Impossible d'écrire « %1 » : %2")
+                                     .arg(target, platform::fileErrorText(*f));
                 return false;
             }
             report(progress, from + (to - from) * double(in.pos()) / double(total),
@@ -474,7 +479,7 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
             if (!q.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) ||
                 !q.exec(QStringLiteral("SELECT pg_export_snapshot()")) || !q.next())
                 return fail(QStringLiteral("Lecture de la base %1 impossible : %2")
-                                .arg(source.url.describe(), q.lastError().text()));
+                                .arg(source.url.describe(), platform::systemText(q.lastError().text())));
             const QString snapshot = q.value(0).toString();
             manifest.counts = countDatabase(db);
             PgConnectionEnvironment env(source.url, source.serverPassword);
@@ -519,7 +524,8 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
     {
         QFile out(tempPath);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(QStringLiteral("Impossible d'écrire « %1 » : %2").arg(tempPath, out.errorString()));
+            return fail(QStringLiteral("Impossible d'écrire « %1 » : %2")
+                            .arg(tempPath, platform::fileErrorText(out)));
         auto abandon = [&](const QString &message, bool wasCancelled = false) {
             out.close();
             QFile::remove(tempPath);
@@ -551,8 +557,8 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
         if (!archive.finish())
             return abandon(archive.error());
         if (!out.flush() || ::fsync(out.handle()) != 0)
-            return abandon(
-                QStringLiteral("Impossible d'écrire « %1 » : %2").arg(tempPath, out.errorString()));
+            return abandon(QStringLiteral("Impossible d'écrire « %1 » : %2")
+                               .arg(tempPath, platform::fileErrorText(out)));
         out.close();
     }
     QFile::remove(dbFile);
@@ -583,9 +589,10 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
     outcome.size = QFileInfo(finalPath).size();
     outcome.counts = manifest.counts;
     outcome.message = QStringLiteral("Sauvegarde vérifiée : %1 (%2 Mo). %3")
-                          .arg(finalPath)
-                          .arg(double(outcome.size) / (1024.0 * 1024.0), 0, 'f', 1)
-                          .arg(describeCounts(manifest.counts));
+                          .arg(finalPath,
+                               QLocale(QLocale::French, QLocale::France)
+                                   .toString(double(outcome.size) / (1024.0 * 1024.0), 'f', 1),
+                               describeCounts(manifest.counts));
     if (!verified.message.isEmpty())
         outcome.message += QLatin1Char(' ') + verified.message;
     if (patientsGone)
@@ -788,8 +795,7 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
     outcome.ok = true;
     outcome.message =
         QStringLiteral("Restauration terminée depuis « %1 » (%2). %3 fichiers du cabinet remis en place")
-            .arg(QFileInfo(file).fileName(), describeCounts(x.manifest.counts))
-            .arg(written);
+            .arg(QFileInfo(file).fileName(), describeCounts(x.manifest.counts), QString::number(written));
     if (kept > 0)
         outcome.message += QStringLiteral(", %1 déjà présents gardés").arg(kept);
     outcome.message += QLatin1Char('.');

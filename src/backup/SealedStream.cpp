@@ -1,5 +1,6 @@
 // Compression (zlib, block by block) and encryption (libsodium secretstream, Argon2id key) of a backup.
 #include "SealedStream.h"
+#include "platform/SystemWords.h"
 
 #include <QIODevice>
 #include <QJsonDocument>
@@ -181,7 +182,7 @@ bool SealedWriter::begin(const QString &passphrase, const KdfParams &kdf)
     crypto_secretstream_xchacha20poly1305_init_push(&d->stream, streamHeader, d->key.bytes);
     prefix.append(reinterpret_cast<const char *>(streamHeader), streamHeaderBytes);
     if (m_out.write(prefix) != prefix.size()) {
-        m_error = describeFailure(Failure::Io, m_out.errorString());
+        m_error = describeFailure(Failure::Io, platform::systemText(m_out.errorString()));
         return false;
     }
     d->firstAd = prefix;
@@ -263,7 +264,7 @@ bool SealedWriter::seal(bool final)
     std::memcpy(d->sealed.data(), len.constData(), 4);
     d->sealed.resize(qsizetype(4 + sealedLen));
     if (m_out.write(d->sealed) != d->sealed.size()) {
-        m_error = describeFailure(Failure::Io, m_out.errorString());
+        m_error = describeFailure(Failure::Io, platform::systemText(m_out.errorString()));
         return false;
     }
     d->plain.resize(0);
@@ -382,7 +383,7 @@ bool SealedReader::nextBlock()
     char lenBytes[4];
     const qint64 got = m_in.read(lenBytes, 4);
     if (got < 0)
-        return fail(Failure::Io, m_in.errorString());
+        return fail(Failure::Io, platform::systemText(m_in.errorString()));
     if (got < 4)
         return fail(Failure::Truncated);
     const quint32 length = getU32(lenBytes);

@@ -2,6 +2,7 @@
 #include "SqliteFiles.h"
 
 #include "data/Database.h"
+#include "platform/SystemWords.h"
 
 #include <QFile>
 #include <QThread>
@@ -22,7 +23,8 @@ struct Connection
     }
     QString error() const
     {
-        return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("mémoire insuffisante");
+        return db ? platform::systemText(QString::fromUtf8(sqlite3_errmsg(db)))
+                  : QStringLiteral("mémoire insuffisante");
     }
     bool exec(const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 };
@@ -52,7 +54,14 @@ bool snapshotSqlite(const QString &source, const QString &target,
     // workstations carry on (WAL) and the copy never starts over.
     if (!src.exec("BEGIN") || !src.exec("SELECT count(*) FROM sqlite_master")) {
         if (error)
-            *error = QStringLiteral("La base « %1 » ne peut pas être lue : %2").arg(source, src.error());
+            *error =
+                platform::isReadOnlyPlace(source)
+                    ? QStringLiteral(
+                          "La base « %1 » est en lecture seule (disque ou partage monté en lecture "
+                          "seule, fichier protégé ?) : elle ne peut pas être copiée sans y "
+                          "écrire son journal. %2")
+                          .arg(source, src.error())
+                    : QStringLiteral("La base « %1 » ne peut pas être lue : %2").arg(source, src.error());
         return false;
     }
     QFile::remove(target);

@@ -2,6 +2,7 @@
 #include "StartCheck.h"
 
 #include "patients/PracticeSchema.h"
+#include "platform/SystemWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,7 +120,12 @@ StartCheck checkPracticeAtStart(const data::DatabaseUrl &url, const QString &las
                        "Ne la supprimez pas et n'y écrivez rien : gardez-en une copie. Restaurez la dernière "
                        "sauvegarde dans une nouvelle base (après avoir mis ce fichier de côté), ou faites "
                        "examiner le fichier.\n%3")
-            .arg(url.path, problem, backupOffer(c, backupFolder));
+            .arg(url.path,
+                 platform::isReadOnlyPlace(url.path)
+                     ? QStringLiteral("elle est en lecture seule (disque ou partage monté en lecture seule, "
+                                      "fichier protégé ?)")
+                     : frenchProblem(problem),
+                 backupOffer(c, backupFolder));
     return c;
 }
 

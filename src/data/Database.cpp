@@ -4,6 +4,7 @@
 #include "DataError.h"
 #include "DuplicateRecords.h"
 #include "Journal.h"
+#include "platform/SystemWords.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -35,7 +36,7 @@ QString errorText(const QSqlError &e)
     QString text = e.databaseText().trimmed();
     if (text.isEmpty())
         text = e.driverText().trimmed();
-    return text;
+    return platform::systemText(text);
 }
 
 // libpq's connection options; a value goes between single quotes with its quotes and backslashes escaped.
@@ -71,6 +72,16 @@ QString postgresOptions(const DatabaseUrl &url)
         options << QStringLiteral("sslrootcert=") + quoted(url.sslRootCert);
     }
     return options.join(QLatin1Char(';'));
+}
+
+// The practice must write beside its database (journal, shared memory): a read-only place is said so.
+QString readOnlyMessage(const DatabaseUrl &url, const QString &why)
+{
+    return QStringLiteral(
+               "La base de données praxo (%1) est en lecture seule : Praxo doit pouvoir écrire dans "
+               "ce fichier et dans son dossier (disque ou partage monté en lecture seule, fichier "
+               "protégé ?).\nDétail : %2")
+        .arg(url.describe(), why);
 }
 
 } // namespace
@@ -209,7 +220,7 @@ QString DatabaseUrl::describe() const
 {
     if (engine == Engine::SQLite)
         return QStringLiteral("le fichier « %1 »").arg(path);
-    return QStringLiteral("le serveur %1:%2 (base « %3 »)").arg(host).arg(port).arg(dbName);
+    return QStringLiteral("le serveur %1:%2 (base « %3 »)").arg(host, QString::number(port), dbName);
 }
 
 Database::Database(const DatabaseUrl &url, const QString &password)
@@ -239,6 +250,8 @@ Database::Database(const DatabaseUrl &url, const QString &password)
         const QString why = errorText(m_db.lastError());
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
+        if (url.engine == Engine::SQLite && platform::isReadOnlyPlace(url.path))
+            throw DataError(readOnlyMessage(url, why));
         QString message =
             QStringLiteral("Impossible d'ouvrir la base de données praxo (%1) : %2").arg(url.describe(), why);
         const QString mode = url.effectiveSslMode();
@@ -259,7 +272,18 @@ Database::Database(const DatabaseUrl &url, const QString &password)
     }
     if (url.engine == Engine::SQLite) {
         // WAL lets a second instance read while the first writes; FULL keeps every posted note on power loss.
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // The first statement is the first to touch the file: SQLite opens a read-only one without a word.
+        try {
+            exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        } catch (const DataError &e) {
+            // No destructor runs for a constructor that throws: the connection is let go here.
+            m_db.close();
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            if (platform::isReadOnlyPlace(url.path))
+                throw DataError(readOnlyMessage(url, e.message()));
+            throw;
+        }
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
         exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
     } else {

@@ -4,6 +4,7 @@
 #include "DrugLibrary.h"
 #include "druglib/ClinicalTables.h"
 #include "platform/Prompter.h"
+#include "platform/SystemWords.h"
 #include "platform/TextLines.h"
 
 #include <QDir>
@@ -100,7 +101,7 @@ bool CompanionSession::writeSheet(const QString &html, QString *error) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
         !file.flush()) {
         *error = QStringLiteral("La fiche produit n'a pas pu être écrite dans %1 : %2")
-                     .arg(QDir::toNativeSeparators(sheetFile()), file.errorString());
+                     .arg(QDir::toNativeSeparators(sheetFile()), platform::fileErrorText(file));
         return false;
     }
     return true;

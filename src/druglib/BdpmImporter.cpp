@@ -6,6 +6,7 @@
 #include "druglib/DrugSchema.h"
 #include "druglib/Text.h"
 #include "platform/OutsideFile.h"
+#include "platform/SystemWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,9 +249,7 @@ void Importer::readFile(const BdpmFileLayout &layout, const QString &path,
         fail(
             QStringLiteral("%1 ne semble pas être un fichier de la base publique des médicaments : %2 lignes "
                            "sur %3 refusées")
-                .arg(summary.file)
-                .arg(summary.skipped)
-                .arg(summary.lines));
+                .arg(summary.file, QString::number(summary.skipped), QString::number(summary.lines)));
     else if (layout.required && summary.kept == 0)
         fail(QStringLiteral("%1 ne contient aucune ligne utilisable").arg(summary.file));
     m_report.files.push_back(summary);
@@ -398,9 +397,7 @@ bool Importer::readClinicalTables()
         m_report.skipped.insert(m_report.skipped.end(), result.skipped.begin(), result.skipped.end());
         if (summary.skipped > 0 && summary.skipped * 100 > summary.lines * kMaxSkippedPercent)
             fail(QStringLiteral("%1 : %2 lignes sur %3 refusées, table non reprise")
-                     .arg(name)
-                     .arg(summary.skipped)
-                     .arg(summary.lines));
+                     .arg(name, QString::number(summary.skipped), QString::number(summary.lines)));
         m_report.files.push_back(summary);
     }
     return m_report.error.isEmpty();
@@ -483,7 +480,7 @@ public:
     Inserter(const QSqlDatabase &db, const QString &sql, QString &error) : m_query(db), m_error(error)
     {
         if (!m_query.prepare(sql) && m_error.isEmpty())
-            m_error = m_query.lastError().text();
+            m_error = platform::systemText(m_query.lastError().text());
     }
     bool operator()(std::initializer_list<QVariant> values)
     {
@@ -493,7 +490,7 @@ public:
         for (const QVariant &v : values)
             m_query.bindValue(i++, v);
         if (!m_query.exec()) {
-            m_error = m_query.lastError().text();
+            m_error = platform::systemText(m_query.lastError().text());
             return false;
         }
         return true;
@@ -518,18 +515,18 @@ bool Importer::writeDatabase(const QString &path)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
         if (!db.open()) {
-            error = db.lastError().text();
+            error = platform::systemText(db.lastError().text());
         } else {
             QSqlQuery pragma(db);
             pragma.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
             pragma.exec(QStringLiteral("PRAGMA synchronous=OFF"));
             pragma.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
             if (!db.transaction())
-                error = db.lastError().text();
+                error = platform::systemText(db.lastError().text());
             for (const QString &sql : drugSchemaTables()) {
                 QSqlQuery q(db);
                 if (error.isEmpty() && !q.exec(sql))
-                    error = q.lastError().text();
+                    error = platform::systemText(q.lastError().text());
             }
             const Data &d = m_data;
             step(QStringLiteral("Écriture des spécialités"), 72);
@@ -659,10 +656,10 @@ bool Importer::writeDatabase(const QString &path)
             for (const QString &sql : drugSchemaIndexes()) {
                 QSqlQuery q(db);
                 if (error.isEmpty() && !q.exec(sql))
-                    error = q.lastError().text();
+                    error = platform::systemText(q.lastError().text());
             }
             if (error.isEmpty() && !db.commit())
-                error = db.lastError().text();
+                error = platform::systemText(db.lastError().text());
             if (!error.isEmpty())
                 db.rollback();
             db.close();
@@ -750,7 +747,7 @@ ImportReport Importer::run()
     temporary.setAutoRemove(false);
     if (!temporary.open()) {
         fail(QStringLiteral("Fichier temporaire impossible à créer près de %1 : %2")
-                 .arg(QDir::toNativeSeparators(m_target), temporary.errorString()));
+                 .arg(QDir::toNativeSeparators(m_target), platform::fileErrorText(temporary)));
         return m_report;
     }
     const QString temporaryPath = temporary.fileName();

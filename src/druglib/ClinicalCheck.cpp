@@ -6,6 +6,7 @@
 #include "druglib/ClinicalTables.h"
 #include "druglib/Text.h"
 #include "platform/OutsideFile.h"
+#include "platform/SystemWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -307,8 +308,7 @@ ClinicalCheckReport checkClinicalTables(const QString &folder)
                     check.warning(file, lineOf(i),
                                   QStringLiteral("classe « %1 » déjà définie ligne %2 : ses substances "
                                                  "s'ajoutent")
-                                      .arg(c.name)
-                                      .arg(first));
+                                      .arg(c.name, QString::number(first)));
                 QSet<QString> members;
                 bool any = false;
                 for (const QString &m : c.members) {
@@ -339,8 +339,7 @@ ClinicalCheckReport checkClinicalTables(const QString &folder)
                         check.repeated(seen, a + u'\t' + b + u'\t' + QString::number(row.level), lineOf(i)))
                     check.warning(file, lineOf(i),
                                   QStringLiteral("couple « %1 » / « %2 » déjà donné au même niveau ligne %3")
-                                      .arg(row.a, row.b)
-                                      .arg(first));
+                                      .arg(row.a, row.b, QString::number(first)));
             }
             break;
         case ClinicalTable::Renal:
@@ -351,8 +350,7 @@ ClinicalCheckReport checkClinicalTables(const QString &folder)
                     check.warning(file, lineOf(i),
                                   QStringLiteral("« %1 » déjà limitée ligne %2 : la limite la plus haute "
                                                  "compte")
-                                      .arg(row.substance)
-                                      .arg(first));
+                                      .arg(row.substance, QString::number(first)));
             }
             break;
         case ClinicalTable::Pregnancy:
@@ -360,18 +358,18 @@ ClinicalCheckReport checkClinicalTables(const QString &folder)
                 const PregnancyRow &row = r.rows.pregnancy[i];
                 check.known(names, file, lineOf(i), row.substance, builtIn);
                 if (const int first = check.repeated(seen, foldForSearch(row.substance), lineOf(i)))
-                    check.warning(
-                        file, lineOf(i),
-                        QStringLiteral("« %1 » déjà listée ligne %2").arg(row.substance).arg(first));
+                    check.warning(file, lineOf(i),
+                                  QStringLiteral("« %1 » déjà listée ligne %2")
+                                      .arg(row.substance, QString::number(first)));
             }
             break;
         case ClinicalTable::Allergies:
             for (size_t i = 0; i < r.rows.allergies.size(); ++i) {
                 const AllergyRow &row = r.rows.allergies[i];
                 if (const int first = check.repeated(seen, foldForSearch(row.term), lineOf(i)))
-                    check.warning(
-                        file, lineOf(i),
-                        QStringLiteral("terme « %1 » déjà défini ligne %2").arg(row.term).arg(first));
+                    check.warning(file, lineOf(i),
+                                  QStringLiteral("terme « %1 » déjà défini ligne %2")
+                                      .arg(row.term, QString::number(first)));
                 for (const QString &target : row.targets)
                     check.known(names, file, lineOf(i), target, builtIn);
             }

@@ -48,9 +48,8 @@ QString readRow(ClinicalTable table, const QStringList &f, ClinicalTables &out)
             return QStringLiteral("clairance invalide « %1 »").arg(at(1).left(40));
         if (!(clearance >= kMinRenalClearance && clearance <= kMaxRenalClearance))
             return QStringLiteral("clairance « %1 » hors des valeurs admises (%2 à %3 ml/min)")
-                .arg(at(1).left(40))
-                .arg(kMinRenalClearance)
-                .arg(kMaxRenalClearance);
+                .arg(at(1).left(40), QString::number(kMinRenalClearance),
+                     QString::number(kMaxRenalClearance));
         out.renal.push_back({at(0), clearance, at(2)});
         return {};
     }
@@ -61,8 +60,7 @@ QString readRow(ClinicalTable table, const QStringList &f, ClinicalTables &out)
             from = at(2).toInt(&ok);
             if (!ok || from < 1 || from > kMaxPregnancyWeek)
                 return QStringLiteral("semaine « %1 » hors des valeurs admises (1 à %2)")
-                    .arg(at(2).left(40))
-                    .arg(kMaxPregnancyWeek);
+                    .arg(at(2).left(40), QString::number(kMaxPregnancyWeek));
         }
         out.pregnancy.push_back({at(0), at(1), from});
         return {};
@@ -149,9 +147,7 @@ TableReadResult readClinicalTable(const ClinicalTableInfo &info, const QByteArra
             if (foldForSearch(line.fields.first()) != u"SOURCE") {
                 result.error = QStringLiteral("%1 ligne %2 : la première ligne doit donner la source de la "
                                               "table : %3")
-                                   .arg(fileName)
-                                   .arg(line.number)
-                                   .arg(sourceHelp);
+                                   .arg(fileName, QString::number(line.number), sourceHelp);
                 return result;
             }
             result.title = line.fields.value(1);
@@ -159,9 +155,7 @@ TableReadResult readClinicalTable(const ClinicalTableInfo &info, const QByteArra
             if (result.title.isEmpty() || result.edition.isEmpty()) {
                 result.error = QStringLiteral("%1 ligne %2 : titre ou édition absent de la ligne « source » "
                                               "(attendu : %3)")
-                                   .arg(fileName)
-                                   .arg(line.number)
-                                   .arg(sourceHelp);
+                                   .arg(fileName, QString::number(line.number), sourceHelp);
                 return result;
             }
             want = Want::Columns;
@@ -173,10 +167,9 @@ TableReadResult readClinicalTable(const ClinicalTableInfo &info, const QByteArra
             for (qsizetype i = 0; ok && i < line.fields.size() && i < expected.size(); ++i)
                 ok = foldForSearch(line.fields.at(i)) == foldForSearch(expected.at(i));
             if (!ok) {
-                result.error = QStringLiteral("%1 ligne %2 : en-tête attendu « %3 »")
-                                   .arg(fileName)
-                                   .arg(line.number)
-                                   .arg(expected.join(QStringLiteral(" | ")));
+                result.error =
+                    QStringLiteral("%1 ligne %2 : en-tête attendu « %3 »")
+                        .arg(fileName, QString::number(line.number), expected.join(QStringLiteral(" | ")));
                 return result;
             }
             continue;

@@ -4,6 +4,7 @@
 #include "druglib/ClinicalTables.h"
 #include "druglib/DrugSchema.h"
 #include "druglib/Text.h"
+#include "platform/SystemWords.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -146,7 +147,7 @@ bool DrugDatabase::open(const QString &path, QString *error)
     m_db.setDatabaseName(path);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!m_db.open())
-        return failWith(m_db.lastError().text());
+        return failWith(platform::systemText(m_db.lastError().text()));
     QString why;
     if (!load(&why))
         return failWith(why);
@@ -161,7 +162,7 @@ bool DrugDatabase::load(QString *error)
     auto run = [&](const QString &sql) {
         if (q.exec(sql))
             return true;
-        *error = q.lastError().text();
+        *error = platform::systemText(q.lastError().text());
         return false;
     };
     if (!run(QStringLiteral("SELECT key, value FROM meta")))
@@ -468,9 +469,7 @@ QString DrugDatabase::pregnancyAlert(const Product &product, int weeks) const
     if (found.isEmpty())
         return {};
     return QStringLiteral("%1 (grossesse de %2 semaines) : %3")
-        .arg(product.name)
-        .arg(weeks)
-        .arg(found.join(u" ; "));
+        .arg(product.name, QString::number(weeks), found.join(u" ; "));
 }
 
 void DrugDatabase::loadSubstances() const

@@ -76,9 +76,7 @@ int runImportCommand(const QString &folder, const QString &targetDbPath, QTextSt
         out << QStringLiteral("Lignes ignorées (%1) :\n").arg(french.toString(qint64(report.skipped.size())));
         for (const SkippedLine &s : report.skipped)
             out << QStringLiteral("  %1, ligne %2 : %3\n")
-                       .arg(platform::escapedName(s.file))
-                       .arg(s.line)
-                       .arg(s.reason);
+                       .arg(platform::escapedName(s.file), QString::number(s.line), s.reason);
     }
     if (!report.notes.isEmpty()) {
         out << QStringLiteral("Remarques :\n");

@@ -3,6 +3,7 @@
 #include "ResultFile.h"
 
 #include "platform/OutsideFile.h"
+#include "platform/SystemWords.h"
 #include "platform/TextLines.h"
 
 #include <QCryptographicHash>

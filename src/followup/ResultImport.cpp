@@ -68,7 +68,7 @@ int importResultFolder(data::Database &db, const QString &folder, const QString 
         if (!f.refusal.isEmpty())
             refused << QStringLiteral("%1 : %2").arg(name, f.refusal);
         for (const ReportRefusal &r : std::as_const(f.refusals))
-            refused << QStringLiteral("%1, ligne %2 : %3").arg(name).arg(r.firstLine).arg(r.reason);
+            refused << QStringLiteral("%1, ligne %2 : %3").arg(name, QString::number(r.firstLine), r.reason);
         // The reports of one patient in a file are filed together: one memo and series write for them all.
         QMap<double, QList<int>> byPatient;
         for (int i = 0; i < f.reports.size(); ++i)

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/FrenchFormat.h"
 #include "platform/OutsideFile.h"
+#include "platform/SystemWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -289,7 +290,7 @@ bool ResultInbox::archive(InboxFile &f, QString *error)
     const QByteArray archiveName = QFile::encodeName(archiveFolder);
     if (::mkdir(archiveName.constData(), 0700) != 0 && errno != EEXIST) {
         *error = QStringLiteral("le dossier « %1 » ne peut pas être créé (%2)")
-                     .arg(platform::escapedName(archiveFolder), QString::fromLocal8Bit(std::strerror(errno)));
+                     .arg(platform::escapedName(archiveFolder), platform::errnoText(errno));
         return false;
     }
     // The folder is held by its descriptor, never through a link: a link named "archivés" would send the
@@ -304,7 +305,7 @@ bool ResultInbox::archive(InboxFile &f, QString *error)
                      ? QStringLiteral("« %1 » est un lien symbolique : aucun fichier n'y est rangé")
                            .arg(archiveFolderName())
                      : QStringLiteral("« %1 » n'est pas un dossier utilisable (%2)")
-                           .arg(archiveFolderName(), QString::fromLocal8Bit(std::strerror(code)));
+                           .arg(archiveFolderName(), platform::errnoText(code));
         return false;
     }
     const QByteArray source = QFile::encodeName(f.path);
@@ -314,14 +315,15 @@ bool ResultInbox::archive(InboxFile &f, QString *error)
     bool moved = false;
     // A rename never replaces a file: a name already taken in "archivés" gets a number.
     for (int n = 1; n < 1000 && !moved; ++n) {
-        const QString name = n == 1 ? f.name : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+        const QString name =
+            n == 1 ? f.name : QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), suffix);
         if (::renameat2(AT_FDCWD, source.constData(), into, QFile::encodeName(name).constData(),
                         RENAME_NOREPLACE) == 0) {
             moved = true;
             f.archivedAs = QDir(archiveFolder).filePath(name);
         } else if (errno != EEXIST) {
             *error = errno == ENOENT ? QStringLiteral("le fichier a disparu du dossier des résultats")
-                                     : QString::fromLocal8Bit(std::strerror(errno));
+                                     : platform::errnoText(errno);
             ::close(into);
             return false;
         }

@@ -3,6 +3,7 @@
 
 #include "PatientMatch.h"
 #include "ResultFile.h"
+#include "platform/SystemWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +101,7 @@ ResultSeriesMap ResultSeriesMap::parse(const QString &text, const QString &sourc
     ResultSeriesMap map;
     map.m_source = source;
     auto fail = [&](int line, const QString &why) {
-        *error = QStringLiteral("%1, ligne %2 : %3").arg(source).arg(line).arg(why);
+        *error = QStringLiteral("%1, ligne %2 : %3").arg(source, QString::number(line), why);
         return ResultSeriesMap();
     };
     bool headerSeen = false;
@@ -140,8 +141,7 @@ ResultSeriesMap ResultSeriesMap::parse(const QString &text, const QString &sourc
         rule.field = fields()[field];
         if (fieldLines.contains(rule.field))
             return fail(i + 1, QStringLiteral("la série %1 est déjà décrite ligne %2")
-                                   .arg(rule.field)
-                                   .arg(fieldLines.value(rule.field)));
+                                   .arg(rule.field, QString::number(fieldLines.value(rule.field))));
         fieldLines.insert(rule.field, i + 1);
         rule.replaces = rule.field == QLatin1String("Clearance");
         rule.unit = cells[1];
@@ -217,7 +217,7 @@ ResultSeriesMap ResultSeriesMap::forPractice(const QString &practiceFolder, QStr
     if (!file.exists())
         return builtIn();
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1 : lecture impossible (%2)").arg(path, file.errorString());
+        *error = QStringLiteral("%1 : lecture impossible (%2)").arg(path, platform::fileErrorText(file));
         return {};
     }
     return parse(QString::fromUtf8(file.readAll()), path, error);

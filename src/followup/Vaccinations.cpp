@@ -49,30 +49,7 @@ void recordVaccination(patients::PracticeTables &tables, const VaccinationItem &
     const QStringList lines = vaccinationLines(item, today);
     // The heading test and the lines go against the stored text in one write, so a heading another
     // workstation has just added is not doubled.
-    data::Table &ttt = tables.ttt();
-    ttt.flushEditors();
-    if (!notes::inBoxForm(ttt.text(fields::Vaccinations))) {
-        // A text written with lone breaks is stored again whole in the box form.
-        ttt.updateStoredText(fields::Vaccinations, [&](const QString &stored) {
-            QString text = notes::normaliseLineBreaks(stored);
-            if (!notes::holdsDateLine(text, date))
-                for (const QString &line : {QString(), date, QString()})
-                    text = notes::withLineAdded(text, line);
-            for (const QString &line : lines)
-                text = notes::withLineAdded(text, line);
-            return text;
-        });
-        return;
-    }
-    ttt.appendStoredText(
-        fields::Vaccinations,
-        [&](const data::StoredTextEnd &end) {
-            QStringList added;
-            if (!end.holdsLine)
-                added << QString() << date << QString();
-            return notes::linesAdded(end.atLineStart, added + lines);
-        },
-        date);
+    notes::appendUnderDateHeading(tables.ttt(), fields::Vaccinations, date, lines);
 }
 
 } // namespace praxo::followup

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
+#include "platform/SystemWords.h"
 #include "platform/TextLines.h"
 #include "platform/TrustedLibrary.h"
 
@@ -91,10 +92,11 @@ quint64 ApicryptBridge::start(const QStringList &lines)
     for (const QString &path : {encryptedFile(), clearFile()}) {
         QFile file(path);
         if (file.exists() && !file.remove()) {
-            m_prompter.notify(kCaption,
-                              nothingSent(QStringLiteral("Le fichier « %1 » ne peut pas être supprimé: %2")
-                                              .arg(QDir::toNativeSeparators(path), file.errorString())),
-                              platform::Icon::Warning);
+            m_prompter.notify(
+                kCaption,
+                nothingSent(QStringLiteral("Le fichier « %1 » ne peut pas être supprimé: %2")
+                                .arg(QDir::toNativeSeparators(path), platform::fileErrorText(file))),
+                platform::Icon::Warning);
             return 0;
         }
     }
@@ -104,7 +106,7 @@ quint64 ApicryptBridge::start(const QStringList &lines)
     QFile file(clearFile());
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner) ||
         file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
+        const QString error = platform::fileErrorText(file);
         file.close();
         QFile::remove(clearFile());
         m_prompter.notify(kCaption,
@@ -184,7 +186,7 @@ QString ApicryptBridge::callLibrary(const QString &user)
     QLibrary library(libraryPath());
     if (!library.load())
         return QStringLiteral("La bibliothèque de chiffrement « %1 » ne peut pas être chargée: %2")
-            .arg(QDir::toNativeSeparators(libraryPath()), library.errorString());
+            .arg(QDir::toNativeSeparators(libraryPath()), platform::systemText(library.errorString()));
     const auto crypter = reinterpret_cast<Crypter2>(library.resolve("APICcrypter2"));
     if (!crypter)
         return QStringLiteral("La bibliothèque de chiffrement « %1 » n'offre pas la fonction APICcrypter2.")

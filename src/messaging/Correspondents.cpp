@@ -4,6 +4,7 @@
 #include "HprimText.h"
 #include "encoding/Win1252.h"
 #include "platform/Paths.h"
+#include "platform/SystemWords.h"
 #include "platform/TextLines.h"
 
 #include <QCollator>
@@ -64,7 +65,7 @@ QString CorrespondentBook::load()
         return {};
     if (!file.open(QIODevice::ReadOnly)) {
         return QStringLiteral("Le fichier des correspondants « %1 » ne peut pas être lu: %2")
-            .arg(QDir::toNativeSeparators(m_file), file.errorString());
+            .arg(QDir::toNativeSeparators(m_file), platform::fileErrorText(file));
     }
     const QStringList lines = platform::textLines(decode(file.readAll()));
     const qsizetype whole = lines.size() - lines.size() % kGroupLines;
@@ -99,7 +100,7 @@ QString CorrespondentBook::save() const
             return {};
     }
     return QStringLiteral("Le fichier des correspondants « %1 » n'a pas pu être enregistré: %2")
-        .arg(QDir::toNativeSeparators(m_file), file.errorString());
+        .arg(QDir::toNativeSeparators(m_file), platform::fileErrorText(file));
 }
 
 qsizetype CorrespondentBook::add(const Correspondent &typed)

@@ -1,5 +1,6 @@
 // Names of the sent-letter files and their writing without ever replacing an earlier letter.
 #include "SentLetters.h"
+#include "platform/SystemWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@ FiledLetter fileSentLetter(const QString &folder, const QString &name, const QSt
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (file.write(content) == content.size() && file.flush())
                 return {path, {}};
-            const QString error = file.errorString();
+            const QString error = platform::fileErrorText(file);
             file.close();
             file.remove();
             return {{},
@@ -49,7 +50,7 @@ FiledLetter fileSentLetter(const QString &folder, const QString &name, const QSt
         if (!file.exists() || copy > 999) {
             return {{},
                     QStringLiteral("Le courrier envoyé n'a pas pu être classé dans « %1 »: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString())};
+                        .arg(QDir::toNativeSeparators(path), platform::fileErrorText(file))};
         }
         path = folder + QLatin1Char('/') + stem + QStringLiteral(" (%1).txt").arg(copy);
     }

@@ -2,6 +2,8 @@
 // always freed.
 #include "SmtpSender.h"
 
+#include "platform/SystemWords.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -127,11 +129,10 @@ QString sendMail(const SmtpAccount &account, const QString &envelopeFrom, const 
                               "(STARTTLS) : le message n'a pas été envoyé et le mot de passe n'a pas été "
                               "transmis. Avec un identifiant de messagerie, la connexion doit être chiffrée "
                               ": utilisez le port 465 ou un serveur qui offre STARTTLS.")
-            .arg(account.host.trimmed())
-            .arg(account.port);
+            .arg(account.host.trimmed(), QString::number(account.port));
     const QString detail =
         errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(result));
-    return QStringLiteral("L'envoi du message a échoué: %1").arg(detail);
+    return QStringLiteral("L'envoi du message a échoué: %1").arg(platform::systemText(detail));
 }
 
 } // namespace praxo::messaging

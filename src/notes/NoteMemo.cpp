@@ -122,28 +122,43 @@ bool inBoxForm(const QString &text)
     return holdsOnlyCrLf(text);
 }
 
-void appendNoteLines(data::Table &table, const QString &field, const QStringList &lines)
+bool appendUnderDateHeading(data::Table &table, const QString &field, const QString &date,
+                            const QStringList &lines)
 {
-    if (lines.isEmpty())
-        return;
+    const QStringList heading{QString(), date, QString()};
+    bool headed = false;
     table.flushEditors();
     if (!inBoxForm(table.text(field))) {
         // A text written with lone breaks is stored again whole in the box form, as the box would store it.
         table.updateStoredText(field, [&](const QString &stored) {
             QString text = normaliseLineBreaks(stored);
-            text += linesAdded(endsWithBreakOrEmpty(text), lines);
+            headed = !date.isEmpty() && !holdsDateLine(text, date);
+            text += linesAdded(endsWithBreakOrEmpty(text), headed ? heading + lines : lines);
             return text;
         });
-        return;
+        return headed;
     }
-    // Only the lines travel: the engine appends them after the text, whose end it tests itself.
+    // Only the lines travel: the engine appends them after the text, whose end (and date line) it tests
+    // itself.
     table.appendStoredText(
-        field, [&](const data::StoredTextEnd &end) { return linesAdded(end.atLineStart, lines); });
+        field,
+        [&](const data::StoredTextEnd &end) {
+            headed = !date.isEmpty() && !end.holdsLine;
+            return linesAdded(end.atLineStart, headed ? heading + lines : lines);
+        },
+        date);
+    return headed;
 }
 
-void addDateHeading(data::Table &table, const QString &field, const platform::Clock &clock)
+void appendNoteLines(data::Table &table, const QString &field, const QStringList &lines)
 {
-    appendNoteLines(table, field, {QString(), platform::shortDate(clock.today()), QString()});
+    if (!lines.isEmpty())
+        appendUnderDateHeading(table, field, QString(), lines);
+}
+
+bool addDateHeading(data::Table &table, const QString &field, const platform::Clock &clock)
+{
+    return appendUnderDateHeading(table, field, platform::shortDate(clock.today()), {});
 }
 
 bool askDateHeading(data::Table &table, const QString &field, platform::Prompter &prompter,
@@ -154,8 +169,7 @@ bool askDateHeading(data::Table &table, const QString &field, platform::Prompter
         return false;
     if (!prompter.askDialogue(QStringLiteral("Ajouter la Date"), QStringLiteral("Date du jour?")))
         return false;
-    addDateHeading(table, field, clock);
-    return true;
+    return addDateHeading(table, field, clock);
 }
 
 } // namespace praxo::notes

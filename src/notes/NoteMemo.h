@@ -37,11 +37,17 @@ inline void appendNoteLine(data::Table &table, const QString &field, const QStri
     appendNoteLines(table, field, {line});
 }
 
-// Asks "Date du jour?" unless the memo holds today's date, and adds the date heading on "&Oui".
-// True when the heading was added.
+// Adds the lines as appendNoteLines does, the date heading of `date` first unless the memo as stored holds
+// `date` as a line (an empty `date`: no heading). The heading is decided on the stored text, not on the box,
+// which may be behind another workstation's append. True when the heading was added.
+bool appendUnderDateHeading(data::Table &table, const QString &field, const QString &date,
+                            const QStringList &lines);
+
+// Asks "Date du jour?" unless the memo holds today's date, and adds the date heading on "&Oui" unless the
+// memo as stored holds it by then (another workstation added it). True when the heading was added.
 bool askDateHeading(data::Table &table, const QString &field, platform::Prompter &prompter,
                     const platform::Clock &clock);
-// The date heading without asking (the vaccination entries).
-void addDateHeading(data::Table &table, const QString &field, const platform::Clock &clock);
+// The date heading without asking, unless the memo as stored holds today's date. True when it was added.
+bool addDateHeading(data::Table &table, const QString &field, const platform::Clock &clock);
 
 } // namespace praxo::notes

@@ -10,6 +10,7 @@
 #include "data/SortKey.h"
 #include "patients/PracticeSchema.h"
 #include "platform/OutsideFile.h"
+#include "platform/SystemWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,7 +237,7 @@ bool TableImport::openMemoFile(const QDir &dir, const QStringList &entries, cons
         const uchar *map = m_memoFile.map(0, size);
         if (!map) {
             m_report.notes << QStringLiteral("fichier mémo %1 illisible : %2")
-                                  .arg(quoted(m_memoName), m_memoFile.errorString());
+                                  .arg(quoted(m_memoName), platform::fileErrorText(m_memoFile));
             return false;
         }
         m_memoBytes = QByteArrayView(reinterpret_cast<const char *>(map), qsizetype(size));
@@ -371,9 +372,8 @@ bool TableImport::convert(QVariantList &values, qint64 &fileNumber, QString &rea
                 }
                 if (c.def.type == FieldType::Text && c.def.size > 0 && text.size() > c.def.size) {
                     reason = QStringLiteral("texte de %1 caractères dans le champ %2, qui en tient %3")
-                                 .arg(text.size())
-                                 .arg(quoted(c.def.name))
-                                 .arg(c.def.size);
+                                 .arg(QString::number(text.size()), quoted(c.def.name),
+                                      QString::number(c.def.size));
                     return false;
                 }
                 if (!text.isEmpty())
@@ -738,10 +738,8 @@ QString ImportReport::tablesText(int maxSkipLines) const
             s << QStringLiteral("%1 : %2, non importée\n").arg(t.fileName, t.error);
         else
             s << QStringLiteral("%1 : %2 lus, %3 repris, %4 écartés\n")
-                     .arg(t.fileName)
-                     .arg(t.read)
-                     .arg(t.written)
-                     .arg(t.skipped);
+                     .arg(t.fileName, QString::number(t.read), QString::number(t.written),
+                          QString::number(t.skipped));
         const QString codePage =
             t.codePageFromHeader
                 ? QStringLiteral("page de codes %1, celle de la table").arg(t.codePage)

@@ -2,6 +2,7 @@
 #include "ParadoxTable.h"
 
 #include "CodePages.h"
+#include "platform/SystemWords.h"
 
 #include "platform/OutsideFile.h"
 

@@ -2,6 +2,7 @@
 #include "SecretBox.h"
 
 #include "Paths.h"
+#include "SystemWords.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -35,7 +36,7 @@ struct KeyBuffer
 
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return errnoText(errno);
 }
 
 } // namespace

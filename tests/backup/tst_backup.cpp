@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -828,6 +829,8 @@ private Q_SLOTS:
         QFETCH(bool, openedBefore);
         QFETCH(bool, withBackup);
         QFETCH(int, state);
+        // A message filled in twice leaves "QString::arg: Argument missing" on the console.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QString::arg")));
         test::TemporaryHome home;
         const QString path = home.path() + QStringLiteral("/praxo.sqlite");
         const QString backups = home.path() + QStringLiteral("/sauvegardes");

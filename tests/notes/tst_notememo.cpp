@@ -213,6 +213,52 @@ private Q_SLOTS:
         QCOMPARE(consult().text(Consultation), storedConsultation());
     }
 
+    // Another workstation adds today's heading while this one's box still shows the text before it: the
+    // heading is decided on the stored text, so the memo holds today's date once.
+    void dateHeading_addedMeanwhileElsewhere_isNotDoubled_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("theirLines");
+        QTest::addColumn<QString>("expected");
+        const QString heading = u"\r\n12/03/2005\r\n\r\n"_qs;
+        QTest::newRow("their heading")
+            << u"début\r\n"_qs << QStringList() << u"début\r\n"_qs + heading + u"Examen Normal\r\n"_qs;
+        QTest::newRow("their heading and a line")
+            << u"début\r\n"_qs << QStringList{u"ailleurs"_qs}
+            << u"début\r\n"_qs + heading + u"ailleurs\r\nExamen Normal\r\n"_qs;
+        QTest::newRow("empty memo") << QString() << QStringList() << heading + u"Examen Normal\r\n"_qs;
+        // A text with lone breaks is stored again whole: the heading is still tested on what is stored.
+        QTest::newRow("lone breaks") << u"début\n"_qs << QStringList()
+                                     << u"début\r\n"_qs + heading + u"Examen Normal\r\n"_qs;
+    }
+    void dateHeading_addedMeanwhileElsewhere_isNotDoubled()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, theirLines);
+        QFETCH(QString, expected);
+        if (!before.isEmpty())
+            setStored(before);
+        {
+            data::Database db(data::DatabaseUrl::parse(f->url));
+            data::Table ident(db, patients::practiceTable(QStringLiteral("DONNEES.DB")));
+            data::Table other(db, patients::practiceTable(QStringLiteral("CONSULT.DB")));
+            other.setMaster(&ident, patients::FileNumber);
+            ident.open();
+            other.open();
+            QVERIFY(ident.locate(patients::FileNumber, 7));
+            notes::addDateHeading(other, Consultation, f->clock);
+            notes::appendNoteLines(other, Consultation, theirLines);
+        }
+        f->prompter.queueYes();
+        QVERIFY(!notes::askDateHeading(consult(), Consultation, f->prompter, f->clock));
+        notes::appendNoteLine(consult(), Consultation, QStringLiteral("Examen Normal"));
+        QCOMPARE(storedConsultation(), expected);
+        QCOMPARE(storedConsultation().count(f->today()), 1);
+        QCOMPARE(consult().text(Consultation), expected);
+        // Once the box shows the date, nothing is asked.
+        QVERIFY(!notes::askDateHeading(consult(), Consultation, f->prompter, f->clock));
+    }
+
     void append_storesTypedTextFirst()
     {
         setStored(QStringLiteral("début\r\n"));

@@ -27,8 +27,7 @@ THistorique::THistorique(const QString &patient, const QList<data::JournalEntry>
     auto *title =
         new QLabel(rows.isEmpty() ? QStringLiteral("%1 : aucune modification enregistrée.").arg(patient)
                                   : QStringLiteral("%1 : %2 modifications, la plus récente en premier.")
-                                        .arg(patient)
-                                        .arg(rows.size()),
+                                        .arg(patient, QString::number(rows.size())),
                    this);
     title->setBuddy(m_grid);
     layout->addWidget(title);

@@ -299,7 +299,8 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
         }
         for (const ReportRefusal &r : f.refusals) {
             ++refused;
-            const QString why = QStringLiteral("Refusé (ligne %1) : %2").arg(r.firstLine).arg(r.reason);
+            const QString why =
+                QStringLiteral("Refusé (ligne %1) : %2").arg(QString::number(r.firstLine), r.reason);
             addRow({fi, -1, why}, {{}, {}, {}, {}, {}, why, f.name}, f.path, true);
         }
         for (int ri = 0; ri < f.reports.size(); ++ri) {

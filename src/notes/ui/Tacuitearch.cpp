@@ -98,8 +98,7 @@ void Tacuitearch::applyColourFile()
                 QStringLiteral("Le fichier des couleurs « %1 » n'a pas de couleur valable à la ligne %2 "
                                "(un nombre entier est attendu) : les couleurs suivantes de la fenêtre "
                                "des archives ne sont pas appliquées.")
-                    .arg(path)
-                    .arg(line + 1),
+                    .arg(path, QString::number(line + 1)),
                 platform::Icon::Critical);
             return;
         }

@@ -198,11 +198,8 @@ bool ParadoxImportDialog::onProgress(const ImportProgress &p)
         m_records->setMaximum(qMax(1, p.recordCount));
         m_records->setValue(qMin(p.record, qMax(1, p.recordCount)));
         m_state->setText(QStringLiteral("Table %1 (%2 sur %3) : enregistrement %4 sur %5")
-                             .arg(p.fileName)
-                             .arg(p.table + 1)
-                             .arg(p.tableCount)
-                             .arg(p.record)
-                             .arg(p.recordCount));
+                             .arg(p.fileName, QString::number(p.table + 1), QString::number(p.tableCount),
+                                  QString::number(p.record), QString::number(p.recordCount)));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         m_sinceRepaint.restart();
     }
