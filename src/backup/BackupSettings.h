@@ -12,6 +12,7 @@ struct BackupSettings
     QString passphraseCheck; // libsodium's Argon2id string of the passphrase
     QString lastAutomatic;   // the day of the last automatic backup (yyyy-MM-dd)
     QString lastWarning;     // the day the doctor was last told the backups are old
+    QString firstStart;      // the first day this workstation opened the practice (yyyy-MM-dd)
     QString lastOpened;      // the database this workstation last opened (never a password)
 };
 
@@ -20,6 +21,9 @@ BackupSettings loadBackupSettings(const QString &settingsFile);
 // False when the settings file could not be written.
 [[nodiscard]] bool saveBackupSettings(const QString &settingsFile, const BackupSettings &settings);
 QString effectiveBackupFolder(const BackupSettings &settings, const QString &practiceFolder);
+// Whether the backup folder lies on the disk that holds the practice (the same device): a disk that fails
+// would take the records and their backups together. A folder not made yet counts by its nearest parent.
+bool onSameDisk(const QString &backupFolder, const QString &practiceFolder);
 
 // The string that checks a passphrase (a salted Argon2id hash), and the check.
 QString passphraseCheckFor(const QString &passphrase);

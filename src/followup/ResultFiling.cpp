@@ -7,6 +7,7 @@
 #include "ResultSeries.h"
 #include "data/DataError.h"
 #include "data/Database.h"
+#include "data/Journal.h"
 #include "data/SortKey.h"
 #include "data/Table.h"
 #include "notes/MeasurementSeries.h"
@@ -172,6 +173,21 @@ void ResultFiler::ensureRecord(data::Table &table, double patient)
     table.post();
 }
 
+QString labFilingDetail(const LabReport &report)
+{
+    QString detail = data::journal::labFiling();
+    QStringList about;
+    if (!report.laboratoryName().isEmpty())
+        about << report.laboratoryName();
+    if (!report.sampleDateText.isEmpty())
+        about << QStringLiteral("prélèvement du %1").arg(report.sampleDateText);
+    if (!report.requestNumber.isEmpty())
+        about << QStringLiteral("demande n° %1").arg(report.requestNumber);
+    if (!about.isEmpty())
+        detail += QStringLiteral(" (%1)").arg(about.join(QStringLiteral(", ")));
+    return detail;
+}
+
 ResultFiler::Outcome ResultFiler::file(const LabReport &report, double patient, const FilingPlan &plan,
                                        const QString &fileName, bool alsoAfterDifferent)
 {
@@ -192,6 +208,8 @@ ResultFiler::Outcome ResultFiler::fileInTransaction(const LabReport &report, dou
                                                     bool alsoAfterDifferent)
 {
     data::WriteTransaction tx(m_db);
+    // The history names the rows of this filing as a laboratory report's, not as typing.
+    const data::JournalDetail filing(m_db.journal(), labFilingDetail(report));
     // Two workstations filing the same inbox: the second waits here, then finds the report filed.
     if (m_db.engine() == data::Engine::PostgreSQL)
         m_db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
