@@ -431,9 +431,9 @@ def consultation(m):
 def paste_refused(m):
     """"Edition" › "Coller" on the Consultation tab: the Identité tab comes forward, the question names the
     patient, "Non" leaves the address as it was."""
-    m.tab("Consultation")
-    main = m.main_window()
+    main = m.tab("Identité")
     before = m.text_of(main, "text", "Adresse")
+    m.tab("Consultation")
     m.session.set_clipboard("Paracétamol 1 g si douleur")
     m.click(main, "menu item", "Edition")
     m.session.click(m.find(m.session.application(m.praxo), "menu item", "Coller"))
