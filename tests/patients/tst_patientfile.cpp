@@ -315,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(p->detailRecords(patients::tables::Consult, 2), 0); // saved for the patient being left only
         p->view.calls.clear();
         p->tables->consult().setValue(u"Consultation"_qs, u"Fièvre"_qs); // typed for B
-        p->file->next(); // last file
+        p->file->next();                                                 // last file
         QCOMPARE(p->currentNumber(), 2.0);
         QCOMPARE(p->view.calls, (QStringList{u"focusTabs"_qs, u"tab"_qs, u"clearPrescription"_qs}));
         QCOMPARE(p->detailRecords(patients::tables::Consult, 2), 1);
