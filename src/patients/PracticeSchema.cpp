@@ -143,11 +143,13 @@ namespace {
 struct Title
 {
     const char16_t *file; // the table's file name; empty: any table
-    const char16_t *name;
+    const char16_t *name; // the field's; empty: the table itself
     const char16_t *title;
 };
 
-constexpr Title tableTitles[] = {
+// The tables (rows without a field) and the fields whose names are not a person's words already; the first
+// row that matches wins.
+constexpr Title titles[] = {
     {u"donnees.db", u"", u"Identité"},
     {u"NUMERO.DB", u"", u"Numéros de dossier"},
     {u"ANTE.DB", u"", u"Antécédents et bilans"},
@@ -157,10 +159,6 @@ constexpr Title tableTitles[] = {
     {u"ARCH.DB", u"", u"Archives"},
     {u"am.db", u"", u"Assurance maladie"},
     {u"RESULTATS.DB", u"", u"Comptes rendus classés"},
-};
-
-// A field's name where it is not a person's word already; the first row that matches wins.
-constexpr Title fieldTitles[] = {
     {u"donnees.db", u"NomPrénom", u"Nom et prénom (ordre alphabétique)"},
     {u"ARCH.DB", u"Consultation", u"Consultations archivées"},
     {u"ARCH.DB", u"Prescription", u"Dernière ordonnance"},
@@ -192,15 +190,15 @@ constexpr Title fieldTitles[] = {
 
 QString tableTitle(const QString &fileName)
 {
-    for (const Title &t : tableTitles)
-        if (fileName.compare(QString::fromUtf16(t.file), Qt::CaseInsensitive) == 0)
+    for (const Title &t : titles)
+        if (t.name[0] == u'\0' && fileName.compare(QString::fromUtf16(t.file), Qt::CaseInsensitive) == 0)
             return QString::fromUtf16(t.title);
     return fileName;
 }
 
 QString fieldTitle(const QString &fileName, const QString &field)
 {
-    for (const Title &t : fieldTitles) {
+    for (const Title &t : titles) {
         const QString file = QString::fromUtf16(t.file);
         if ((file.isEmpty() || fileName.compare(file, Qt::CaseInsensitive) == 0) &&
             field == QString::fromUtf16(t.name))
