@@ -85,7 +85,7 @@ static QString findCalculator()
         if (!path.isEmpty())
             return path;
     }
-    return QStringLiteral("xcalc");
+    return QString(); // none: the menu item says so
 }
 
 MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owned(std::make_unique<Owned>())
@@ -122,6 +122,7 @@ MainProgram::MainProgram(const QString &databaseUrl, Services services) : m_owne
                                                      platform::practiceFile(QStringLiteral("clefs")));
     m_settings = std::make_unique<shell::Settings>(m_store->load());
     m_window->setCalculator(findCalculator());
+    m_window->setProgramFolder(QCoreApplication::applicationDirPath());
 
     m_about = new shell::ui::Tapropos(shell::colourFilePath(), m_window);
     m_dialogues = new gui::Tdialogues(m_window);
@@ -170,7 +171,9 @@ void MainProgram::wire()
     hooks.focusName = [this] { m_identity->focusName(); };
     hooks.focusAddress = [this] { m_identity->focusAddress(); };
     hooks.copyAddress = [this] { m_identity->copyAddress(); };
-    hooks.pasteAddress = [this] { m_identity->pasteAddress(); };
+    hooks.pasteAddress = [this](bool addressOnScreen) {
+        m_identity->pasteAddress(addressOnScreen, [this] { m_window->showTab(shell::ui::Tab::Identite); });
+    };
     hooks.sex = [this] { return m_identity->sex(); };
     hooks.clearPrescription = [this] {
         if (prescriptions::ui::PrescriptionsPage *page = prescriptionsPage())
@@ -202,6 +205,18 @@ void MainProgram::wireShell()
     m_window->setCommand(Command::BackupSettings, [this] {
         backup::ui::TSauvegarde dialog(shell::SettingsStore::defaultFile(), platform::practiceFolder(),
                                        *m_prompter, m_window);
+        dialog.setBackupNow([this, &dialog] {
+            // What the doctor typed is in the backup.
+            m_window->guarded([this] { m_tables->saveNotes(); });
+            backup::DailyBackup now(backupSource(), *m_prompter, *m_clock);
+            now.setRunner(
+                [&dialog](const backup::PracticeSource &source, const backup::BackupOptions &options) {
+                    return backup::ui::backupWithProgress(&dialog, source, options);
+                });
+            if (m_owned->quickBackupKdf)
+                now.setKdf(backup::KdfParams::quick());
+            now.runNow();
+        });
         dialog.exec();
     });
     m_window->setCommand(Command::RestoreBackup, [this] {
@@ -274,17 +289,27 @@ void MainProgram::tellStartNotices()
     if (!open.isEmpty())
         m_prompter->notify(caption, open, platform::Icon::Warning);
     {
-        // Old backups are said once a day, not at every start.
+        // Old backups, or none at all, are said once a day, not at every start.
         const QString settingsFile = shell::SettingsStore::defaultFile();
         backup::BackupSettings backups = backup::loadBackupSettings(settingsFile);
         const QString today = m_clock->today().toString(Qt::ISODate);
+        bool changed = false;
+        if (backups.firstStart.isEmpty()) {
+            backups.firstStart = today;
+            changed = true;
+        }
         const QString old = backup::oldBackupNotice(
             backup::BackupHistory(backup::effectiveBackupFolder(backups, platform::practiceFolder())),
-            m_clock->now());
-        if (!old.isEmpty() && backups.lastWarning != today) {
+            m_clock->now(), QDate::fromString(backups.firstStart, Qt::ISODate));
+        const bool told = !old.isEmpty() && backups.lastWarning != today;
+        if (told) {
             m_prompter->notify(caption, old, platform::Icon::Warning);
             backups.lastWarning = today;
-            if (!backup::saveBackupSettings(settingsFile, backups))
+            changed = true;
+        }
+        // The first day is kept quietly: only a warning that would come back is worth a word.
+        if (changed) {
+            if (!backup::saveBackupSettings(settingsFile, backups) && told)
                 m_prompter->notify(caption,
                                    QStringLiteral("Les réglages « %1 » n'ont pas pu être écrits : cet "
                                                   "avertissement reviendra au prochain démarrage.")

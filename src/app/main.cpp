@@ -164,6 +164,8 @@ const char *const kHelp =
     "                          postgresql://utilisateur@hôte:port/base[?sslmode=...&sslrootcert=...]\n"
     "                          (par défaut l'alias praxo des paramètres, sinon praxo.sqlite\n"
     "                          dans le dossier du cabinet)\n"
+    "  --position X,Y          place la fenêtre (une nouvelle fenêtre s'ouvre décalée de la\n"
+    "                          première)\n"
     "  --create-demo DOSSIER   remplit un cabinet vide avec les fichiers d'exemple du dossier\n"
     "                          (ceux installés avec le programme : /usr/share/praxo/demo)\n"
     "  --import-paradox DOSSIER\n"
@@ -216,7 +218,10 @@ int main(int argc, char **argv)
         QStringLiteral("database"),
         QStringLiteral("Base praxo : sqlite:CHEMIN ou postgresql://utilisateur@hôte:port/base"),
         QStringLiteral("url"));
-    parser.addOption(database);
+    const QCommandLineOption position(QStringLiteral("position"),
+                                      QStringLiteral("Coin haut gauche de la fenêtre, en pixels (x,y)"),
+                                      QStringLiteral("x,y"));
+    parser.addOptions({database, position});
     parser.process(app);
 
     const QString url =
@@ -254,8 +259,8 @@ int main(int argc, char **argv)
             prompter.notify(caption, check.message, platform::Icon::Critical);
             return 1;
         }
-        // The first answer offered (Oui, the default) is the safe one; an empty practice takes a second
-        // "Non".
+        // Enter gives the safe answer to both questions (quit): an empty practice takes "Non" to the first,
+        // then "Oui" to the second.
         if (check.state == backup::StartState::Missing &&
             (prompter.askYesNo(
                  caption,
@@ -266,7 +271,7 @@ int main(int argc, char **argv)
                  QStringLiteral("Commencer vraiment une nouvelle pratique, vide, dans « %1 » ? Les "
                                 "dossiers des patients de l'ancienne base n'y seront pas.")
                      .arg(parsedUrl.path),
-                 platform::Icon::Warning)))
+                 platform::Icon::Warning, platform::Answer::No)))
             return 1;
     }
 
@@ -309,6 +314,9 @@ int main(int argc, char **argv)
     const bool probe = qEnvironmentVariableIsSet("PRAXO_STARTUP_PROBE");
     if (probe)
         program->setRunPasswordOnShow(false);
+    // "Ouvrir une nouvelle fenêtre" places the new window beside the first one.
+    if (const QStringList xy = parser.value(position).split(QLatin1Char(',')); xy.size() == 2)
+        program->window().move(xy[0].toInt(), xy[1].toInt());
     program->window().show();
     if (probe) {
         QTimer::singleShot(0, &app, [&] {

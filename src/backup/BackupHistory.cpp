@@ -126,17 +126,33 @@ std::optional<BackupRecord> BackupHistory::lastVerified() const
     return best;
 }
 
-QString oldBackupNotice(const BackupHistory &history, const QDateTime &now, int days)
+QString oldBackupNotice(const BackupHistory &history, const QDateTime &now, const QDate &firstStart, int days)
 {
+    const QString how = QStringLiteral(
+        "« Paramètres » › « Sauvegarde... » : choisissez la phrase de passe des sauvegardes (notez-la en "
+        "lieu sûr) et, de préférence, un dossier sur un autre disque, puis « Sauvegarder maintenant ». "
+        "Praxo propose ensuite une sauvegarde à la première fermeture de chaque jour.");
     const auto last = history.lastVerified();
-    if (!last || last->when.addDays(days) >= now)
+    if (!last) {
+        if (!firstStart.isValid() || firstStart.addDays(days) >= now.date())
+            return {};
+        return QStringLiteral(
+                   "Le cabinet n'a aucune sauvegarde vérifiée, et Praxo l'ouvre sur ce poste depuis "
+                   "le %1 (il y a %2 jours) : un disque perdu emporterait tous les dossiers des "
+                   "patients.\n\nPour mettre les sauvegardes en place : %3")
+            .arg(firstStart.toString(QStringLiteral("dd/MM/yyyy")))
+            .arg(firstStart.daysTo(now.date()))
+            .arg(how);
+    }
+    if (last->when.addDays(days) >= now)
         return {};
     return QStringLiteral(
                "La dernière sauvegarde vérifiée du cabinet date du %1, il y a %2 jours. Faites une "
-               "sauvegarde dès aujourd'hui (praxo32 --backup) : un disque perdu emporte tous les "
-               "dossiers qui n'ont pas été sauvegardés.")
+               "sauvegarde dès aujourd'hui : un disque perdu emporte tous les dossiers qui n'ont pas été "
+               "sauvegardés.\n\n%3\nSans fenêtre : praxo32 --backup.")
         .arg(last->when.toString(QStringLiteral("dd/MM/yyyy à HH:mm")))
-        .arg(last->when.daysTo(now));
+        .arg(last->when.daysTo(now))
+        .arg(how);
 }
 
 QString lastBackupSummary(const BackupHistory &history)

@@ -41,9 +41,11 @@ private:
     QString m_folder;
 };
 
-// What the doctor is told at start-up when the newest verified backup is more than `days` days old, or empty
-// (nothing either when no backup was ever verified there: the practice has not started backing up).
-QString oldBackupNotice(const BackupHistory &history, const QDateTime &now, int days = 3);
+// What the doctor is told at start-up when the newest verified backup is more than `days` days old, or empty.
+// A practice with no verified backup at all is told once `firstStart` (the first day the workstation ran
+// it) is more than `days` days old; with no such day it is not told.
+QString oldBackupNotice(const BackupHistory &history, const QDateTime &now, const QDate &firstStart = QDate(),
+                        int days = 3);
 
 // The newest attempt in words for the doctor: when, size, verified or not (and why), and the newest verified
 // backup when the newest attempt failed.

@@ -4,6 +4,12 @@
 #include "platform/SettingRows.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+#include <sys/stat.h>
 
 #include <sodium.h>
 
@@ -16,6 +22,7 @@ constexpr platform::SettingRow<BackupSettings> backupRows[] = {
     {u"Contrôle de la phrase de passe", &BackupSettings::passphraseCheck},
     {u"Dernière sauvegarde automatique", &BackupSettings::lastAutomatic},
     {u"Dernier avertissement", &BackupSettings::lastWarning},
+    {u"Premier démarrage", &BackupSettings::firstStart},
     {u"Dernière base ouverte", &BackupSettings::lastOpened},
 };
 
@@ -51,6 +58,25 @@ QString backupFolderProblem(const QString &folder)
         return QStringLiteral("Le dossier de sauvegarde doit être donné en entier (par exemple "
                               "/media/sauvegardes).");
     return {};
+}
+
+bool onSameDisk(const QString &backupFolder, const QString &practiceFolder)
+{
+    const auto deviceOf = [](const QString &folder) -> std::optional<dev_t> {
+        QFileInfo at(QDir::cleanPath(QDir(folder).absolutePath()));
+        // Up to the nearest folder that exists: a backup folder is made at the first backup.
+        while (!at.exists() && !at.isRoot())
+            at = QFileInfo(at.absolutePath());
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(at.absoluteFilePath()).constData(), &st) != 0)
+            return std::nullopt;
+        return st.st_dev;
+    };
+    const auto a = deviceOf(backupFolder);
+    const auto b = deviceOf(practiceFolder);
+    return a && b && *a == *b;
 }
 
 QString passphraseCheckFor(const QString &passphrase)

@@ -12,6 +12,7 @@ struct BackupSettings
     QString passphraseCheck; // libsodium's Argon2id string of the passphrase
     QString lastAutomatic;   // the day of the last automatic backup (yyyy-MM-dd)
     QString lastWarning;     // the day the doctor was last told the backups are old
+    QString firstStart;      // the first day this workstation opened the practice (yyyy-MM-dd)
     QString lastOpened;      // the database this workstation last opened (never a password)
 };
 
@@ -23,6 +24,9 @@ QString effectiveBackupFolder(const BackupSettings &settings, const QString &pra
 // Why `folder` cannot be the backup folder (French), or empty: a relative one would follow the current
 // folder.
 QString backupFolderProblem(const QString &folder);
+// Whether the backup folder lies on the disk that holds the practice (the same device): a disk that fails
+// would take the records and their backups together. A folder not made yet counts by its nearest parent.
+bool onSameDisk(const QString &backupFolder, const QString &practiceFolder);
 
 // The string that checks a passphrase (a salted Argon2id hash), and the check.
 QString passphraseCheckFor(const QString &passphrase);

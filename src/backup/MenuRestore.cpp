@@ -57,7 +57,7 @@ bool MenuRestore::run(const QString &file)
             .arg(QFileInfo(file).fileName(),
                  checked.manifest.created.toLocalTime().toString(QStringLiteral("dd/MM/yyyy à HH:mm")),
                  folder);
-    if (!m_prompter.askYesNo(caption, question, platform::Icon::Warning))
+    if (!m_prompter.askYesNo(caption, question, platform::Icon::Warning, platform::Answer::No))
         return false;
 
     RestoreOptions options;

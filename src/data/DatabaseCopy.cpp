@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 namespace praxo::data {
@@ -71,7 +72,11 @@ qint64 copyJournal(Database &from, Database &to)
         return 0;
     const QString table = Database::quote(journalTableName());
     QStringList cols, marks;
+    // A journal written before some columns existed copies the ones it has.
+    const QSqlRecord source = from.connection().record(table);
     for (const QString &c : journalColumns()) {
+        if (!source.contains(c))
+            continue;
         cols << Database::quote(c);
         marks << QStringLiteral("?");
     }

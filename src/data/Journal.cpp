@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSysInfo>
 
 #include <cstring>
@@ -40,15 +41,31 @@ constexpr Column columns[] = {
     {u"Longueur après", "INTEGER", "bigint"},
     {u"Empreinte", "TEXT", "text"},
     {u"Détail", "TEXT", "text"},
+    // Added later: a journal made before has them added at the next start (its rows keep them empty).
+    {u"Valeur avant", "TEXT", "text"},
+    {u"Valeur après", "TEXT", "text"},
 };
 constexpr int columnCount = int(std::size(columns));
+constexpr int firstLaterColumn = 12;
 
-QString columnList()
+int usedColumns(bool withValues)
+{
+    return withValues ? columnCount : firstLaterColumn;
+}
+
+QString columnList(bool withValues = true)
 {
     QStringList names;
-    for (const Column &c : columns)
-        names << Database::quote(QString::fromUtf16(c.name));
+    for (int i = 0; i < usedColumns(withValues); ++i)
+        names << Database::quote(QString::fromUtf16(columns[i].name));
     return names.join(QStringLiteral(", "));
+}
+
+bool hasValueColumns(Database &db)
+{
+    return db.connection()
+        .record(Database::quote(journalTableName()))
+        .contains(QString::fromUtf16(columns[firstLaterColumn].name));
 }
 
 QString dateText(const QDateTime &when)
@@ -75,20 +92,21 @@ QString timeOrderedReference(const QDateTime &when)
 }
 
 // The insert of `rows` journal rows, built once per count.
-const QString &insertStatement(qsizetype rows)
+const QString &insertStatement(qsizetype rows, bool withValues)
 {
     thread_local QHash<qsizetype, QString> statements;
-    auto it = statements.constFind(rows);
+    const qsizetype key = withValues ? rows : -rows;
+    auto it = statements.constFind(key);
     if (it != statements.constEnd())
         return *it;
     const QString marks =
-        QStringLiteral("(?") + QStringLiteral(", ?").repeated(columnCount - 1) + QLatin1Char(')');
+        QStringLiteral("(?") + QStringLiteral(", ?").repeated(usedColumns(withValues) - 1) + QLatin1Char(')');
     QStringList values;
     for (qsizetype i = 0; i < rows; ++i)
         values << marks;
-    return *statements.insert(
-        rows, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                  .arg(Database::quote(journalTableName()), columnList(), values.join(QStringLiteral(", "))));
+    return *statements.insert(key, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                       .arg(Database::quote(journalTableName()), columnList(withValues),
+                                            values.join(QStringLiteral(", "))));
 }
 
 } // namespace
@@ -193,6 +211,17 @@ qint64 utf8Size(QStringView text)
     return text.size() + extra;
 }
 
+QString firstWords(const QString &text, int words)
+{
+    const QStringList all = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString out = all.mid(0, words).join(QLatin1Char(' '));
+    if (out.size() > 80)
+        out = out.left(79);
+    else if (all.size() <= words)
+        return out;
+    return out + QChar(0x2026);
+}
+
 QString textHash(const QString &text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -212,6 +241,16 @@ void createJournal(Database &db)
         cols << Database::quote(QString::fromUtf16(c.name)) + QLatin1Char(' ') +
                     QString::fromLatin1(pg ? c.postgres : c.sqlite);
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(table, cols.join(QStringLiteral(", "))));
+    // A journal made before the value columns gets them; ADD COLUMN is allowed by its guards, which refuse
+    // only a change of its rows.
+    const QSqlRecord existing = db.connection().record(table);
+    for (int i = firstLaterColumn; i < columnCount; ++i) {
+        const QString name = QString::fromUtf16(columns[i].name);
+        if (!existing.contains(name))
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                        .arg(table, Database::quote(name),
+                             QString::fromLatin1(pg ? columns[i].postgres : columns[i].sqlite)));
+    }
     // Copies and restores bring rows from elsewhere: the reference tells which are already here.
     db.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                 .arg(Database::quote(journalTableName() + QStringLiteral("_reference")), table,
@@ -256,10 +295,18 @@ void createJournal(Database &db)
 
 Journal::Journal(Database &db) : m_db(db) {}
 
+void Journal::setEnabled(bool on)
+{
+    m_known = true;
+    m_enabled = on;
+    m_values = on && hasValueColumns(m_db);
+}
+
 bool Journal::enabled()
 {
     if (!m_known) {
         m_enabled = m_db.hasTable(journalTableName());
+        m_values = m_enabled && hasValueColumns(m_db);
         m_known = true;
     }
     return m_enabled;
@@ -301,10 +348,18 @@ void Journal::recordChange(const TableDef &def, const QString &action, const QLi
             e.lengthAfter = characterCount(now);
             e.hash = textHash(now);
         }
+        // A short field's values are read as they are; a memo's only by its hash and lengths.
+        if (!f.isMemo()) {
+            e.valueBefore = before.value(i).toString();
+            e.valueAfter = after.value(i).toString();
+        }
+        e.detail = m_context;
         rows << e;
     }
-    if (rows.isEmpty())
+    if (rows.isEmpty()) {
+        base.detail = m_context;
         rows << base; // a record created empty
+    }
     insert(rows);
 }
 
@@ -333,6 +388,8 @@ void Journal::record(JournalEntry entry)
         entry.workstation = s.workstation;
     if (entry.user.isEmpty())
         entry.user = s.user;
+    if (entry.detail.isEmpty())
+        entry.detail = m_context;
     insert({entry});
 }
 
@@ -348,7 +405,7 @@ void Journal::recordEveryRecord(const TableDef &def, const QString &action, cons
     QSqlQuery q = m_db.query();
     q.prepare(
         QStringLiteral("INSERT INTO %1 (%2) SELECT %3, ?, ?, ?, ?, ?, %4, NULL, NULL, NULL, NULL, ? FROM %5")
-            .arg(Database::quote(journalTableName()), columnList(), reference,
+            .arg(Database::quote(journalTableName()), columnList(false), reference,
                  Database::quote(def.journalField), Database::quote(def.name)));
     for (const QVariant &v : {QVariant(dateText(s.when)), QVariant(s.workstation), QVariant(s.user),
                               QVariant(action), QVariant(def.fileName), QVariant(detail)})
@@ -361,7 +418,7 @@ void Journal::insert(const QList<JournalEntry> &entries)
     if (entries.isEmpty())
         return;
     // One statement for all the rows of a change: one round trip to a server.
-    QSqlQuery &q = m_db.prepared(insertStatement(entries.size()));
+    QSqlQuery &q = m_db.prepared(insertStatement(entries.size(), m_values));
     const QVariant nullText(QMetaType::fromType<QString>());
     const QVariant nullNumber(QMetaType::fromType<double>());
     const QVariant nullLength(QMetaType::fromType<qlonglong>());
@@ -379,6 +436,10 @@ void Journal::insert(const QList<JournalEntry> &entries)
         q.addBindValue(e.lengthAfter < 0 ? nullLength : QVariant(qlonglong(e.lengthAfter)));
         q.addBindValue(text(e.hash));
         q.addBindValue(text(e.detail));
+        if (m_values) {
+            q.addBindValue(text(e.valueBefore));
+            q.addBindValue(text(e.valueAfter));
+        }
     }
     m_db.exec(q);
     q.finish();
@@ -392,7 +453,7 @@ QList<JournalEntry> Journal::forFileNumber(double fileNumber, int limit)
     QSqlQuery q = m_db.query();
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4 DESC, %5 DESC LIMIT %6")
-                  .arg(columnList(), Database::quote(journalTableName()),
+                  .arg(columnList(m_values), Database::quote(journalTableName()),
                        Database::quote(QStringLiteral("N°Dossier")), Database::quote(QStringLiteral("Date")),
                        Database::quote(idColumn()))
                   .arg(limit));
@@ -412,6 +473,10 @@ QList<JournalEntry> Journal::forFileNumber(double fileNumber, int limit)
         e.lengthAfter = q.value(9).isNull() ? -1 : q.value(9).toLongLong();
         e.hash = q.value(10).toString();
         e.detail = q.value(11).toString();
+        if (m_values) {
+            e.valueBefore = q.value(12).toString();
+            e.valueAfter = q.value(13).toString();
+        }
         out << e;
     }
     return out;

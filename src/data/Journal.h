@@ -47,6 +47,11 @@ inline QString merge()
 {
     return QStringLiteral("fusion");
 }
+// How the rows of a laboratory report's filing start their detail.
+inline QString labFiling()
+{
+    return QStringLiteral("Compte rendu de laboratoire classé");
+}
 } // namespace journal
 
 // One row. Lengths are in characters (code points, as SQL's length() counts them) and -1 when not a text.
@@ -67,7 +72,14 @@ struct JournalEntry
     qint64 lengthAfter = -1;
     QString hash;
     QString detail;
+    // A short field's value before and after the change, as stored; for an append, its first words. Empty
+    // for a memo's change (its hash says it) and in rows written before the journal kept them.
+    QString valueBefore;
+    QString valueAfter;
 };
+
+// The first words of an appended text, on one line, for the history ("…" when there is more).
+QString firstWords(const QString &text, int words = 8);
 
 // This computer's host name and the login name of the account running the program, found once.
 QString workstationName();
@@ -93,11 +105,7 @@ public:
 
     // False on a database whose schema predates the journal (nothing is written there).
     bool enabled();
-    void setEnabled(bool on)
-    {
-        m_known = true;
-        m_enabled = on;
-    }
+    void setEnabled(bool on);
 
     // A change of one record: `before` and `after` hold the table's designed fields; `fields` the indexes
     // of those that changed (or were given, for a creation).
@@ -112,6 +120,11 @@ public:
     // Newest first.
     QList<JournalEntry> forFileNumber(double fileNumber, int limit = 5000);
 
+    // What the rows written meanwhile without a detail of their own are about (a laboratory report filed);
+    // empty when nothing is said. JournalDetail sets it for a scope.
+    void setContext(const QString &detail) { m_context = detail; }
+    QString context() const { return m_context; }
+
 private:
     void insert(const QList<JournalEntry> &entries);
     JournalEntry stamped() const;
@@ -119,6 +132,25 @@ private:
     Database &m_db;
     bool m_known = false;
     bool m_enabled = false;
+    bool m_values = false; // the table has the value columns (a database not yet brought up to date has not)
+    QString m_context;
+};
+
+// Names what the rows journalled in its scope are about; the earlier context comes back after it.
+class JournalDetail
+{
+public:
+    JournalDetail(Journal &journal, const QString &detail) : m_journal(journal), m_saved(journal.context())
+    {
+        journal.setContext(detail);
+    }
+    ~JournalDetail() { m_journal.setContext(m_saved); }
+    JournalDetail(const JournalDetail &) = delete;
+    JournalDetail &operator=(const JournalDetail &) = delete;
+
+private:
+    Journal &m_journal;
+    QString m_saved;
 };
 
 } // namespace praxo::data

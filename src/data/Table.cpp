@@ -862,6 +862,7 @@ void Table::journalStoredText(int field, const QString &stored, const QString &u
         // it.
         e.action = journal::append();
         e.hash = textHash(updated.mid(stored.size()));
+        e.valueAfter = firstWords(updated.mid(stored.size()));
     } else {
         e.action = journal::modification();
         e.hash = textHash(updated);
@@ -1082,6 +1083,7 @@ void Table::journalAppend(int field, qint64 lengthAfter, const QString &appended
     e.lengthAfter = lengthAfter;
     e.lengthBefore = lengthAfter - characterCount(appended);
     e.hash = textHash(appended);
+    e.valueAfter = firstWords(appended);
     journal.record(e);
 }
 

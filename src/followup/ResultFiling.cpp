@@ -7,6 +7,7 @@
 #include "ResultSeries.h"
 #include "data/DataError.h"
 #include "data/Database.h"
+#include "data/Journal.h"
 #include "data/SortKey.h"
 #include "data/Table.h"
 #include "notes/MeasurementSeries.h"
@@ -213,6 +214,21 @@ void ResultFiler::ensureRecord(data::Table &table, double patient)
     table.post();
 }
 
+QString labFilingDetail(const LabReport &report)
+{
+    QString detail = data::journal::labFiling();
+    QStringList about;
+    if (!report.laboratoryName().isEmpty())
+        about << report.laboratoryName();
+    if (!report.sampleDateText.isEmpty())
+        about << QStringLiteral("prélèvement du %1").arg(report.sampleDateText);
+    if (!report.requestNumber.isEmpty())
+        about << QStringLiteral("demande n° %1").arg(report.requestNumber);
+    if (!about.isEmpty())
+        detail += QStringLiteral(" (%1)").arg(about.join(QStringLiteral(", ")));
+    return detail;
+}
+
 ResultFiler::Outcome ResultFiler::file(const LabReport &report, double patient, const FilingPlan &plan,
                                        const QString &fileName, bool alsoAfterDifferent)
 {
@@ -233,6 +249,12 @@ QList<ResultFiler::Outcome> ResultFiler::fileInTransaction(const QList<const Lab
 {
     try {
         data::WriteTransaction tx(m_db);
+        // The history names the rows of this filing as a laboratory report's, not as typing.
+        const data::JournalDetail filing(
+            m_db.journal(), reports.size() == 1
+                                ? labFilingDetail(*reports.first())
+                                : QStringLiteral("%1 (%2 comptes rendus)")
+                                      .arg(data::journal::labFiling(), QString::number(reports.size())));
         // Two workstations filing the same inbox: the second waits here, then finds the report filed.
         if (m_db.engine() == data::Engine::PostgreSQL)
             m_db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
@@ -276,8 +298,7 @@ QList<ResultFiler::Outcome> ResultFiler::fileInTransaction(const QList<const Lab
                             "Un autre compte rendu de ce laboratoire, de même numéro de demande et de même "
                             "date, a été classé le %1 dans le dossier n° %2 : celui-ci en diffère (résultats "
                             "complétés ou corrigés ?).")
-                            .arg(prior->filedAt)
-                            .arg(qint64(prior->patient)));
+                            .arg(prior->filedAt, QString::number(qint64(prior->patient))));
             }
             checkPatient();
             // A corrected report of the same request filed into the same record takes the place of the

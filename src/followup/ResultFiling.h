@@ -59,6 +59,9 @@ struct PriorFiling
 // The laboratory as the record of filed reports knows it: the sender line, blanks made single.
 QString laboratoryKey(const LabReport &report);
 
+// What the journal rows of a report's filing say they are (the history names them so).
+QString labFilingDetail(const LabReport &report);
+
 class ResultFiler
 {
 public:

@@ -33,12 +33,13 @@ QString captionOr(const QString &caption)
 
 } // namespace
 
-bool QtPrompter::askYesNo(const QString &caption, const QString &text, platform::Icon icon)
+bool QtPrompter::yesNo(const QString &caption, const QString &text, platform::Icon icon,
+                       platform::Answer byDefault)
 {
     QMessageBox box(toIcon(icon), captionOr(caption), text, QMessageBox::Yes | QMessageBox::No, m_parent);
     box.setButtonText(QMessageBox::Yes, QStringLiteral("&Oui"));
     box.setButtonText(QMessageBox::No, QStringLiteral("&Non"));
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(byDefault == platform::Answer::No ? QMessageBox::No : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -16,12 +16,15 @@ public:
     void setParent(QWidget *parent) { m_parent = parent; }
     void setDialogues(Tdialogues *dialogues) { m_dialogues = dialogues; }
 
-    bool askYesNo(const QString &caption, const QString &text, platform::Icon icon) override;
     bool askDialogue(const QString &caption, const QString &question) override;
     void notify(const QString &caption, const QString &text, platform::Icon icon) override;
     std::optional<QString> inputText(const QString &caption, const QString &prompt,
                                      const QString &initial) override;
     std::optional<QString> inputSecret(const QString &caption, const QString &prompt) override;
+
+protected:
+    bool yesNo(const QString &caption, const QString &text, platform::Icon icon,
+               platform::Answer byDefault) override;
 
 private:
     QWidget *m_parent;

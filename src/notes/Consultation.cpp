@@ -93,7 +93,7 @@ bool ConsultationNotes::archive()
     m_tables.currentPatient().requireOpen();
     if (!m_prompter.askYesNo(QStringLiteral("Information"),
                              QStringLiteral("Voulez-vous ajouter le champ consultation aux archives?"),
-                             platform::Icon::Information))
+                             platform::Icon::Information, platform::Answer::No))
         return false;
     data::Table &consult = m_tables.consult();
     data::Table &arch = m_tables.arch();

@@ -68,6 +68,25 @@ CardData readCardText(const QString &text)
     return card;
 }
 
+bool pasteAddressNeedsQuestion(bool addressOnScreen, const QString &address)
+{
+    return !addressOnScreen || !address.trimmed().isEmpty();
+}
+
+QString pasteAddressQuestion(const QString &patient, const QString &clipboard, const QString &address)
+{
+    const auto shortened = [](const QString &text) {
+        const QString flat = text.simplified();
+        return flat.size() > 80 ? flat.left(79) + QChar(0x2026) : flat;
+    };
+    QString question = QStringLiteral("Coller « %1 » dans l'adresse de %2 ?")
+                           .arg(shortened(clipboard), patient.simplified());
+    if (!address.trimmed().isEmpty())
+        question += QStringLiteral("\n\nL'adresse contient déjà « %1 » : le texte collé s'y ajoutera.")
+                        .arg(shortened(address));
+    return question;
+}
+
 QString ageFor(const QString &yearText, int currentYear)
 {
     bool ok = false;
@@ -202,10 +221,10 @@ bool PatientFile::confirmDelete()
 {
     return m_prompter.askYesNo(Caption,
                                QStringLiteral("Attention!!.Voulez-vous vraiment supprimer ce dossier?"),
-                               platform::Icon::Warning) &&
+                               platform::Icon::Warning, platform::Answer::No) &&
            m_prompter.askYesNo(
                Caption, QStringLiteral("Attention!! La suppression est irrémédiable. Voulez-vous continuer?"),
-               platform::Icon::Warning);
+               platform::Icon::Warning, platform::Answer::No);
 }
 
 void PatientFile::deleteFile()

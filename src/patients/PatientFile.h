@@ -39,6 +39,11 @@ struct CardData
 };
 CardData readCardText(const QString &text);
 
+// "Edition" › "Coller" puts the clipboard into the address: asked first when the doctor cannot see the
+// address or it already holds a text, naming the patient and quoting what would go in.
+bool pasteAddressNeedsQuestion(bool addressOnScreen, const QString &address);
+QString pasteAddressQuestion(const QString &patient, const QString &clipboard, const QString &address);
+
 // Age shown beside the birth year: empty for a year that is not a number or lies in the future.
 QString ageFor(const QString &yearText, int currentYear);
 

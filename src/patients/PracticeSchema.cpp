@@ -138,4 +138,73 @@ const TableDef &practiceTable(const QString &name)
     throw data::DataError(QStringLiteral("Table inconnue : %1").arg(name));
 }
 
+namespace {
+
+struct Title
+{
+    const char16_t *file; // the table's file name; empty: any table
+    const char16_t *name; // the field's; empty: the table itself
+    const char16_t *title;
+};
+
+// The tables (rows without a field) and the fields whose names are not a person's words already; the first
+// row that matches wins.
+constexpr Title titles[] = {
+    {u"donnees.db", u"", u"Identité"},
+    {u"NUMERO.DB", u"", u"Numéros de dossier"},
+    {u"ANTE.DB", u"", u"Antécédents et bilans"},
+    {u"CONSULT.DB", u"", u"Consultation"},
+    {u"TTT.DB", u"", u"Traitements et vaccinations"},
+    {u"stat.DB", u"", u"Mesures et résultats"},
+    {u"ARCH.DB", u"", u"Archives"},
+    {u"am.db", u"", u"Assurance maladie"},
+    {u"RESULTATS.DB", u"", u"Comptes rendus classés"},
+    {u"donnees.db", u"NomPrénom", u"Nom et prénom (ordre alphabétique)"},
+    {u"ARCH.DB", u"Consultation", u"Consultations archivées"},
+    {u"ARCH.DB", u"Prescription", u"Dernière ordonnance"},
+    {u"CONSULT.DB", u"Consultation", u"Notes de consultation"},
+    {u"", u"Nomprénom", u"Nom et prénom"},
+    {u"", u"N°Dossier", u"N° de dossier"},
+    {u"", u"Jour", u"Jour de naissance"},
+    {u"", u"Mois", u"Mois de naissance"},
+    {u"", u"Année", u"Année de naissance"},
+    {u"", u"Medecins spécialistes", u"Médecins spécialistes"},
+    {u"", u"SS", u"N° de sécurité sociale"},
+    {u"", u"Antécédents chirugicaux", u"Antécédents chirurgicaux"},
+    {u"", u"Traitement général", u"Traitements"},
+    {u"", u"GR", u"Globules rouges"},
+    {u"", u"GB", u"Globules blancs"},
+    {u"", u"Hb", u"Hémoglobine"},
+    {u"", u"VS", u"Vitesse de sédimentation"},
+    {u"", u"Chol", u"Cholestérol"},
+    {u"", u"Max", u"Tension maximale"},
+    {u"", u"Min", u"Tension minimale"},
+    {u"", u"Début grossesse", u"Début de grossesse"},
+    {u"", u"Clearance", u"Clairance"},
+    {u"", u"Type d'AM", u"Régime d'assurance maladie"},
+    {u"", u"N°Demande", u"N° de demande"},
+    {u"", u"Date prélèvement", u"Date de prélèvement"},
+};
+
+} // namespace
+
+QString tableTitle(const QString &fileName)
+{
+    for (const Title &t : titles)
+        if (t.name[0] == u'\0' && fileName.compare(QString::fromUtf16(t.file), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(t.title);
+    return fileName;
+}
+
+QString fieldTitle(const QString &fileName, const QString &field)
+{
+    for (const Title &t : titles) {
+        const QString file = QString::fromUtf16(t.file);
+        if ((file.isEmpty() || fileName.compare(file, Qt::CaseInsensitive) == 0) &&
+            field == QString::fromUtf16(t.name))
+            return QString::fromUtf16(t.title);
+    }
+    return field;
+}
+
 } // namespace praxo::patients

@@ -59,4 +59,9 @@ const data::TableDef &practiceTable(const QString &name);
 // The identity table's browse order.
 QStringList browseOrder();
 
+// The names a person reads for a table (by its file name, "CONSULT.DB") and for one of its fields; a name
+// the program does not know is given back as it is.
+QString tableTitle(const QString &fileName);
+QString fieldTitle(const QString &fileName, const QString &field);
+
 } // namespace praxo::patients

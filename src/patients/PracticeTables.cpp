@@ -50,6 +50,14 @@ void PracticeTables::save(data::Table &t)
     // Without a current patient a record would be created with no file number.
     if (!m_current.isOpen())
         return;
+    // A patient merely opened, with nothing typed in a table where he has no record yet, gets none: a record
+    // created then would be an empty one, and the history would show a creation nobody made.
+    t.flushEditors();
+    if (!t.hasRecord() && !t.isEditing()) {
+        // Another workstation may have made his record meanwhile: it is shown, as a save would have found it.
+        t.refresh();
+        return;
+    }
     t.edit();
     // A step on the way to another tab or patient, not a validation: a value refused as changed on another
     // workstation is not written by it.

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 namespace praxo::platform {
 
@@ -18,6 +19,7 @@ public:
         QString caption;
         QString text;
         Icon icon = Icon::Information;
+        Answer byDefault = Answer::Yes; // the button Enter would press (questions only)
     };
 
     // Answers are consumed in order; when none is queued a question answers No and an input box cancels.
@@ -34,9 +36,14 @@ public:
     void queueInput(const std::optional<QString> &text) { m_inputs.enqueue(text); }
     void queueSecret(const std::optional<QString> &text) { m_secrets.enqueue(text); }
 
-    bool askYesNo(const QString &caption, const QString &text, Icon icon) override
+    // Runs as each question is asked (a test looks at the window then).
+    std::function<void()> onAsk;
+
+    bool yesNo(const QString &caption, const QString &text, Icon icon, Answer byDefault) override
     {
-        m_asked.append({QStringLiteral("yesno"), caption, text, icon});
+        if (onAsk)
+            onAsk();
+        m_asked.append({QStringLiteral("yesno"), caption, text, icon, byDefault});
         return m_answers.isEmpty() ? false : m_answers.dequeue();
     }
     bool askDialogue(const QString &caption, const QString &question) override
@@ -77,6 +84,7 @@ public:
     }
     void clear()
     {
+        onAsk = nullptr;
         m_asked.clear();
         m_answers.clear();
         m_inputs.clear();

@@ -202,7 +202,7 @@ void Composer::validate()
 {
     if (hasInteractionPair(m_classes)) {
         const bool goOn = m_prompter.askYesNo(QStringLiteral("Avertissement"), interactionQuestion(),
-                                              platform::Icon::Warning);
+                                              platform::Icon::Warning, platform::Answer::No);
         m_classes.clear();
         if (!goOn) {
             Q_EMIT focusToTabsRequested();

@@ -6,6 +6,9 @@
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -87,6 +90,13 @@ QString offSheetQuestion(const QList<OffSheetItem> &items)
 {
     if (items.isEmpty())
         return {};
+    return offSheetNotice(items) + QStringLiteral("\nImprimer quand même ?");
+}
+
+QString offSheetNotice(const QList<OffSheetItem> &items)
+{
+    if (items.isEmpty())
+        return {};
     constexpr qsizetype shown = 5;
     QStringList lines;
     for (qsizetype i = 0; i < std::min(shown, items.size()); ++i) {
@@ -116,24 +126,40 @@ QString offSheetQuestion(const QList<OffSheetItem> &items)
     }
     if (items.size() > shown)
         lines << QStringLiteral("- et %1 autre(s)").arg(items.size() - shown);
-    return QStringLiteral(
-               "Avec les marges et les échelles choisies, une partie de la page sortirait de la "
-               "feuille ou de la zone que l'imprimante peut imprimer, et serait coupée :\n%1\n\n"
-               "Les marges et les échelles se règlent par « Paramètres » › « Marges Imprimante ».\n"
-               "Imprimer quand même ?")
+    return QStringLiteral("Avec les marges et les échelles choisies, une partie de la page sortirait de la "
+                          "feuille ou de la zone que l'imprimante peut imprimer, et serait coupée :\n%1\n\n"
+                          "Les marges et les échelles se règlent par « Paramètres » › « Marges Imprimante ».")
         .arg(lines.join(QLatin1Char('\n')));
 }
 
-bool PrintCommands::confirmOffSheet(const QList<Page> &pages)
+QString pdfCopiesNotice(const QStringList &files)
+{
+    QStringList names;
+    for (const QString &file : files)
+        names << QStringLiteral("- ") + QFileInfo(file).fileName();
+    return QStringLiteral("Rien n'est parti sur une imprimante : le document est enregistré en PDF dans le "
+                          "dossier « %1 » :\n%2\n\nLes impressions suivantes y vont aussi. Le dossier PDF "
+                          "et l'imprimante se règlent par « Menu Principal » › « Configurer l'imprimante ».")
+        .arg(QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath()),
+             names.join(QLatin1Char('\n')));
+}
+
+QList<OffSheetItem> PrintCommands::offSheet(const QList<Page> &pages)
 {
     const std::optional<Sheet> sheet = m_output.sheet();
     if (!sheet)
-        return true;
+        return {};
     QList<OffSheetItem> off;
     for (const Page &page : pages)
         for (const OffSheetItem &item : itemsOffSheet(page, *sheet, m_measure))
             if (!off.contains(item))
                 off << item;
+    return off;
+}
+
+bool PrintCommands::confirmOffSheet(const QList<Page> &pages)
+{
+    const QList<OffSheetItem> off = offSheet(pages);
     if (off.isEmpty())
         return true;
     return m_prompter.askYesNo(applicationCaption(), offSheetQuestion(off), platform::Icon::Warning);

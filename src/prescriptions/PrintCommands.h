@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -89,6 +90,8 @@ public:
     PrintInputs currentInputs() const;
     // The pages the command would print now, one per copy: what the print preview shows.
     QList<Page> pages(DocumentKind kind) const;
+    // What of these pages would fall off the sheet of the output (the preview says it as printing does).
+    QList<OffSheetItem> offSheet(const QList<Page> &pages);
 
 private:
     bool run(DocumentKind kind, bool archiveFirst);
@@ -111,5 +114,10 @@ private:
 
 // The question asked before printing when items would fall off the sheet; empty when nothing does.
 QString offSheetQuestion(const QList<OffSheetItem> &items);
+// The same list told as a notice, without the question (the print preview).
+QString offSheetNotice(const QList<OffSheetItem> &items);
+// The notice after the first print of a run that went to PDF files rather than to a printer: the folder and
+// each file's name.
+QString pdfCopiesNotice(const QStringList &files);
 
 } // namespace praxo::prescriptions

@@ -20,6 +20,16 @@ QStringList sampleIdentityLines(const shell::HeaderSettings &header)
     return out;
 }
 
+QString sampleHeaderNotice(const QStringList &sampleLines)
+{
+    // Only what is still the sample's is quoted: a line the doctor has replaced is his.
+    return QStringLiteral("L'en-tête des ordonnances et des certificats porte encore ces lignes de "
+                          "l'exemple livré avec le programme :\n« %1 »\n\nSaisissez vos propres lignes dans "
+                          "la fenêtre « EnTête Ordonnance » qui va s'ouvrir et confirmez-les par OK : "
+                          "l'impression se fera ensuite.")
+        .arg(sampleLines.join(QStringLiteral(" »\n« ")));
+}
+
 SampleHeaderGuard::SampleHeaderGuard(platform::Prompter &prompter, const shell::HeaderSettings &header,
                                      QSettings &settings, std::function<bool()> editHeader)
     : m_prompter(prompter), m_header(header), m_settings(settings), m_editHeader(std::move(editHeader)),
@@ -32,14 +42,8 @@ bool SampleHeaderGuard::readyToPrint()
     if (m_confirmed || sampleIdentityLines(m_header).isEmpty())
         return true;
 
-    m_prompter.notify(
-        applicationCaption(),
-        QStringLiteral(
-            "L'en-tête des ordonnances et des certificats porte encore l'identité d'exemple livrée "
-            "avec le programme (%1).\n\nSaisissez vos propres lignes dans la fenêtre « EnTête "
-            "Ordonnance » qui va s'ouvrir et confirmez-les par OK : l'impression se fera ensuite.")
-            .arg(shell::HeaderSettings().identifiant),
-        platform::Icon::Information);
+    m_prompter.notify(applicationCaption(), sampleHeaderNotice(sampleIdentityLines(m_header)),
+                      platform::Icon::Information);
     if (!m_editHeader()) {
         m_prompter.notify(applicationCaption(),
                           QStringLiteral("L'en-tête n'a pas été confirmé : rien n'a été imprimé."),

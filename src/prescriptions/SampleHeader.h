@@ -19,6 +19,8 @@ namespace praxo::prescriptions {
 // holding their built-in sample text, as they read. The two free lines (appointments, closing hours) are
 // ordinary texts a practice may well keep, and are not counted.
 QStringList sampleIdentityLines(const shell::HeaderSettings &header);
+// The notice before the header window opens, quoting those lines.
+QString sampleHeaderNotice(const QStringList &sampleLines);
 
 class SampleHeaderGuard
 {

@@ -109,7 +109,7 @@ void Templates::save(const QString &path, const Composer &composer)
     if (QFileInfo::exists(path) &&
         !m_prompter.askYesNo(QStringLiteral("Avertissement"),
                              QStringLiteral("Attention. Voulez-vous effacer le fichier existant?"),
-                             platform::Icon::Warning))
+                             platform::Icon::Warning, platform::Answer::No))
         return;
 
     const QStringList lines = composer.memoLines();

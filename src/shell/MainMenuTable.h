@@ -8,6 +8,8 @@ namespace praxo::shell {
 
 enum class Command {
     None,
+    Agenda,
+    RecordsPrevious, // "&Précédent" of "Enregistrements": says where the move to the previous file is
     ShowIdentite,
     ShowConsultation,
     ShowPrescriptions,
@@ -52,7 +54,7 @@ struct MenuRow
 };
 
 inline constexpr std::array<MenuRow, 45> mainMenuRows{{
-    {u"&Menu Principal", u"&Agenda", u"", Command::None},
+    {u"&Menu Principal", u"&Agenda", u"", Command::Agenda},
     {u"", u"-", u"", Command::None},
     {u"", u"&Identité", u"", Command::ShowIdentite},
     {u"", u"&Consultation", u"", Command::ShowConsultation},
@@ -70,7 +72,7 @@ inline constexpr std::array<MenuRow, 45> mainMenuRows{{
     {u"", u"&Quitter", u"", Command::Quit},
     {u"&Edition", u"&Copier", u"", Command::CopyAddress},
     {u"", u"C&oller", u"", Command::PasteAddress},
-    {u"En&registrements", u"&Précédent", u"F11", Command::None},
+    {u"En&registrements", u"&Précédent", u"F11", Command::RecordsPrevious},
     {u"", u"&Suivant", u"F12", Command::Separator100},
     {u"", u"-", u"", Command::None},
     {u"", u"&Nouveau", u"", Command::CancelEntry},

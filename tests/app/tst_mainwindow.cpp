@@ -5,7 +5,9 @@
 #include "TestEnvironment.h"
 #include "app/MainProgram.h"
 #include "backup/BackupSettings.h"
+#include "backup/ui/TSauvegarde.h"
 #include "data/Table.h"
+#include "gui/QtPrompter.h"
 #include "gui/Tdialogues.h"
 #include "messaging/ui/TfrmMessageEditor.h"
 #include "patients/PracticeSchema.h"
@@ -339,9 +341,11 @@ private Q_SLOTS:
         QVERIFY(page->printOutput()->setPdfFolder(pdf));
         page->findChild<QPlainTextEdit *>(u"ordonnanc"_qs)->setPlainText(u"Repos 3 jours"_qs);
         menuAction(u"&Valider"_qs)->trigger();
-        QVERIFY(m_main->prompter.asked().isEmpty());
         const QStringList files = QDir(pdf).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
+        // Asked nothing; told where this first PDF of the run went.
+        QCOMPARE(m_main->prompter.asked().size(), 1);
+        QVERIFY(m_main->prompter.notices().first().contains(files.first()));
         const auto pages = test::readPdf(pdf + u"/"_qs + files.first());
         QCOMPARE(pages.size(), 1);
         QVERIFY(pages.first().find(u"Docteur Anne ÉTIENNE"_qs));
@@ -371,7 +375,7 @@ private Q_SLOTS:
         });
         menuAction(u"&Valider"_qs)->trigger();
         QVERIFY(shown);
-        QVERIFY(m_main->prompter.asked().first().text.contains(u"identité d'exemple"_qs));
+        QVERIFY(m_main->prompter.asked().first().text.contains(u"lignes de l'exemple"_qs));
         QVERIFY(QDir(pdf).entryList(QDir::Files).isEmpty());
         QCOMPARE(page->memoLines(), QStringList{u"Repos 3 jours"_qs});
     }
@@ -395,22 +399,197 @@ private Q_SLOTS:
         QCOMPARE(m_main->program().settings().margins.gauche, 200);
     }
 
-    void tabChangeOnTheControl_createsTheThreeNotesRecords()
+    void tabChangeOnTheControl_storesOnlyWhatWasTyped()
     {
+        using shell::ui::Tab;
         addPatient(QStringLiteral("DUPONT"), 7);
-        QCOMPARE(count(patients::tables::Consult), 0);
-        // A command showing a tab does not run the steps.
-        window().runCommand(shell::Command::ShowConsultation);
-        QCOMPARE(count(patients::tables::Consult), 0);
-        window().tabs()->setCurrentIndex(int(shell::ui::Tab::Vaccinations)); // as a click on the tab does
-        for (const QString &t : {patients::tables::Consult, patients::tables::Ante, patients::tables::Ttt}) {
-            QCOMPARE(count(t), 1);
+        addPatient(QStringLiteral("MARTIN"), 8);
+        goTo(u"DUPONT"_qs);
+        const auto creations = [this] {
             QSqlQuery q(m_main->program().database().connection());
-            q.exec(QStringLiteral("SELECT \"N°Dossier\" FROM \"%1\"").arg(t));
-            QVERIFY(q.next());
-            QCOMPARE(q.value(0).toDouble(), 7.0);
+            q.exec(
+                u"SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Action\" = 'création' AND \"Table\" <> 'donnees.db'"_qs);
+            q.next();
+            return q.value(0).toInt();
+        };
+        // Looking through a patient's tabs and moving on stores nothing, and the history shows no creation.
+        for (const Tab tab : {Tab::Consultation, Tab::Vaccinations, Tab::Bilans, Tab::Identite})
+            window().tabs()->setCurrentIndex(int(tab)); // as a click on the tab does
+        window().patientFile().next();
+        window().patientFile().previous();
+        for (const QString &t : {patients::tables::Consult, patients::tables::Ante, patients::tables::Ttt,
+                                 patients::tables::Stat})
+            QCOMPARE(count(t), 0);
+        QCOMPARE(creations(), 0);
+        // What the doctor typed is stored at the tab change, in a record made for it.
+        window().runCommand(shell::Command::ShowConsultation);
+        auto *notes = child<QPlainTextEdit>(u"consul"_qs);
+        QVERIFY(notes);
+        notes->setFocus();
+        typeText(notes, u"Toux"_qs);
+        window().tabs()->setCurrentIndex(int(Tab::Vaccinations));
+        QCOMPARE(count(patients::tables::Consult), 1);
+        QCOMPARE(storedConsultation(), u"Toux"_qs);
+        QCOMPARE(count(patients::tables::Ante), 0);
+        QCOMPARE(creations(), 2); // the record's file number and the text typed
+    }
+
+    void pasteAddress_asksFirstWhenTheAddressIsHiddenOrFilled_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("stored");
+        const int identite = int(shell::ui::Tab::Identite), consultation = int(shell::ui::Tab::Consultation);
+        const QString paste = u"Paracétamol 1 g si douleur"_qs, street = u"7 rue des Remparts"_qs;
+        QTest::newRow("shown and empty: pasted at once") << identite << QString() << false << false << paste;
+        QTest::newRow("hidden, answered Non") << consultation << QString() << false << true << QString();
+        QTest::newRow("hidden, answered Oui") << consultation << QString() << true << true << paste;
+        QTest::newRow("shown but filled, answered Non") << identite << street << false << true << street;
+        QTest::newRow("shown but filled, answered Oui")
+            << identite << street << true << true << paste + street;
+    }
+    void pasteAddress_asksFirstWhenTheAddressIsHiddenOrFilled()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, address);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(QString, stored);
+        addPatient(u"DUPONT"_qs, 1);
+        tables().identity().edit();
+        tables().identity().setValue(u"Adresse"_qs, address);
+        tables().identity().post();
+        showActive();
+        window().showTab(shell::ui::Tab(tab));
+        QGuiApplication::clipboard()->setText(u"Paracétamol 1 g si douleur"_qs);
+        m_main->prompter.clear();
+        if (answer)
+            m_main->prompter.queueYes();
+        int tabWhenAsked = -1;
+        m_main->prompter.onAsk = [&] { tabWhenAsked = window().tabs()->currentIndex(); };
+
+        menuAction(u"C&oller"_qs)->trigger();
+
+        QCOMPARE(m_main->prompter.asked().size(), asked ? 1 : 0);
+        if (asked) {
+            const platform::ScriptedPrompter::Asked &q = m_main->prompter.asked().first();
+            QCOMPARE(q.kind, u"yesno"_qs);
+            QCOMPARE(q.byDefault, platform::Answer::No);
+            QVERIFY2(q.text.contains(u"DUPONT Test"_qs), qPrintable(q.text));
+            QVERIFY(q.text.contains(u"« Paracétamol 1 g si douleur »"_qs));
+            // The doctor sees the address he is asked about.
+            QCOMPARE(tabWhenAsked, int(shell::ui::Tab::Identite));
         }
-        QCOMPARE(count(patients::tables::Stat), 0);
+        QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Tab::Identite));
+        // Stored by the move to another patient, as the doctor's next step would.
+        window().patientFile().validate();
+        QCOMPARE(tables().identity().text(u"Adresse"_qs), stored);
+    }
+
+    void questionsThatChangeRecords_offerNonByDefault_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::newRow("supprimer le dossier") << u"Attention!!.Voulez-vous vraiment supprimer ce dossier?"_qs;
+        QTest::newRow("suppression irrémédiable")
+            << u"Attention!! La suppression est irrémédiable. Voulez-vous continuer?"_qs;
+        QTest::newRow("ajout aux archives") << u"Voulez-vous ajouter le champ consultation aux archives?"_qs;
+        QTest::newRow("coller dans l'adresse cachée") << u"Coller « x » dans l'adresse de DUPONT Test ?"_qs;
+    }
+    void questionsThatChangeRecords_offerNonByDefault()
+    {
+        QFETCH(QString, question);
+        addPatient(u"DUPONT"_qs, 1);
+        m_main->prompter.clear();
+        m_main->prompter.queueYes(); // the deletion's second question comes only after a first "Oui"
+        if (question.contains(u"supprimer"_qs) || question.contains(u"suppression"_qs)) {
+            window().patientFile().deleteFile();
+        } else if (question.contains(u"archives"_qs)) {
+            window().showTab(shell::ui::Tab::Consultation);
+            child<QAbstractButton>(u"IEButton17"_qs)->click();
+        } else {
+            window().showTab(shell::ui::Tab::Consultation);
+            QGuiApplication::clipboard()->setText(u"x"_qs);
+            window().runCommand(shell::Command::PasteAddress);
+        }
+        const QList<platform::ScriptedPrompter::Asked> &asked = m_main->prompter.asked();
+        const auto it =
+            std::find_if(asked.begin(), asked.end(), [&](const auto &a) { return a.text == question; });
+        QVERIFY2(it != asked.end(), qPrintable(m_main->prompter.texts().join(u" | "_qs)));
+        QCOMPARE(it->byDefault, platform::Answer::No);
+    }
+
+    void questionBox_entersTheDefaultAnswer_data()
+    {
+        QTest::addColumn<int>("byDefault");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Non") << int(platform::Answer::No) << u"&Non"_qs;
+        QTest::newRow("Oui") << int(platform::Answer::Yes) << u"&Oui"_qs;
+    }
+    void questionBox_entersTheDefaultAnswer()
+    {
+        QFETCH(int, byDefault);
+        QFETCH(QString, button);
+        gui::QtPrompter real(&window(), nullptr);
+        QString defaultText;
+        QTimer::singleShot(0, &window(), [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            defaultText = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const bool yes = real.askYesNo(u"Praxo 2006"_qs, u"Supprimer ?"_qs, platform::Icon::Question,
+                                       platform::Answer(byDefault));
+        QCOMPARE(defaultText, button);
+        QCOMPARE(yes, platform::Answer(byDefault) == platform::Answer::Yes);
+    }
+
+    void backupSettings_backUpNowAndAnotherDisk()
+    {
+        bool advisedHere = false, advisedElsewhere = true, buttonShown = false;
+        QTimer::singleShot(0, &window(), [&] {
+            auto *dialog = qobject_cast<backup::ui::TSauvegarde *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            buttonShown = dialog->backupNowButton()->isVisible();
+            // The default folder lies in the practice folder: on its disk.
+            advisedHere = dialog->diskAdvice()->isVisible();
+            dialog->folderBox()->setText(u"/proc"_qs);
+            Q_EMIT dialog->folderBox()->editingFinished();
+            advisedElsewhere = dialog->diskAdvice()->isVisible();
+            dialog->folderBox()->clear();
+            // No passphrase yet: the doctor is told to choose one, nothing is written.
+            QTest::mouseClick(dialog->backupNowButton(), Qt::LeftButton);
+            dialog->reject();
+        });
+        window().runCommand(shell::Command::BackupSettings);
+        QVERIFY(buttonShown);
+        QVERIFY(advisedHere);
+        QVERIFY(!advisedElsewhere);
+        QCOMPARE(m_main->prompter.notices().size(), 1);
+        QVERIFY(m_main->prompter.notices().first().startsWith(u"Choisissez d'abord la phrase de passe"_qs));
+    }
+
+    void startUp_aPracticeNeverBackedUpIsToldOnceADay()
+    {
+        const auto told = [this] { return m_main->prompter.notices().filter(u"sauvegarde"_qs); };
+        // The first start is remembered quietly.
+        m_main->program().tellStartNotices();
+        QVERIFY(told().isEmpty());
+        const QString firstDay = backup::loadBackupSettings(shell::SettingsStore::defaultFile()).firstStart;
+        QCOMPARE(firstDay, u"2005-03-01"_qs);
+        // Four days on, still no backup: said once that day, with the way to set it up.
+        m_main->clock.set(QDateTime(QDate(2005, 3, 5), QTime(9, 0)));
+        m_main->program().tellStartNotices();
+        m_main->program().tellStartNotices();
+        QCOMPARE(told().size(), 1);
+        QVERIFY2(told().first().contains(u"aucune sauvegarde vérifiée"_qs) &&
+                     told().first().contains(u"« Sauvegarder maintenant »"_qs),
+                 qPrintable(told().first()));
+        // And again the next day.
+        m_main->clock.set(QDateTime(QDate(2005, 3, 6), QTime(9, 0)));
+        m_main->program().tellStartNotices();
+        QCOMPARE(told().size(), 2);
     }
 
     void tabChange_setsPregnancyEnabling_data()
@@ -446,7 +625,7 @@ private Q_SLOTS:
         QVERIFY(window().isVisible());
         QCOMPARE(m_main->prompter.asked().last().caption, QStringLiteral("PRAXO 2006"));
         QCOMPARE(m_main->prompter.asked().last().text, QStringLiteral("Quitter Praxo 2006?"));
-        QCOMPARE(count(patients::tables::Consult), 1);
+        QCOMPARE(count(patients::tables::Consult), 0); // nothing typed: no empty record made
         // The close box asks the same question.
         m_main->prompter.queueYes();
         window().close();
@@ -645,19 +824,30 @@ private Q_SLOTS:
             return;
         }
         switch (r.command) {
-        case Command::None:
-            // "&Agenda" and "&Précédent" do nothing.
-            QVERIFY(m_main->launcher.programs.isEmpty() && m_main->launcher.documents.isEmpty());
-            QVERIFY(closer.seen.isEmpty() && m_main->prompter.asked().isEmpty());
+        case Command::Agenda:
+            // No agenda beside the program: said, nothing started.
+            QVERIFY(m_main->launcher.programs.isEmpty());
+            QCOMPARE(m_main->prompter.notices().size(), 1);
+            QVERIFY(m_main->prompter.notices().first().startsWith(u"Aucun agenda n'est installé"_qs));
+            return;
+        case Command::RecordsPrevious:
+            QCOMPARE(m_main->prompter.notices().size(), 1);
+            QVERIFY(m_main->prompter.notices().first().contains(u"Page précédente"_qs));
+            QCOMPARE(current(), u"DUPONT"_qs);
             QCOMPARE(window().tabs()->currentIndex(), tabBefore);
             return;
         case Command::Calculator:
             QCOMPARE(m_main->launcher.programs, QStringList{u"/usr/bin/calculette"_qs});
             return;
-        case Command::NewWindow:
+        case Command::NewWindow: {
+            // Down and to the right of this window, so that the doctor sees two windows.
+            const QPoint at = window().pos() + QPoint(40, 40);
             QCOMPARE(m_main->launcher.programs, QStringList{QCoreApplication::applicationFilePath()});
-            QCOMPARE(m_main->launcher.arguments, (QList<QStringList>{{u"--database"_qs, databaseUrl()}}));
+            QCOMPARE(m_main->launcher.arguments,
+                     (QList<QStringList>{{u"--database"_qs, databaseUrl(), u"--position"_qs,
+                                          u"%1,%2"_qs.arg(at.x()).arg(at.y())}}));
             return;
+        }
         case Command::Quit:
             QCOMPARE(m_main->prompter.texts(), QStringList{u"Quitter Praxo 2006?"_qs});
             QVERIFY(window().isVisible());
@@ -681,10 +871,16 @@ private Q_SLOTS:
         case Command::SearchByNumber:
             QCOMPARE(current(), u"DUPONT"_qs);
             return;
-        case Command::PrintNormal:
-            QCOMPARE(QDir(pdfFolder()).entryList({u"*.pdf"_qs}, QDir::Files).size(), 1);
+        case Command::PrintNormal: {
+            const QStringList pdfs = QDir(pdfFolder()).entryList({u"*.pdf"_qs}, QDir::Files);
+            QCOMPARE(pdfs.size(), 1);
+            // No printer: the doctor is told where the PDF copy went.
+            QCOMPARE(m_main->prompter.notices().size(), 1);
+            QVERIFY(m_main->prompter.notices().first().contains(QDir::toNativeSeparators(pdfFolder())));
+            QVERIFY(m_main->prompter.notices().first().contains(pdfs.first()));
             QVERIFY(prescriptionsPage().memoLines().join(QString()).isEmpty());
             return;
+        }
         case Command::DeleteFromMenu:
             QCOMPARE(m_main->prompter.texts(),
                      QStringList{u"Attention!!.Voulez-vous vraiment supprimer ce dossier?"_qs});
@@ -982,13 +1178,17 @@ private Q_SLOTS:
         auto *agenda = window().findChild<QToolButton *>(u"IEButton7"_qs);
         agenda->click();
         QVERIFY(m_main->launcher.programs.isEmpty());
+        QCOMPARE(m_main->prompter.notices().size(), 1);
+        QVERIFY(m_main->prompter.notices().first().contains(m_main->home().path()));
+        m_main->prompter.clear();
         QFile f(m_main->home().path() + u"/calendrier"_qs);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         agenda->click();
         QCOMPARE(m_main->launcher.programs, QStringList{m_main->home().path() + u"/calendrier"_qs});
-        window().runCommand(shell::Command::None); // "&Agenda" of the menu does nothing
-        QCOMPARE(m_main->launcher.programs.size(), 1);
+        window().runCommand(shell::Command::Agenda); // the menu's "&Agenda" starts it too
+        QCOMPARE(m_main->launcher.programs.size(), 2);
+        QVERIFY(m_main->prompter.notices().isEmpty());
     }
 
     void startUp_removesAClearLetterLeftByAnEncryption()

@@ -57,6 +57,7 @@ const QList<std::pair<QString, QString>> &todaysFile()
         {u"Sauvegarde/Contrôle de la phrase de passe"_qs, u"$argon2id$v=19$m=65536,t=2,p=1$abc$def"_qs},
         {u"Sauvegarde/Dernière sauvegarde automatique"_qs, u"2026-12-16"_qs},
         {u"Sauvegarde/Dernier avertissement"_qs, u"2026-12-01"_qs},
+        {u"Sauvegarde/Premier démarrage"_qs, u"2026-11-02"_qs},
         {u"Sauvegarde/Dernière base ouverte"_qs, u"sqlite:/srv/praxo.sqlite"_qs},
         {u"Ocula 20xx/Apicrypt"_qs, u"emartin.apicrypt"_qs},
     };
@@ -137,6 +138,7 @@ class SettingFilesTest : public QObject
         m[u"Sauvegarde/Contrôle de la phrase de passe"_qs] = b.passphraseCheck;
         m[u"Sauvegarde/Dernière sauvegarde automatique"_qs] = b.lastAutomatic;
         m[u"Sauvegarde/Dernier avertissement"_qs] = b.lastWarning;
+        m[u"Sauvegarde/Premier démarrage"_qs] = b.firstStart;
         m[u"Sauvegarde/Dernière base ouverte"_qs] = b.lastOpened;
         m[u"Ocula 20xx/Apicrypt"_qs] = messaging::readApicryptUser(s);
         return m;

@@ -3,6 +3,7 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupHistory.h"
 #include "backup/BackupSettings.h"
+#include "backup/ChangeHistory.h"
 #include "backup/DailyBackup.h"
 #include "backup/MenuRestore.h"
 #include "backup/PracticeBackup.h"
@@ -586,6 +587,40 @@ private Q_SLOTS:
         QVERIFY(!ini.readAll().contains("cheval"));
     }
 
+    // "Sauvegarder maintenant": asked for the passphrase, taken whatever the day, said when verified; the
+    // day's backup at quit is then not asked again. Without a passphrase chosen, the doctor is told first.
+    void backupNow()
+    {
+        if (m_engine != Engine::SQLite)
+            QSKIP("the command is the same on both engines");
+        fillPractice();
+        platform::ScriptedPrompter prompter;
+        platform::FixedClock clock(QDateTime(QDate(2026, 3, 9), QTime(12, 5)));
+        backup::DailyBackup now(source(), prompter, clock);
+        now.setKdf(backup::KdfParams::quick());
+        QCOMPARE(now.runNow(), backup::DailyResult::NoPassphraseChosen);
+        QCOMPARE(prompter.notices().size(), 1);
+        QVERIFY(prompter.notices().first().contains(QStringLiteral("phrase de passe")));
+
+        backup::BackupSettings settings;
+        settings.passphraseCheck = backup::passphraseCheckFor(passphrase);
+        QVERIFY(backup::saveBackupSettings(source().settingsFile, settings));
+        prompter.clear();
+        QCOMPARE(now.runNow(), backup::DailyResult::Declined); // Annuler on the passphrase
+        QVERIFY(prompter.notices().isEmpty());
+        prompter.queueSecret(passphrase);
+        QCOMPARE(now.runNow(), backup::DailyResult::Verified);
+        const QString saved = m_home->practice() + QStringLiteral("/sauvegardes");
+        QCOMPARE(QDir(saved).entryList({QStringLiteral("*.praxosav")}).size(), 1);
+        QCOMPARE(prompter.notices().size(), 1);
+        QVERIFY2(prompter.notices().first().contains(QStringLiteral("vérifiée")) &&
+                     prompter.notices().first().contains(saved),
+                 qPrintable(prompter.notices().first()));
+        prompter.clear();
+        QCOMPARE(now.runIfDue(), backup::DailyResult::NotDue);
+        QVERIFY(prompter.asked().isEmpty());
+    }
+
     // The restore of the menu: a wrong passphrase and a "Non" change nothing; "Oui" keeps the current
     // practice in a backup first, then replaces it.
     void restoreFromMenu()
@@ -627,6 +662,7 @@ private Q_SLOTS:
         prompter.queueNo();
         QVERIFY(!restore.run(b.file));
         QCOMPARE(prompter.asked().last().kind, QStringLiteral("yesno"));
+        QCOMPARE(prompter.asked().last().byDefault, platform::Answer::No); // Enter keeps the practice
         QCOMPARE(patientsNow(), qint64(4));
         QVERIFY(!QDir(before).exists() || QDir(before).isEmpty());
 
@@ -750,37 +786,135 @@ private Q_SLOTS:
 
     void oldBackups_areSaidAfterThreeDays_data()
     {
-        QTest::addColumn<int>("hoursAgo");
+        QTest::addColumn<int>("hoursAgo"); // of the backup; -1: none in the folder
         QTest::addColumn<bool>("verified");
+        QTest::addColumn<int>("firstStartDaysAgo"); // -1: not known
         QTest::addColumn<bool>("told");
-        QTest::newRow("hier") << 24 << true << false;
-        QTest::newRow("trois jours pile") << 72 << true << false;
-        QTest::newRow("trois jours et une heure") << 73 << true << true;
-        QTest::newRow("ancienne mais non vérifiée") << 24 * 30 << false << false;
+        QTest::newRow("hier") << 24 << true << 400 << false;
+        QTest::newRow("trois jours pile") << 72 << true << 400 << false;
+        QTest::newRow("trois jours et une heure") << 73 << true << 400 << true;
+        QTest::newRow("jamais, cabinet ouvert depuis trois jours") << -1 << false << 3 << false;
+        QTest::newRow("jamais, cabinet ouvert depuis quatre jours") << -1 << false << 4 << true;
+        QTest::newRow("jamais, deux mois") << -1 << false << 60 << true;
+        QTest::newRow("jamais, premier jour inconnu") << -1 << false << -1 << false;
+        QTest::newRow("jamais vérifiée, cabinet ancien") << 24 * 30 << false << 400 << true;
     }
     void oldBackups_areSaidAfterThreeDays()
     {
         QFETCH(int, hoursAgo);
         QFETCH(bool, verified);
+        QFETCH(int, firstStartDaysAgo);
         QFETCH(bool, told);
         QTemporaryDir dir;
         const QDateTime now(QDate(2025, 6, 18), QTime(19, 0));
         backup::BackupRecord r;
-        r.when = now.addSecs(-3600 * hoursAgo);
-        r.file = backup::backupFileName(r.when);
-        r.verified = verified;
-        QFile f(dir.filePath(r.file));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
         const backup::BackupHistory history(dir.path());
-        QVERIFY(history.append(r));
-        const QString notice = backup::oldBackupNotice(history, now);
+        if (hoursAgo >= 0) {
+            r.when = now.addSecs(-3600 * hoursAgo);
+            r.file = backup::backupFileName(r.when);
+            r.verified = verified;
+            QFile f(dir.filePath(r.file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            QVERIFY(history.append(r));
+        }
+        const QDate firstStart = firstStartDaysAgo < 0 ? QDate() : now.date().addDays(-firstStartDaysAgo);
+        const QString notice = backup::oldBackupNotice(history, now, firstStart);
         QCOMPARE(!notice.isEmpty(), told);
-        if (told)
+        if (!told)
+            return;
+        // Either way the doctor reads how to take one from the window.
+        QVERIFY2(notice.contains(QStringLiteral("« Paramètres » › « Sauvegarde... »")) &&
+                     notice.contains(QStringLiteral("« Sauvegarder maintenant »")),
+                 qPrintable(notice));
+        if (verified)
             QVERIFY2(notice.contains(r.when.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(notice));
-        // No backup at all: nothing is said (no practice has a backup before its first one).
-        QVERIFY(backup::oldBackupNotice(backup::BackupHistory(dir.filePath(QStringLiteral("vide"))), now)
-                    .isEmpty());
+        else
+            QVERIFY2(notice.contains(QStringLiteral("aucune sauvegarde vérifiée")) &&
+                         notice.contains(firstStart.toString(QStringLiteral("dd/MM/yyyy"))),
+                     qPrintable(notice));
+    }
+
+    void backupFolder_onThePracticeDisk_isSaid()
+    {
+        QTemporaryDir practice;
+        // Not made yet: counted by its parent, the practice folder itself.
+        QVERIFY(backup::onSameDisk(practice.filePath(QStringLiteral("sauvegardes/2026")), practice.path()));
+        QVERIFY(backup::onSameDisk(practice.path(), practice.path()));
+        // /proc is a file system of its own, never the practice's disk.
+        QVERIFY(!backup::onSameDisk(QStringLiteral("/proc"), practice.path()));
+    }
+
+    void changeHistory_readsInTheDoctorsWords_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("valueBefore");
+        QTest::addColumn<QString>("valueAfter");
+        QTest::addColumn<int>("lengthBefore");
+        QTest::addColumn<int>("lengthAfter");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QStringList>("shown"); // action, table, field, before, after
+        QTest::newRow("téléphone changé") << u"modification"_qs << u"donnees.db"_qs << u"Téléphone"_qs
+                                          << u"0102030405"_qs << u"0607080910"_qs << 10 << 10 << QString()
+                                          << QStringList{u"Modification"_qs, u"Identité"_qs, u"Téléphone"_qs,
+                                                         u"0102030405"_qs, u"0607080910"_qs};
+        QTest::newRow("date de grossesse")
+            << u"modification"_qs << u"stat.DB"_qs << u"Début grossesse"_qs << QString() << u"2026-05-02"_qs
+            << -1 << -1 << QString()
+            << QStringList{u"Modification"_qs, u"Mesures et résultats"_qs, u"Début de grossesse"_qs,
+                           u"(vide)"_qs, u"02/05/2026"_qs};
+        QTest::newRow("mémo modifié: ses tailles")
+            << u"modification"_qs << u"CONSULT.DB"_qs << u"Consultation"_qs << QString() << QString() << 120
+            << 95 << QString()
+            << QStringList{u"Modification"_qs, u"Consultation"_qs, u"Notes de consultation"_qs,
+                           u"120 caractères"_qs, u"95 caractères"_qs};
+        QTest::newRow("ajout: les premiers mots")
+            << u"ajout"_qs << u"ANTE.DB"_qs << u"Antécédents médicaux"_qs << QString()
+            << u"Appendicectomie 1998"_qs << 40 << 62 << QString()
+            << QStringList{u"Ajout"_qs, u"Antécédents et bilans"_qs, u"Antécédents médicaux"_qs,
+                           u"40 caractères"_qs, u"+ « Appendicectomie 1998 »"_qs};
+        QTest::newRow("ajout d'avant: la taille ajoutée")
+            << u"ajout"_qs << u"TTT.DB"_qs << u"Traitement général"_qs << QString() << QString() << 10 << 31
+            << QString()
+            << QStringList{u"Ajout"_qs, u"Traitements et vaccinations"_qs, u"Traitements"_qs,
+                           u"10 caractères"_qs, u"+ 21 caractères"_qs};
+        QTest::newRow("classement d'un compte rendu")
+            << u"ajout"_qs << u"ANTE.DB"_qs << u"Bilans"_qs << QString() << u"16/12/2026 HB 13,5 g/dl"_qs << 0
+            << 30 << data::journal::labFiling() + u" (LABO, prélèvement du 16/12/2026)"_qs
+            << QStringList{u"Résultats de laboratoire classés"_qs, u"Antécédents et bilans"_qs, u"Bilans"_qs,
+                           u"(vide)"_qs, u"+ « 16/12/2026 HB 13,5 g/dl »"_qs};
+        QTest::newRow("création d'un dossier")
+            << u"création"_qs << u"donnees.db"_qs << u"Nom"_qs << QString() << u"DUPONT"_qs << 0 << 6
+            << QString() << QStringList{u"Création"_qs, u"Identité"_qs, u"Nom"_qs, QString(), u"DUPONT"_qs};
+        QTest::newRow("table inconnue: telle quelle")
+            << u"import"_qs << u"AUTRE.DB"_qs << QString() << QString() << QString() << -1 << -1
+            << u"import"_qs << QStringList{u"Import"_qs, u"AUTRE.DB"_qs, QString(), QString(), QString()};
+    }
+    void changeHistory_readsInTheDoctorsWords()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, valueBefore);
+        QFETCH(QString, valueAfter);
+        QFETCH(int, lengthBefore);
+        QFETCH(int, lengthAfter);
+        QFETCH(QString, detail);
+        QFETCH(QStringList, shown);
+        data::JournalEntry e;
+        e.action = action;
+        e.table = table;
+        e.field = field;
+        e.valueBefore = valueBefore;
+        e.valueAfter = valueAfter;
+        e.lengthBefore = lengthBefore;
+        e.lengthAfter = lengthAfter;
+        e.detail = detail;
+        const backup::HistoryLine line = backup::historyLine(e);
+        QCOMPARE((QStringList{line.action, line.table, line.field, line.before, line.after}), shown);
+        QCOMPARE(line.detail, detail);
     }
 
     void namesBeforeARestoreAreNeverRotated()

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -168,6 +169,91 @@ private Q_SLOTS:
         q.exec(QStringLiteral("SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Table\" = 'MOTSMED.DB'"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 0);
+    }
+
+    // A short field's values before and after are kept; a memo keeps only its sizes and hash, and an append
+    // the first words added, which is what the history shows.
+    void shortValuesAndFirstWordsAdded_areKept()
+    {
+        addPatient(8);
+        data::Table who(*m_db, patients::practiceTable(patients::tables::Donnees));
+        who.open();
+        QVERIFY(who.locate(patients::FileNumber, 8.0));
+        who.edit();
+        who.setValue(QStringLiteral("Téléphone"), QStringLiteral("0102030405"));
+        who.setValue(QStringLiteral("Année"), 1971.0);
+        who.post();
+        data::Table consult(*m_db, patients::practiceTable(patients::tables::Consult));
+        consult.open();
+        consult.insert();
+        consult.setValue(patients::FileNumber, 8.0);
+        consult.setValue(QStringLiteral("Consultation"), QStringLiteral("Fièvre."));
+        consult.post();
+        consult.appendStoredText(QStringLiteral("Consultation"), [](const data::StoredTextEnd &) {
+            return QStringLiteral("\r\nAngine rouge, pas de fausses membranes, amoxicilline six jours");
+        });
+
+        QHash<QString, JournalEntry> last;
+        for (const JournalEntry &e : history(8))
+            last[e.action + QLatin1Char(' ') + e.field] = e;
+        const JournalEntry phone = last.value(QStringLiteral("modification Téléphone"));
+        QCOMPARE(phone.valueBefore, QString());
+        QCOMPARE(phone.valueAfter, QStringLiteral("0102030405"));
+        const JournalEntry year = last.value(QStringLiteral("modification Année"));
+        QCOMPARE(year.valueBefore, QStringLiteral("1970"));
+        QCOMPARE(year.valueAfter, QStringLiteral("1971"));
+        const JournalEntry memo = last.value(QStringLiteral("création Consultation"));
+        QVERIFY(memo.valueAfter.isEmpty());
+        QCOMPARE(memo.hash, data::textHash(QStringLiteral("Fièvre.")));
+        const JournalEntry added = last.value(QStringLiteral("ajout Consultation"));
+        QCOMPARE(added.valueAfter,
+                 QStringLiteral("Angine rouge, pas de fausses membranes, amoxicilline six…"));
+        QCOMPARE(added.lengthBefore, 7);
+    }
+
+    // A journal written before the value columns gets them at the next start; its rows still read.
+    void journalOfAnEarlierVersion_getsTheValueColumns()
+    {
+        QSqlQuery q = m_db->query();
+        for (const char *column : {"Valeur avant", "Valeur après"})
+            QVERIFY2(q.exec(QStringLiteral("ALTER TABLE \"JOURNAL\" DROP COLUMN \"%1\"")
+                                .arg(QString::fromUtf8(column))),
+                     qPrintable(q.lastError().text()));
+        m_db->journal().setEnabled(true);
+        addPatient(9); // written as the earlier version wrote
+        m_db->createSchema(patients::practiceTables());
+        data::Table who(*m_db, patients::practiceTable(patients::tables::Donnees));
+        who.open();
+        QVERIFY(who.locate(patients::FileNumber, 9.0));
+        who.edit();
+        who.setValue(QStringLiteral("Nom"), QStringLiteral("Duprez"));
+        who.post();
+        const QList<JournalEntry> rows = history(9);
+        QCOMPARE(rows.first().action, data::journal::creation());
+        QVERIFY(rows.first().valueAfter.isEmpty());
+        QCOMPARE(rows.last().valueBefore, QStringLiteral("Dupré"));
+        QCOMPARE(rows.last().valueAfter, QStringLiteral("Duprez"));
+    }
+
+    // Rows written while a report is filed say so.
+    void rowsOfAFiling_carryItsDetail()
+    {
+        addPatient(4);
+        data::Table ante(*m_db, patients::practiceTable(patients::tables::Ante));
+        ante.open();
+        {
+            const data::JournalDetail filing(m_db->journal(), data::journal::labFiling());
+            ante.insert();
+            ante.setValue(patients::FileNumber, 4.0);
+            ante.setValue(QStringLiteral("Bilans"), QStringLiteral("HB 13"));
+            ante.post();
+        }
+        ante.edit();
+        ante.setValue(QStringLiteral("Bilans"), QStringLiteral("HB 14"));
+        ante.post();
+        const QList<JournalEntry> rows = history(4);
+        QCOMPARE(rows[rows.size() - 2].detail, data::journal::labFiling());
+        QCOMPARE(rows.last().detail, QString());
     }
 
     void journalRows_cannotBeChangedOrRemoved_data()

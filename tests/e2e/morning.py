@@ -428,6 +428,27 @@ def consultation(m):
     m.shoot("tab-consultation")
 
 
+def paste_refused(m):
+    """"Edition" › "Coller" on the Consultation tab: the Identité tab comes forward, the question names the
+    patient, "Non" leaves the address as it was."""
+    main = m.tab("Identité")
+    before = m.text_of(main, "text", "Adresse")
+    m.tab("Consultation")
+    m.session.set_clipboard("Paracétamol 1 g si douleur")
+    m.click(main, "menu item", "Edition")
+    m.session.click(m.find(m.session.application(m.praxo), "menu item", "Coller"))
+    shown = m.answer(None, "Non", containing="Paracétamol 1 g si douleur", shot="dialog-coller-adresse")
+    wrong = []
+    if "MOREAU Lucie" not in shown:
+        wrong.append("the question does not name the patient: %r" % shown)
+    if not m.tab_shown(m.find(main, "page tab", "Identité")):
+        wrong.append("the Identité tab is not shown")
+    if m.text_of(main, "text", "Adresse") != before:
+        wrong.append("the address changed to %r" % m.text_of(main, "text", "Adresse"))
+    if wrong:
+        raise Failure("; ".join(wrong))
+
+
 def archive(m):
     """"Ajout archives" moves the notes to the archive; "Archives" shows them."""
     main = m.main_window()
@@ -608,6 +629,10 @@ def print_normal(m):
     m.click(main, "push button", "Normal")
     m.session.wait_until(lambda: len(set(os.listdir(m.pdf)) - before) >= 2, 20,
                          "two PDF files (the prescription and its DUPLICATA) in the PDF folder")
+    # The first print of the run that goes to PDF files says where they are.
+    told = m.answer(None, "OK", containing="enregistré en PDF", shot="dialog-pdf-enregistre")
+    if m.pdf not in told:
+        raise Failure("the notice after printing does not name the PDF folder: %r" % told)
     time.sleep(1)
     files = sorted(set(os.listdir(m.pdf)) - before)
     texts = {f: pdftotext(os.path.join(m.pdf, f)) for f in files}
@@ -894,6 +919,7 @@ STEPS = [
     ("validate-then-F8",    "F10, click OK, then F8 works at the first press",      validate_then_new,      None),
     ("vitale-card",         "card text on the clipboard, F8: the file is filled",   vitale_card,            None),
     ("consultation",        "date heading, normal examination, weight, pressure",   consultation,           None),
+    ("paste-refused",       "Edition › Coller on Consultation, answered Non",       paste_refused,          "go on"),
     ("archive",             "Ajout archives, then Archives shows them",             archive,                "go on"),
     ("prescription",        "a drug picked, dosage items clicked, Ok",              prescription,           prescription_by_actions),
     ("drug-companion",      "drugdesk started from Vidal, a product sent back",     companion,              "go on"),

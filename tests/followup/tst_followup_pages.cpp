@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -238,6 +239,19 @@ private Q_SLOTS:
         m_prompter.queueYes();
         page.validateButton()->click();
         QCOMPARE(storedText(u"stat"_qs, u"Hb"_qs), u"01/03/2005\r13.5\r"_qs);
+    }
+
+    void results_clickInMemoPutsTheCaretAfterTheHeading()
+    {
+        ResultsPage page(*m_tables, m_prompter, m_clock);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        m_prompter.queueYes();
+        QTest::mouseClick(page.resultsMemo()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_COMPARE(m_prompter.texts(), QStringList{u"Date du jour?"_qs});
+        QTRY_COMPARE(page.resultsMemo()->toPlainText(), u"\n01/03/2005\n\n"_qs);
+        QCOMPARE(page.resultsMemo()->textCursor().position(),
+                 page.resultsMemo()->document()->characterCount() - 1);
     }
 
     void results_enterWalksTheBoxesInOrder()

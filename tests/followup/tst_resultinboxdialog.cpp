@@ -215,6 +215,7 @@ private Q_SLOTS:
                  u"Classer le compte rendu du 12/03/2025 (LABORATOIRE DES LILAS) de DUPONT Marie, né(e) le "
                  u"12/03/1950\n"
                  u"dans le dossier de DUPONT Marie, né(e) le 12/03/1950, dossier n° 1 ?"_qs);
+        QCOMPARE(m_prompter.asked()[0].byDefault, platform::Answer::No); // Enter files nothing
         QCOMPARE(bilans(1), QString());
 
         m_prompter.queueYes();

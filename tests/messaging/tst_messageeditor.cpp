@@ -587,6 +587,7 @@ private Q_SLOTS:
         m_prompter.queueNo();
         m_editor->supprimerClick();
         QCOMPARE(m_prompter.asked().last().text, u"Voulez-vous supprimer ce correspondant?"_s);
+        QCOMPARE(m_prompter.asked().last().byDefault, platform::Answer::No);
         QCOMPARE(list()->topLevelItemCount(), 2);
         QCOMPARE(correspondentsFile(), kCorrespondents);
 

@@ -231,8 +231,8 @@ private Q_SLOTS:
         data::Database from(data::DatabaseUrl::parse(m_url));
         // A source from before: the consultation records of patient 1, written on two workstations.
         from.exec(QStringLiteral("DROP INDEX \"CONSULT_un_par_dossier\""));
-        from.exec(
-            QStringLiteral("UPDATE \"CONSULT\" SET \"Consultation\" = 'poste A' WHERE \"N°Dossier\" = 1"));
+        from.exec(QStringLiteral(
+            "INSERT INTO \"CONSULT\" (\"N°Dossier\", \"Consultation\") VALUES (1, 'poste A')"));
         from.exec(QStringLiteral(
             "INSERT INTO \"CONSULT\" (\"N°Dossier\", \"Consultation\") VALUES (1, 'poste B')"));
         data::Database to(data::DatabaseUrl::parse(target));

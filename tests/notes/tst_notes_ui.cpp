@@ -694,6 +694,7 @@ private Q_SLOTS:
         });
         runListEditor(editor, *f->tables, notes::WordListEdit::Reasons);
         QCOMPARE(f->prompter.asked().last().text, QStringLiteral("Supprimer l'enregistrement ?"));
+        QCOMPARE(f->prompter.asked().last().byDefault, platform::Answer::No);
         // Positioned on "a": the new word is the first.
         QCOMPARE(gridWord(reasons), QStringLiteral("Allergie saisonnière"));
         QStringList shown;

@@ -455,13 +455,16 @@ private Q_SLOTS:
         show();
         window().showTab(shell::ui::Tab::Consultation);
         field<QPlainTextEdit>("ordonnanc")->setPlainText(u"DOLIPRANE 1000"_qs);
+        m_main->tables().consult().setValue(u"Consultation"_qs, u"Toux"_qs);
         key(Qt::Key_PageUp);
         QCOMPARE(text("EditNom"), u"AUBERT"_qs);
         QCOMPARE(field<QPlainTextEdit>("ordonnanc")->toPlainText(), QString());
         QCOMPARE(window().tabs()->currentIndex(), int(shell::ui::Tab::Identite));
         QCOMPARE(window().focusWidget(), window().tabs()->tabBar());
-        for (const QString &t : {u"CONSULT"_qs, u"ANTE"_qs, u"stat"_qs, u"TTT"_qs})
-            QCOMPARE(count(t, u"\"N°Dossier\" = 1"_qs), 1);
+        // What was typed is stored; no empty record is made where nothing was.
+        QCOMPARE(count(u"CONSULT"_qs, u"\"N°Dossier\" = 1"_qs), 1);
+        for (const QString &t : {u"ANTE"_qs, u"stat"_qs, u"TTT"_qs})
+            QCOMPARE(count(t, u"\"N°Dossier\" = 1"_qs), 0);
         QTest::mouseClick(field<QToolButton>("IEButton1"), Qt::LeftButton);
         QCOMPARE(text("EditNom"), u"BLANC"_qs);
         QCOMPARE(text("EditAge"), u"55"_qs);

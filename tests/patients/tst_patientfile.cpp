@@ -300,19 +300,22 @@ private Q_SLOTS:
         p->add(QStringLiteral("A"), QStringLiteral("a"), 1);
         p->add(QStringLiteral("B"), QStringLiteral("b"), 2);
         p->ident().first();
+        p->tables->consult().setValue(u"Consultation"_qs, u"Toux"_qs); // typed for A
         p->file->previous(); // first file: stays, but the save steps still ran
         QCOMPARE(p->currentNumber(), 1.0);
         QCOMPARE(p->view.calls, (QStringList{u"focusTabs"_qs, u"tab"_qs, u"clearPrescription"_qs}));
-        for (const QString &t : {patients::tables::Consult, patients::tables::Ante, patients::tables::Stat,
-                                 patients::tables::Ttt})
-            QVERIFY2(p->detailRecords(t, 1) == 1, qPrintable(t));
+        QCOMPARE(p->detailRecords(patients::tables::Consult, 1), 1);
+        // Nothing typed in the others: no empty record is made for the patient merely looked at.
+        for (const QString &t : {patients::tables::Ante, patients::tables::Stat, patients::tables::Ttt})
+            QVERIFY2(p->detailRecords(t, 1) == 0, qPrintable(t));
         QCOMPARE(p->detailRecords(patients::tables::Am, 1), 0);
 
         p->file->next();
         QCOMPARE(p->currentNumber(), 2.0);
         QCOMPARE(p->detailRecords(patients::tables::Consult, 2), 0); // saved for the patient being left only
         p->view.calls.clear();
-        p->file->next(); // last file
+        p->tables->consult().setValue(u"Consultation"_qs, u"Fièvre"_qs); // typed for B
+        p->file->next();                                                 // last file
         QCOMPARE(p->currentNumber(), 2.0);
         QCOMPARE(p->view.calls, (QStringList{u"focusTabs"_qs, u"tab"_qs, u"clearPrescription"_qs}));
         QCOMPARE(p->detailRecords(patients::tables::Consult, 2), 1);
@@ -409,6 +412,7 @@ private Q_SLOTS:
             p->add(QStringLiteral("B"), QStringLiteral("b"), 2);
             p->add(QStringLiteral("C"), QStringLiteral("c"), 3);
             QVERIFY(p->ident().locate(FileNumber, 2));
+            p->tables->consult().setValue(u"Consultation"_qs, u"Toux"_qs);
             p->tables->saveNotesAndMeasures();
             for (bool a : answers)
                 a ? p->prompter.queueYes() : p->prompter.queueNo();
@@ -522,6 +526,7 @@ private Q_SLOTS:
         p->add(QStringLiteral("DUPONT"), QStringLiteral("Jean"), 3);
         p->add(QStringLiteral("MARTIN"), QStringLiteral("Paul"), 1);
         QVERIFY(p->ident().locate(FileNumber, 1));
+        p->tables->stat().setValue(u"Clearance"_qs, u"85"_qs);
         p->ident().setOrder({QStringLiteral("NomPrénom")});
         p->file->goToChosen(u"DUPONT Jean"_qs, u"DUPONT"_qs, u"Jean"_qs, 9);
         QCOMPARE(p->currentNumber(), 9.0);

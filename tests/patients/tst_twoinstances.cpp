@@ -212,7 +212,9 @@ private Q_SLOTS:
             QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"N°Dossier\" = 1")
                                .arg(data::Database::quote(table))));
             QVERIFY(q.next());
-            QVERIFY2(q.value(0).toInt() == 1,
+            // One record where both typed; none where nobody did (a look at the patient makes none).
+            const int expected = table == patients::tables::Consult ? 1 : 0;
+            QVERIFY2(q.value(0).toInt() == expected,
                      qPrintable(table + QStringLiteral(": %1 records").arg(q.value(0).toInt())));
         }
         QCOMPARE(storedText(url, patients::tables::Consult, QStringLiteral("Consultation"), 1),

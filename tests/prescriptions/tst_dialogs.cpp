@@ -64,6 +64,8 @@ private Q_SLOTS:
     void margins_barsAndRanges();
     void margins_keySteps_data();
     void margins_keySteps();
+    void margins_valueBesideEachBar_data();
+    void margins_valueBesideEachBar();
     void margins_closing_data();
     void margins_closing();
     void header_showsAndWritesTheValues();
@@ -124,6 +126,40 @@ void TestDialogs::margins_keySteps()
     QTest::keyClick(slider, Qt::Key_Left);
     QTest::keyClick(slider, Qt::Key_PageUp);
     QCOMPARE(qAbs(slider->value() - start), page);
+}
+
+void TestDialogs::margins_valueBesideEachBar_data()
+{
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("afterRightArrow");
+    // The margins in millimetres on the sheet (300 dots an inch; the foot margin counts four dots a step).
+    QTest::newRow("left margin") << int(TMarges::MargeGauche) << 150 << u"12,7 mm"_s << u"16,9 mm"_s;
+    QTest::newRow("right margin at 0") << int(TMarges::MargeDroite) << 0 << u"0,0 mm"_s << u"4,2 mm"_s;
+    QTest::newRow("bottom margin") << int(TMarges::MargeBas) << 50 << u"16,9 mm"_s << u"33,9 mm"_s;
+    QTest::newRow("spacing") << int(TMarges::Espacement) << 125 << u"125 %"_s << u"126 %"_s;
+    QTest::newRow("line spacing") << int(TMarges::Intervalle) << 100 << u"100 %"_s << u"101 %"_s;
+}
+
+void TestDialogs::margins_valueBesideEachBar()
+{
+    QFETCH(int, bar);
+    QFETCH(int, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, afterRightArrow);
+    platform::ScriptedPrompter prompter;
+    TMarges dialog(prompter);
+    shell::MarginSettings values;
+    values.*std::array{&shell::MarginSettings::gauche, &shell::MarginSettings::droite,
+                       &shell::MarginSettings::bas, &shell::MarginSettings::espacement,
+                       &shell::MarginSettings::intervalle}[std::size_t(bar)] = value;
+    dialog.loadValues(values);
+    QLabel *label = dialog.valueLabel(TMarges::Bar(bar));
+    QVERIFY(label);
+    QCOMPARE(label->text(), shown);
+    QTest::keyClick(dialog.bar(TMarges::Bar(bar)), Qt::Key_Right);
+    QCOMPARE(label->text(), afterRightArrow);
 }
 
 void TestDialogs::margins_closing_data()

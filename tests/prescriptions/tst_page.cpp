@@ -146,6 +146,8 @@ private Q_SLOTS:
     void sampleHeader_beforeTheFirstPrint_data();
     void sampleHeader_beforeTheFirstPrint();
     void sampleHeader_confirmedBefore_printsAtOnce();
+    void sampleHeader_noticeQuotesOnlyTheLinesStillFromTheSample();
+    void preview_saysWhatFallsOffTheSheetWhenItOpens();
 };
 
 void TestPage::controls_namesCaptionsAndHints()
@@ -503,7 +505,7 @@ void TestPage::sampleHeader_beforeTheFirstPrint()
 
     QVERIFY(shown);
     QCOMPARE(f.prompter.asked().first().kind, u"notice"_s); // the explanation comes first
-    QVERIFY(f.prompter.asked().first().text.contains(u"identité d'exemple"_s));
+    QVERIFY(f.prompter.asked().first().text.contains(u"lignes de l'exemple"_s));
     const bool samplesLeft = typed.size() < 6;
     const bool asked = f.prompter.texts().filter(u"encore celles de l'exemple"_s).size() == 1;
     QCOMPARE(asked, okButton && samplesLeft);
@@ -544,8 +546,62 @@ void TestPage::sampleHeader_confirmedBefore_printsAtOnce()
     Fixture f(true, true);
     QTest::keyClicks(f.memo(), u"Repos"_s);
     f.button(u"certif"_s)->click();
-    QVERIFY(f.prompter.asked().isEmpty());
     QCOMPARE(f.files().size(), 1);
+    // Nothing asked; the first print of the run that went to a PDF file says where it is, once.
+    QCOMPARE(f.prompter.asked().size(), 1);
+    const QString told = f.prompter.notices().value(0);
+    QVERIFY2(told.contains(QDir::toNativeSeparators(f.pdfDir)) && told.contains(f.files().first()),
+             qPrintable(told));
+    QTest::keyClicks(f.memo(), u"Repos"_s);
+    f.button(u"certif"_s)->click();
+    QCOMPARE(f.files().size(), 2);
+    QCOMPARE(f.prompter.asked().size(), 1);
+}
+
+void TestPage::sampleHeader_noticeQuotesOnlyTheLinesStillFromTheSample()
+{
+    Fixture f(true);
+    const shell::HeaderSettings sample;
+    f.header.identifiant = u"Docteur Claire MARTIN"_s;
+    f.header.telephone = u"Tél: 04 78 00 00 00"_s;
+    QTest::keyClicks(f.memo(), u"Repos"_s);
+    QTimer::singleShot(0, f.page.get(), [&] { f.headerEditor->close(); });
+    f.button(u"normal"_s)->click();
+    const QString notice = f.prompter.notices().value(0);
+    QVERIFY2(notice.contains(sample.diplome) && notice.contains(sample.ville), qPrintable(notice));
+    QVERIFY2(!notice.contains(sample.identifiant) && !notice.contains(sample.telephone), qPrintable(notice));
+}
+
+void TestPage::preview_saysWhatFallsOffTheSheetWhenItOpens()
+{
+    Fixture f;
+    f.margins.espacement = 500; // the widest spacing: the right column runs off the sheet
+    QTest::keyClicks(f.memo(), u"Repos 3 jours"_s);
+    qsizetype noticesWhenShown = -1;
+    QTimer::singleShot(0, f.page.get(), [&] {
+        // The notice is given over the open preview, before the doctor prints anything.
+        QTimer::singleShot(50, f.page.get(), [&] {
+            noticesWhenShown = f.prompter.notices().size();
+            if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+    });
+    menuItem(f.page->previewButton(), u"Normal"_s)->trigger();
+    QCOMPARE(noticesWhenShown, 1);
+    const QString notice = f.prompter.notices().first();
+    QVERIFY2(notice.contains(u"sortirait de la feuille"_s) && notice.contains(u"(bord droit)"_s),
+             qPrintable(notice));
+    QVERIFY(!notice.contains(u"Imprimer quand même"_s));
+    QVERIFY(f.files().isEmpty());
+    // Within the sheet, the preview says nothing.
+    f.prompter.clear();
+    f.margins.espacement = 100;
+    QTimer::singleShot(50, f.page.get(), [&] {
+        if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    menuItem(f.page->previewButton(), u"Normal"_s)->trigger();
+    QVERIFY(f.prompter.asked().isEmpty());
 }
 
 QTEST_MAIN(TestPage)

@@ -215,6 +215,7 @@ void TestTemplates::save_existingFile_asksBeforeReplacing()
     QCOMPARE(f.prompter.asked().size(), 1);
     QCOMPARE(f.prompter.asked().first().kind, u"yesno"_s);
     QCOMPARE(f.prompter.asked().first().text, u"Attention. Voulez-vous effacer le fichier existant?"_s);
+    QCOMPARE(f.prompter.asked().first().byDefault, platform::Answer::No);
     QCOMPARE(readBytes(f.bilan(u"bilan"_s)), QByteArray("ancien\r\n"));
 
     f.chooser.answers.enqueue(f.bilan(u"bilan"_s));

@@ -1,6 +1,8 @@
 // The history window: one line per journal row, in the doctor's words.
 #include "THistorique.h"
 
+#include "backup/ChangeHistory.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,13 +10,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace praxo::backup::ui {
 namespace {
 
-QString lengthText(qint64 n)
-{
-    return n < 0 ? QString() : QString::number(n);
-}
+constexpr int AfterColumn = 7;
+constexpr int WidestColumn = 360; // pixels: a long value is read in its tooltip
 
 } // namespace
 
@@ -34,37 +36,33 @@ THistorique::THistorique(const QString &patient, const QList<data::JournalEntry>
 
     m_grid->setObjectName(QStringLiteral("GrilleHistorique"));
     m_grid->setAccessibleName(QStringLiteral("Historique des modifications"));
-    const QStringList headers{QStringLiteral("Date"),           QStringLiteral("Poste"),
-                              QStringLiteral("Utilisateur"),    QStringLiteral("Action"),
-                              QStringLiteral("Table"),          QStringLiteral("Champ"),
-                              QStringLiteral("Longueur avant"), QStringLiteral("Longueur après"),
-                              QStringLiteral("Empreinte"),      QStringLiteral("Détail")};
+    const QStringList headers{
+        QStringLiteral("Date"),   QStringLiteral("Poste"), QStringLiteral("Utilisateur"),
+        QStringLiteral("Action"), QStringLiteral("Table"), QStringLiteral("Champ"),
+        QStringLiteral("Avant"),  QStringLiteral("Après"), QStringLiteral("Détail")};
     m_grid->setColumnCount(int(headers.size()));
     m_grid->setHorizontalHeaderLabels(headers);
     m_grid->setRowCount(int(rows.size()));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setWordWrap(false);
     m_grid->verticalHeader()->hide();
     for (int r = 0; r < rows.size(); ++r) {
-        const data::JournalEntry &e = rows[r];
-        const QStringList cells{e.when.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                                e.workstation,
-                                e.user,
-                                e.action,
-                                e.table,
-                                e.field,
-                                lengthText(e.lengthBefore),
-                                lengthText(e.lengthAfter),
-                                e.hash.left(12),
-                                e.detail};
+        const HistoryLine l = historyLine(rows[r]);
+        const QStringList cells{l.when,  l.workstation, l.user,  l.action, l.table,
+                                l.field, l.before,      l.after, l.detail};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
-            if (c == 8 && !e.hash.isEmpty())
-                item->setToolTip(e.hash);
+            item->setToolTip(cells[c]);
+            // The fingerprint stays at hand for whoever checks a text against its journal.
+            if (c == AfterColumn && !l.hash.isEmpty())
+                item->setToolTip(cells[c] + QStringLiteral("\nEmpreinte SHA-256 : ") + l.hash);
             m_grid->setItem(r, c, item);
         }
     }
     m_grid->resizeColumnsToContents();
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        m_grid->setColumnWidth(c, std::min(m_grid->columnWidth(c), WidestColumn));
     layout->addWidget(m_grid);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

@@ -56,6 +56,15 @@ TSauvegarde::TSauvegarde(const QString &settingsFile, const QString &practiceFol
     auto *folderLabel = new QLabel(QStringLiteral("&Dossier de sauvegarde :"), this);
     folderLabel->setBuddy(m_folder);
     where->addRow(folderLabel, folderRow);
+    m_diskAdvice = new QLabel(
+        QStringLiteral("Ce dossier est sur le disque du cabinet : une panne de ce disque emporterait les "
+                       "dossiers et leurs sauvegardes ensemble. Choisissez de préférence un dossier sur un "
+                       "autre disque (disque externe, autre ordinateur du réseau)."),
+        this);
+    m_diskAdvice->setObjectName(QStringLiteral("autreDisque"));
+    m_diskAdvice->setWordWrap(true);
+    m_diskAdvice->setStyleSheet(QStringLiteral("color: #a04000;"));
+    where->addRow(m_diskAdvice);
     layout->addLayout(where);
 
     auto *phrase = new QGroupBox(settings.passphraseCheck.isEmpty()
@@ -88,6 +97,13 @@ TSauvegarde::TSauvegarde(const QString &settingsFile, const QString &practiceFol
     m_last->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     m_last->setFocusPolicy(Qt::StrongFocus);
     lastLayout->addWidget(m_last);
+    m_backupNow = new QPushButton(QStringLiteral("&Sauvegarder maintenant"), last);
+    m_backupNow->setObjectName(QStringLiteral("sauvegarderMaintenant"));
+    m_backupNow->setToolTip(QStringLiteral("Enregistre les choix, puis fait une sauvegarde vérifiée"));
+    m_backupNow->setAutoDefault(false);
+    m_backupNow->hide();
+    connect(m_backupNow, &QPushButton::clicked, this, &TSauvegarde::backupNow);
+    lastLayout->addWidget(m_backupNow, 0, Qt::AlignLeft);
     layout->addWidget(last);
     showLastBackup();
     connect(m_folder, &QLineEdit::editingFinished, this, &TSauvegarde::showLastBackup);
@@ -105,7 +121,23 @@ void TSauvegarde::showLastBackup()
 {
     BackupSettings shown;
     shown.folder = m_folder->text().trimmed();
-    m_last->setText(lastBackupSummary(BackupHistory(effectiveBackupFolder(shown, m_practiceFolder))));
+    const QString folder = effectiveBackupFolder(shown, m_practiceFolder);
+    m_last->setText(lastBackupSummary(BackupHistory(folder)));
+    m_diskAdvice->setVisible(onSameDisk(folder, m_practiceFolder));
+}
+
+void TSauvegarde::setBackupNow(std::function<void()> run)
+{
+    m_runBackup = std::move(run);
+    m_backupNow->setVisible(bool(m_runBackup));
+}
+
+void TSauvegarde::backupNow()
+{
+    if (!m_runBackup || !save())
+        return;
+    m_runBackup();
+    showLastBackup();
 }
 
 bool TSauvegarde::save()

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace praxo::platform {
 class Prompter;
@@ -28,6 +30,12 @@ public:
     QLineEdit *firstBox() const { return m_first; }
     QLineEdit *secondBox() const { return m_second; }
     QLabel *lastBackupLabel() const { return m_last; }
+    QLabel *diskAdvice() const { return m_diskAdvice; }
+    QPushButton *backupNowButton() const { return m_backupNow; }
+
+    // What "Sauvegarder maintenant" runs once the choices are saved (the verified backup with its progress
+    // window); without it the button is hidden.
+    void setBackupNow(std::function<void()> run);
 
     // Saves the choices; false, after saying why, when they cannot be kept.
     bool save();
@@ -36,6 +44,7 @@ public:
 
 private:
     void showLastBackup();
+    void backupNow();
 
     QString m_settingsFile;
     QString m_practiceFolder;
@@ -45,6 +54,9 @@ private:
     QLineEdit *m_first;
     QLineEdit *m_second;
     QLabel *m_last;
+    QLabel *m_diskAdvice;
+    QPushButton *m_backupNow;
+    std::function<void()> m_runBackup;
 };
 
 } // namespace praxo::backup::ui

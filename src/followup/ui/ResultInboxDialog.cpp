@@ -477,7 +477,8 @@ void ResultInboxDialog::fileRow(Row row, const KnownPatient &patient)
 {
     InboxFile &f = m_inbox->files()[row.file];
     InboxReport &r = f.reports[row.report];
-    if (!m_services.prompter.askYesNo(Caption, filingQuestion(r, patient), platform::Icon::Question))
+    if (!m_services.prompter.askYesNo(Caption, filingQuestion(r, patient), platform::Icon::Question,
+                                      platform::Answer::No))
         return;
     const int file = row.file, report = row.report;
     ResultFiler::Outcome outcome = ResultFiler::Outcome::Filed;
@@ -571,7 +572,7 @@ void ResultInboxDialog::putAwaySelected()
             QStringLiteral("\n%1 compte(s) rendu(s) de ce fichier ne sera(ont) pas classé(s).").arg(open);
     question += QStringLiteral("\nLe fichier n'est pas effacé : il reste lisible dans « %1 ».")
                     .arg(ResultInbox::archiveFolderName());
-    if (!m_services.prompter.askYesNo(Caption, question, platform::Icon::Question))
+    if (!m_services.prompter.askYesNo(Caption, question, platform::Icon::Question, platform::Answer::No))
         return;
     QString why;
     if (!m_inbox->archive(f, &why))

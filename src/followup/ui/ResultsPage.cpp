@@ -187,9 +187,8 @@ bool ResultsPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_bilans->viewport() && event->type() == QEvent::MouseButtonRelease &&
         m_tables.currentPatient().isOpen()) {
-        gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"), [this] {
-            notes::askDateHeading(m_tables.ante(), fields::Bilans, m_prompter, m_clock);
-        });
+        // After the memo has placed its caret from the click: the heading's caret must not be moved again.
+        QMetaObject::invokeMethod(this, &ResultsPage::bilansClicked, Qt::QueuedConnection);
     } else if (watched == m_calendarPopup && event->type() == QEvent::Show) {
         m_calendarOpen = true;
     } else if (watched == m_calendarPopup && event->type() == QEvent::Hide) {
@@ -200,6 +199,20 @@ bool ResultsPage::eventFilter(QObject *watched, QEvent *event)
         });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ResultsPage::bilansClicked()
+{
+    bool added = false;
+    gui::runGuarded(m_prompter, QStringLiteral("PRAXO 2006"), [this, &added] {
+        added = notes::askDateHeading(m_tables.ante(), fields::Bilans, m_prompter, m_clock);
+    });
+    // As in "Consultation": the doctor goes on typing after the heading.
+    if (added) {
+        m_bilans->setFocus();
+        m_bilans->moveCursor(QTextCursor::End);
+        m_bilans->ensureCursorVisible();
+    }
 }
 
 void ResultsPage::showTodayInPicker()

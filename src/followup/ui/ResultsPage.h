@@ -61,6 +61,8 @@ private:
     QWidget *buildParameters();
     QWidget *buildPregnancy();
     void chooseStart(const QDate &date);
+    // A click in "Bilans": the date heading asked for, the caret after it.
+    void bilansClicked();
     void endFollowUp();
     void showTodayInPicker();
 

@@ -227,7 +227,7 @@ void TfrmMessageEditor::supprimerClick()
 {
     if (!m_prompter.askYesNo(QStringLiteral("Confirmation"),
                              QStringLiteral("Voulez-vous supprimer ce correspondant?"),
-                             platform::Icon::Question))
+                             platform::Icon::Question, platform::Answer::No))
         return;
     const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
     if (selected.isEmpty())

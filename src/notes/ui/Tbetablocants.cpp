@@ -175,8 +175,8 @@ void Tbetablocants::run(NavButton button)
             break;
         case NavButton::Delete:
             if (!m_prompter.askYesNo(QStringLiteral("Confirmation"),
-                                     QStringLiteral("Supprimer l'enregistrement ?"),
-                                     platform::Icon::Question))
+                                     QStringLiteral("Supprimer l'enregistrement ?"), platform::Icon::Question,
+                                     platform::Answer::No))
                 return;
             m_table->remove();
             break;

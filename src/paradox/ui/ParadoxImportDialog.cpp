@@ -227,7 +227,7 @@ bool ParadoxImportDialog::startImport()
                                      QStringLiteral("La base de données contient déjà %1.\n"
                                                     "Les effacer et les remplacer par les tables Paradox ?")
                                          .arg(describePatientData(patients)),
-                                     platform::Icon::Warning)) {
+                                     platform::Icon::Warning, platform::Answer::No)) {
                 m_state->setText(QStringLiteral("Import abandonné : rien n'a été modifié."));
                 return false;
             }

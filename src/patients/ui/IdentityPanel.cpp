@@ -7,12 +7,16 @@
 #include "gui/FieldBinding.h"
 #include "gui/TEnterEdit.h"
 #include "gui/WidgetHelpers.h"
+#include "patients/CurrentPatient.h"
+#include "patients/PatientFile.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "platform/Prompter.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -384,10 +388,21 @@ void IdentityPanel::copyAddress()
     m_address->copy();
 }
 
-void IdentityPanel::pasteAddress()
+void IdentityPanel::pasteAddress(bool addressOnScreen, const std::function<void()> &showPanel)
 {
+    CurrentPatient &patient = m_tables.currentPatient();
+    if (patient.isOpen() && pasteAddressNeedsQuestion(addressOnScreen, m_address->toPlainText())) {
+        showPanel();
+        const PatientIdentity who = patient.identity();
+        if (!m_prompter.askYesNo(QStringLiteral("Coller"),
+                                 pasteAddressQuestion(who.nom + QLatin1Char(' ') + who.prenom,
+                                                      QGuiApplication::clipboard()->text(),
+                                                      m_address->toPlainText()),
+                                 platform::Icon::Question, platform::Answer::No))
+            return;
+    }
     m_address->setFocus(Qt::OtherFocusReason);
-    if (m_tables.currentPatient().isOpen())
+    if (patient.isOpen())
         m_address->paste();
 }
 

@@ -29,9 +29,10 @@ public:
 
     void focusName();
     void focusAddress();
-    // "&Copier": the whole address to the clipboard; "C&oller": the clipboard's text at the address's caret.
+    // "&Copier": the whole address to the clipboard; "C&oller": the clipboard's text at the address's caret,
+    // after a question when the address is off screen or not empty (`showPanel` brings it forward first).
     void copyAddress();
-    void pasteAddress();
+    void pasteAddress(bool addressOnScreen, const std::function<void()> &showPanel);
 
     // "Masculin", "Feminin" or empty, as the "&Sexe" group shows it.
     QString sex() const;

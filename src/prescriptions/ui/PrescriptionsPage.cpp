@@ -331,6 +331,11 @@ void PrescriptionsPage::previewPrint(DocumentKind kind)
     }
     const QString title = QStringLiteral("Aperçu avant impression - ") + documentKindName(kind);
     PrintPreview preview(pages, m_output->sheet().value_or(Sheet::a4()), title, this);
+    // The doctor learns what printing would cut while he looks at the page, not only at "Imprimer".
+    if (const QList<OffSheetItem> off = m_print->offSheet(pages); !off.isEmpty())
+        preview.setOpeningNotice([this, text = offSheetNotice(off)] {
+            m_services.prompter.notify(applicationCaption(), text, platform::Icon::Warning);
+        });
     if (!preview.exec())
         return;
     switch (kind) {
@@ -419,17 +424,32 @@ void PrescriptionsPage::cancelEntry()
 
 void PrescriptionsPage::printNormal()
 {
-    m_print->printNormal();
+    if (m_print->printNormal())
+        tellWherePdfWent();
 }
 
 void PrescriptionsPage::printCent()
 {
-    m_print->printCent();
+    if (m_print->printCent())
+        tellWherePdfWent();
 }
 
 void PrescriptionsPage::printCertificate()
 {
-    m_print->printCertificate();
+    if (m_print->printCertificate())
+        tellWherePdfWent();
+}
+
+void PrescriptionsPage::tellWherePdfWent()
+{
+    if (!m_ownOutput)
+        return;
+    const QStringList files = m_ownOutput->takeWrittenFiles();
+    // Once a run: the doctor then knows where his papers go.
+    if (files.isEmpty() || m_pdfTold)
+        return;
+    m_pdfTold = true;
+    m_services.prompter.notify(applicationCaption(), pdfCopiesNotice(files), platform::Icon::Information);
 }
 
 void PrescriptionsPage::runTemplate(TemplateCommand command)

@@ -112,6 +112,8 @@ Q_SIGNALS:
     void hprimClicked();
 
 private:
+    // After a print that went to PDF files: where they are, said the first time in the run.
+    void tellWherePdfWent();
     void buildUi();
     QToolButton *makePreviewButton(QWidget *parent);
     void syncMemo(const QString &text);
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<Composer> m_composer;
     std::unique_ptr<FileChooser> m_ownChooser;
     std::unique_ptr<PrintOutput> m_ownOutput;
+    bool m_pdfTold = false;
     PrintNotice *m_notice = nullptr;
     FontMetricsMeasurer m_measure;
     PageOutput *m_output = nullptr;

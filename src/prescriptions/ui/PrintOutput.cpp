@@ -101,7 +101,9 @@ QPrinter *CupsDevice::prepare(QString *error)
         name = available.first();
     if (name.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Aucune imprimante n'est installée sur ce poste.");
+            *error = QStringLiteral("Aucune imprimante n'est installée sur ce poste : rien n'a été imprimé. "
+                                    "Pour enregistrer les documents en PDF, choisissez un dossier par « Menu "
+                                    "Principal » › « Configurer l'imprimante ».");
         return nullptr;
     }
     if (!available.contains(name)) {
@@ -158,6 +160,14 @@ std::optional<Sheet> PrintOutput::sheet()
     if (m_pdf.folder().isEmpty())
         return m_cups.sheet();
     return Sheet::a4();
+}
+
+QStringList PrintOutput::takeWrittenFiles()
+{
+    const QStringList written = m_pdf.writtenFiles();
+    const QStringList fresh = written.mid(m_told);
+    m_told = written.size();
+    return fresh;
 }
 
 bool PrintOutput::setPdfFolder(const QString &folder)

@@ -82,6 +82,8 @@ public:
     explicit PrintOutput(QSettings &settings);
     bool printJob(const Page &page, const JobInfo &job, QString *error) override;
     std::optional<Sheet> sheet() override;
+    // The PDF files written since the last call (none when the jobs went to the printer).
+    QStringList takeWrittenFiles();
 
     QString pdfFolder() const { return m_pdf.folder(); }
     // Stores the setting; false when the settings file could not be written.
@@ -93,6 +95,7 @@ private:
     QSettings &m_settings;
     CupsDevice m_cups;
     PdfFolderDevice m_pdf;
+    qsizetype m_told = 0; // the PDF files already named to the doctor
 };
 
 } // namespace praxo::prescriptions::ui

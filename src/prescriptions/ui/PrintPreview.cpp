@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -79,6 +80,8 @@ PrintPreview::~PrintPreview() = default;
 
 bool PrintPreview::exec()
 {
+    if (m_openingNotice)
+        QTimer::singleShot(0, m_dialog.get(), m_openingNotice);
     return m_dialog->exec() == QDialog::Accepted;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -29,12 +30,15 @@ public:
 
     // Modal; true when the doctor chose "Imprimer" in the window.
     bool exec();
+    // Runs once the window shows, in front of it (what would fall off the sheet).
+    void setOpeningNotice(std::function<void()> notice) { m_openingNotice = std::move(notice); }
     QPrintPreviewDialog &dialog() { return *m_dialog; }
 
 private:
     QList<Page> m_pages;
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QPrintPreviewDialog> m_dialog;
+    std::function<void()> m_openingNotice;
 };
 
 } // namespace praxo::prescriptions::ui

@@ -3,11 +3,13 @@
 
 #include "platform/Prompter.h"
 #include "prescriptions/Composer.h"
+#include "prescriptions/PrintFonts.h"
 #include "shell/SettingsStore.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -85,10 +87,21 @@ TMarges::TMarges(platform::Prompter &prompter, QWidget *parent) : QDialog(parent
         auto *label = new QLabel(def.label.toString(), this);
         label->setBuddy(bar);
         bar->setAccessibleName(QString(def.label.toString()).remove(QLatin1Char('&')));
+        auto *value = new QLabel(this);
+        value->setObjectName(def.objectName.toString() + QStringLiteral("Valeur"));
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("000,0 mm")));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        connect(bar, &QSlider::valueChanged, value,
+                [value, which = Bar(i)](int v) { value->setText(valueText(which, v)); });
+        value->setText(valueText(Bar(i), bar->value()));
+        auto *barRow = new QHBoxLayout;
+        barRow->addWidget(bar, 1);
+        barRow->addWidget(value);
         layout->addWidget(label);
-        layout->addWidget(bar);
+        layout->addLayout(barRow);
         layout->addWidget(scaleLabels(def, this));
         m_bars[std::size_t(i)] = bar;
+        m_values[std::size_t(i)] = value;
     }
 
     auto *ok = new QPushButton(QStringLiteral("&OK"), this);
@@ -102,6 +115,24 @@ TMarges::TMarges(platform::Prompter &prompter, QWidget *parent) : QDialog(parent
     buttons->addStretch();
     buttons->addWidget(ok);
     layout->addLayout(buttons);
+}
+
+QString TMarges::valueText(Bar which, int value)
+{
+    // The layout counts in dots of the 300 dpi page; the foot margin weighs four dots a step.
+    const double dotsToMm = 25.4 / printResolution;
+    switch (which) {
+    case MargeGauche:
+    case MargeDroite:
+        return QLocale(QLocale::French).toString(value * dotsToMm, 'f', 1) + QStringLiteral(" mm");
+    case MargeBas:
+        return QLocale(QLocale::French).toString(4 * value * dotsToMm, 'f', 1) + QStringLiteral(" mm");
+    case Espacement:
+    case Intervalle:
+    case BarCount:
+        break;
+    }
+    return QStringLiteral("%1 %").arg(value);
 }
 
 void TMarges::loadValues(const shell::MarginSettings &values)

@@ -8,6 +8,7 @@
 #include <array>
 
 class QSettings;
+class QLabel;
 class QSlider;
 
 namespace praxo::platform {
@@ -34,12 +35,16 @@ public:
     void loadValues(const shell::MarginSettings &values);
     shell::MarginSettings result() const { return m_result; }
     QSlider *bar(Bar which) const { return m_bars[which]; }
+    // What the label beside a bar reads: the margin in millimetres on the sheet, the scales in per cent.
+    static QString valueText(Bar which, int value);
+    QLabel *valueLabel(Bar which) const { return m_values[which]; }
 
 private:
     void takeBarPositions();
 
     platform::Prompter &m_prompter;
     std::array<QSlider *, BarCount> m_bars{};
+    std::array<QLabel *, BarCount> m_values{};
     shell::MarginSettings m_result;
 };
 

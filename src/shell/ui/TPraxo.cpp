@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,6 +43,8 @@ struct ToolButtonRow
     const char16_t *hint;
     QStyle::StandardPixmap icon;
 };
+
+constexpr int NewWindowOffset = 40; // pixels right and down from this window
 
 constexpr ToolButtonRow toolButtons[] = {
     {"IEButton2", u"Dossier précédent", QStyle::SP_ArrowBack},
@@ -294,12 +297,34 @@ void TPraxo::runCommand(Command command)
         case Command::ShowStatistiques:
             showTab(Tab::Statistiques);
             return;
+        case Command::Agenda:
+            launchAgenda();
+            return;
+        case Command::RecordsPrevious:
+            m_prompter.notify(QStringLiteral("Praxo 2006"),
+                              QStringLiteral("« Précédent » de ce menu ne fait rien : le dossier précédent "
+                                             "s'ouvre par la première flèche de la barre d'outils ou la "
+                                             "touche Page précédente."),
+                              platform::Icon::Information);
+            return;
         case Command::Calculator:
-            m_launcher.launchProgram(m_calculator);
+            if (m_calculator.isEmpty())
+                m_prompter.notify(QStringLiteral("Praxo 2006"),
+                                  QStringLiteral("Aucune calculatrice n'est installée sur ce poste "
+                                                 "(gnome-calculator, kcalc, galculator ou xcalc)."),
+                                  platform::Icon::Information);
+            else
+                m_launcher.launchProgram(m_calculator);
             return;
-        case Command::NewWindow:
-            m_launcher.launchProgramWith(QCoreApplication::applicationFilePath(), m_newWindowArguments);
+        case Command::NewWindow: {
+            // The second window opens down and to the right of this one, so that both are seen.
+            const QPoint at = pos() + QPoint(NewWindowOffset, NewWindowOffset);
+            m_launcher.launchProgramWith(QCoreApplication::applicationFilePath(),
+                                         m_newWindowArguments +
+                                             QStringList{QStringLiteral("--position"),
+                                                         QStringLiteral("%1,%2").arg(at.x()).arg(at.y())});
             return;
+        }
         case Command::Quit:
             quit();
             return;
@@ -312,7 +337,8 @@ void TPraxo::runCommand(Command command)
             return;
         case Command::PasteAddress:
             if (m_identityHooks.pasteAddress)
-                m_identityHooks.pasteAddress();
+                m_identityHooks.pasteAddress(m_tabs->isVisibleTo(this) &&
+                                             m_tabs->currentIndex() == int(Tab::Identite));
             return;
         case Command::SearchByName:
             m_patientFile->searchByName();
@@ -347,6 +373,12 @@ void TPraxo::launchAgenda()
     const QString agenda = m_programFolder + QStringLiteral("/calendrier");
     if (QFileInfo(agenda).isFile())
         m_launcher.launchProgram(agenda);
+    else
+        m_prompter.notify(QStringLiteral("Praxo 2006"),
+                          QStringLiteral("Aucun agenda n'est installé sur ce poste : Praxo ouvre le "
+                                         "programme « calendrier » du dossier « %1 », qui n'y est pas.")
+                              .arg(QDir::toNativeSeparators(m_programFolder)),
+                          platform::Icon::Information);
 }
 
 void TPraxo::openHelp()

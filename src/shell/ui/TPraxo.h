@@ -47,7 +47,7 @@ struct IdentityHooks
     std::function<void()> focusName;
     std::function<void()> focusAddress;
     std::function<void()> copyAddress;
-    std::function<void()> pasteAddress;
+    std::function<void(bool addressOnScreen)> pasteAddress;
     std::function<QString()> sex; // "Masculin", "Feminin" or empty
     std::function<void()> clearPrescription;
     std::function<void()> openSearchDialog; // F7
