@@ -9,7 +9,6 @@ class SilentPrompter final : public platform::Prompter
 {
 public:
     int notices = 0;
-    bool askYesNo(const QString &, const QString &, platform::Icon) override { return true; }
     bool askDialogue(const QString &, const QString &) override { return true; }
     void notify(const QString &, const QString &, platform::Icon) override { ++notices; }
     std::optional<QString> inputText(const QString &, const QString &, const QString &) override
@@ -17,6 +16,9 @@ public:
         return {};
     }
     std::optional<QString> inputSecret(const QString &, const QString &) override { return {}; }
+
+protected:
+    bool yesNo(const QString &, const QString &, platform::Icon, platform::Answer) override { return true; }
 };
 
 } // namespace praxo::bench
