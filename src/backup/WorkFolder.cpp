@@ -35,8 +35,20 @@ int removeDeadWork()
     if (!area.exists())
         return 0;
     int removed = 0;
+    const QDateTime minuteAgo = QDateTime::currentDateTimeUtc().addSecs(-60);
+    // The lock that guards the removal of a dead run's lock, left by a run killed while it was removing one.
+    for (const QFileInfo &guard : area.entryInfoList(
+             {QLatin1Char('*') + lockSuffix + QStringLiteral(".rmlock")}, QDir::Files | QDir::Hidden)) {
+        QLockFile l(guard.absoluteFilePath());
+        l.setStaleLockTime(0);
+        if (l.tryLock(0))
+            l.unlock();
+    }
     for (const QFileInfo &lock :
          area.entryInfoList({QLatin1Char('*') + lockSuffix}, QDir::Files | QDir::Hidden)) {
+        // A run killed between making its lock and writing its process into it.
+        if (lock.size() == 0 && lock.lastModified() < minuteAgo)
+            QFile::remove(lock.absoluteFilePath());
         // Only a lock whose process is gone (on this workstation) can be taken; taking it removes its file.
         QLockFile l(lock.absoluteFilePath());
         l.setStaleLockTime(0);

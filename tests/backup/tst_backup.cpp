@@ -417,7 +417,8 @@ private Q_SLOTS:
         const backup::BackupOutcome next = backup::takeBackup(source(), o);
         QVERIFY2(next.verified, qPrintable(next.message));
         // And it removed what the killed ones left in the work folder.
-        QCOMPARE(filesUnder(backup::workArea()), QStringList());
+        const QStringList left = filesUnder(backup::workArea());
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
     }
 
     void cancelledBackup_keepsNothingNew()
