@@ -67,7 +67,8 @@ bool ArchiveWriter::endEntry()
 }
 
 bool ArchiveWriter::addFile(EntryType type, const QString &name, const QString &path,
-                            const std::atomic<bool> *cancel, const std::function<void(qint64)> &progress)
+                            const std::atomic<bool> *cancel, const std::function<void(qint64)> &progress,
+                            qint64 limit)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -84,7 +85,8 @@ bool ArchiveWriter::addFile(EntryType type, const QString &name, const QString &
             m_error = describeFailure(Failure::Cancelled);
             return false;
         }
-        const qint64 n = f.read(buffer.data(), buffer.size());
+        const qint64 want = limit < 0 ? buffer.size() : qMin<qint64>(buffer.size(), limit - done);
+        const qint64 n = want > 0 ? f.read(buffer.data(), want) : 0;
         if (n < 0) {
             m_error = QStringLiteral("Impossible de lire « %1 » : %2").arg(path, platform::fileErrorText(f));
             return false;

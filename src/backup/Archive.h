@@ -25,9 +25,11 @@ public:
     bool writeData(const char *data, qint64 size);
     bool writeData(const QByteArray &data) { return writeData(data.constData(), data.size()); }
     bool endEntry();
-    // A whole entry from a file on disk; `progress` gets the bytes written so far.
+    // An entry from a file on disk, whole or its first `limit` bytes; `progress` gets the bytes written so
+    // far.
     bool addFile(EntryType type, const QString &name, const QString &path,
-                 const std::atomic<bool> *cancel = nullptr, const std::function<void(qint64)> &progress = {});
+                 const std::atomic<bool> *cancel = nullptr, const std::function<void(qint64)> &progress = {},
+                 qint64 limit = -1);
     bool finish();
 
     QString error() const { return m_error.isEmpty() ? m_out.error() : m_error; }

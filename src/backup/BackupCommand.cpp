@@ -158,8 +158,8 @@ bool keepPracticeBeforeReplace(const CommandContext &context, const QString &kin
 
 int runRestoreCommand(const CommandContext &context, const QString &file, bool replace, QTextStream &out)
 {
-    if (!QFileInfo(file).isFile()) {
-        out << "Restauration refusée : le fichier « " << file << " » est introuvable.\n";
+    if (const QString why = notABackupFile(file); !why.isEmpty()) {
+        out << "Restauration refusée : " << why << '\n';
         return 1;
     }
     const std::optional<QString> passphrase = context.readSecret(

@@ -62,6 +62,10 @@ QByteArray Manifest::toJson() const
         c.insert(it.key(), it.value());
     o.insert(QStringLiteral("comptes"), c);
     o.insert(QStringLiteral("fichiers"), QJsonArray::fromStringList(files));
+    QJsonObject sizes;
+    for (auto it = fileSizes.cbegin(); it != fileSizes.cend(); ++it)
+        sizes.insert(it.key(), it.value());
+    o.insert(QStringLiteral("tailles"), sizes);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -88,7 +92,17 @@ std::optional<Manifest> Manifest::fromJson(const QByteArray &json)
         m.counts.insert(it.key(), it.value().toInteger());
     for (const QJsonValue &f : o.value(QStringLiteral("fichiers")).toArray())
         m.files << f.toString();
-    if (!m.created.isValid() ||
+    const QJsonObject sizes = o.value(QStringLiteral("tailles")).toObject();
+    for (auto it = sizes.begin(); it != sizes.end(); ++it) {
+        const qint64 size = it.value().toInteger(-1);
+        if (size < 0 || !m.files.contains(it.key()))
+            return std::nullopt;
+        m.fileSizes.insert(it.key(), size);
+    }
+    // Sizes are listed for every file or for none (a backup written before they were recorded).
+    if (!m.fileSizes.isEmpty() && m.fileSizes.size() != m.files.size())
+        return std::nullopt;
+    if (m.databaseBytes < 0 || !m.created.isValid() ||
         (m.engine != QLatin1String("sqlite") && m.engine != QLatin1String("postgresql")))
         return std::nullopt;
     return m;

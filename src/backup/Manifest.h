@@ -33,6 +33,11 @@ struct Manifest
     qint64 databaseBytes = 0;
     Counts counts;
     QStringList files;
+    // The size of each file when it was listed: no entry of the backup may be larger. Empty in backups
+    // written before the sizes were recorded.
+    QMap<QString, qint64> fileSizes;
+
+    bool hasFileSizes() const { return !fileSizes.isEmpty() || files.isEmpty(); }
 
     QByteArray toJson() const;
     static std::optional<Manifest> fromJson(const QByteArray &json);

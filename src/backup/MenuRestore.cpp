@@ -27,8 +27,8 @@ bool MenuRestore::run(const QString &file)
 {
     if (file.isEmpty())
         return false;
-    if (!QFileInfo(file).isFile()) {
-        m_prompter.notify(caption, QStringLiteral("Le fichier « %1 » n'existe pas.").arg(file),
+    if (const QString why = notABackupFile(file); !why.isEmpty()) {
+        m_prompter.notify(caption, QStringLiteral("Restauration refusée : %1").arg(why),
                           platform::Icon::Warning);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "BackupHistory.h"
 #include "PgTools.h"
 #include "SqliteFiles.h"
+#include "WorkFolder.h"
 
 #include "data/DataError.h"
 #include "data/DatabaseCopy.h"
@@ -20,12 +21,14 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
+#include <QStorageInfo>
 #include <QTextStream>
 
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace praxo::backup {
@@ -65,11 +68,17 @@ QStringList practiceFiles(const QString &folder, const QString &databaseFile, co
         return out;
     const QDir root(folder);
     const QString db = databaseFile.isEmpty() ? QString() : QFileInfo(databaseFile).absoluteFilePath();
+    // The database reached through a link or a folder link is the database all the same.
+    const QString realDb = databaseFile.isEmpty() ? QString() : QFileInfo(databaseFile).canonicalFilePath();
     const QString backups = backupFolder.isEmpty() ? QString() : QFileInfo(backupFolder).absoluteFilePath();
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString path = QFileInfo(it.next()).absoluteFilePath();
+        const QFileInfo info(it.next());
+        const QString path = info.absoluteFilePath();
         if (!db.isEmpty() && (path == db || path.startsWith(db + QLatin1Char('-'))))
+            continue;
+        const QString real = info.canonicalFilePath();
+        if (!realDb.isEmpty() && (real == realDb || real.startsWith(realDb + QLatin1Char('-'))))
             continue;
         if (!backups.isEmpty() && (path == backups || path.startsWith(backups + QLatin1Char('/'))))
             continue;
@@ -88,6 +97,99 @@ QString safeTarget(const QString &root, const QString &relative)
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return {};
     return QDir(root).filePath(relative);
+}
+
+// `path`, or its nearest parent that exists (a practice folder not made yet lies on its parent's disk).
+QString nearestExisting(const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).absolutePath();
+    return existing;
+}
+
+// The bytes free on the file system of `path`; -1 when unknown.
+qint64 freeBytes(const QString &path)
+{
+    const QStorageInfo storage(nearestExisting(path));
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+// Left free for SQLite's journal and the system: a restore never fills a disk to its last byte.
+constexpr qint64 spareBytes = qint64(16) << 20;
+
+QString megabytes(qint64 bytes)
+{
+    return QStringLiteral("%1 Mo").arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+QString noRoom(const QString &folder, qint64 needed, qint64 free)
+{
+    return QStringLiteral("Place insuffisante dans « %1 » : %2 nécessaires, %3 libres.")
+        .arg(folder, megabytes(needed + spareBytes), megabytes(free));
+}
+
+// Empty when each folder's file system has room for what is written into it, else the French reason. Folders
+// on one file system share its room.
+QString roomFor(const QList<QPair<QString, qint64>> &needs)
+{
+    QMap<QString, QPair<QString, qint64>> byDisk;
+    for (const auto &[folder, bytes] : needs) {
+        auto &disk = byDisk[QStorageInfo(nearestExisting(folder)).rootPath()];
+        if (disk.first.isEmpty())
+            disk.first = folder;
+        disk.second += bytes;
+    }
+    for (const auto &[folder, bytes] : std::as_const(byDisk)) {
+        const qint64 free = freeBytes(folder);
+        if (free >= 0 && bytes + spareBytes > free)
+            return noRoom(folder, bytes, free);
+    }
+    return {};
+}
+
+// A copy that never holds more than a piece of the file in memory.
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile src(from);
+    QSaveFile out(to);
+    if (!src.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = src.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n)
+            return false;
+    }
+    return out.commit();
+}
+
+// The restored database and SQLite's files beside it, as named and through links: no practice file of a
+// backup is written over them, whatever its name in the backup.
+bool isDatabaseFile(const QString &dest, const PracticeSource &target)
+{
+    if (target.url.engine != data::Engine::SQLite || target.url.path.isEmpty())
+        return false;
+    const auto namesOf = [](const QString &path) {
+        const QFileInfo info(path);
+        QStringList names{info.absoluteFilePath()};
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (!folder.isEmpty())
+            names << folder + QLatin1Char('/') + info.fileName();
+        if (info.exists())
+            names << info.canonicalFilePath();
+        return names;
+    };
+    const QStringList destNames = namesOf(dest);
+    for (const QString &db : namesOf(target.url.path))
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            if (destNames.contains(db + QLatin1String(suffix)))
+                return true;
+    return false;
 }
 
 Counts countDatabase(data::Database &db)
@@ -202,9 +304,37 @@ bool extract(const QString &file, const QString &passphrase, const QString &work
         return false;
     }
     ArchiveReader archive(sealed);
+    const auto refuse = [&](Failure failure, const QString &detail = QString()) {
+        if (failure == Failure::Damaged && archive.failure() != Failure::None)
+            failure = archive.failure();
+        result.failure = failure;
+        result.message = QStringLiteral("« %1 » : %2")
+                             .arg(QFileInfo(file).fileName(),
+                                  failure == Failure::Io ? detail : describeFailure(failure, detail));
+        return false;
+    };
     EntryType type;
     QString name;
-    bool haveManifest = false;
+    // The manifest comes first and says what may follow, and how large: nothing else is taken.
+    if (!archive.nextEntry(type, name) || type != EntryType::Manifest)
+        return refuse(Failure::Damaged);
+    const auto manifest = Manifest::fromJson(archive.readAll(16 << 20));
+    if (!manifest)
+        return refuse(Failure::Damaged, QStringLiteral("(manifeste illisible)"));
+    out.manifest = *manifest;
+    qint64 needed = manifest->databaseBytes;
+    if (withFiles)
+        for (const qint64 size : manifest->fileSizes)
+            needed += size;
+    const qint64 free = freeBytes(work);
+    if (const QString why = roomFor({{work, needed}}); !why.isEmpty())
+        return refuse(Failure::Io, why);
+    // A backup written before file sizes were recorded is bounded by the room of the working folder alone.
+    const qint64 budget = free < 0 ? std::numeric_limits<qint64>::max() : free - spareBytes;
+    const QString databaseEntry =
+        manifest->engine == QLatin1String("postgresql") ? databaseEntryPg : databaseEntrySqlite;
+    QSet<QString> seen;
+    qint64 written = 0;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     while (archive.nextEntry(type, name)) {
         if (cancelled(cancel)) {
@@ -212,27 +342,25 @@ bool extract(const QString &file, const QString &passphrase, const QString &work
             result.message = describeFailure(Failure::Cancelled);
             return false;
         }
-        if (type == EntryType::Manifest) {
-            const QByteArray json = archive.readAll(16 << 20);
-            const auto m = Manifest::fromJson(json);
-            if (!m)
-                break;
-            out.manifest = *m;
-            haveManifest = true;
-            continue;
-        }
+        qint64 limit = -1;
         QString target;
-        if (type == EntryType::Database) {
-            if (name != databaseEntrySqlite && name != databaseEntryPg)
-                break;
+        if (type == EntryType::Database && name == databaseEntry && out.databaseFile.isEmpty()) {
+            limit = manifest->databaseBytes;
             target = QDir(work).filePath(name);
             out.databaseFile = target;
-        } else if (withFiles) {
-            target = safeTarget(QDir(work).filePath(QStringLiteral("fichiers")), name);
-            if (target.isEmpty())
-                break;
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            out.files.insert(name, target);
+        } else if (type == EntryType::File && manifest->files.contains(name) && !seen.contains(name)) {
+            seen.insert(name);
+            if (manifest->hasFileSizes())
+                limit = manifest->fileSizes.value(name);
+            if (withFiles) {
+                target = safeTarget(QDir(work).filePath(QStringLiteral("fichiers")), name);
+                if (target.isEmpty())
+                    return refuse(Failure::Damaged, QStringLiteral("(nom « %1 » hors du cabinet)").arg(name));
+                QDir().mkpath(QFileInfo(target).absolutePath());
+                out.files.insert(name, target);
+            }
+        } else {
+            return refuse(Failure::Damaged, QStringLiteral("(élément « %1 » absent du manifeste)").arg(name));
         }
         std::unique_ptr<QFile> f;
         if (!target.isEmpty()) {
@@ -244,13 +372,24 @@ bool extract(const QString &file, const QString &passphrase, const QString &work
                 return false;
             }
         }
-        qint64 n;
+        qint64 n, size = 0;
         while ((n = archive.readData(buffer.data(), buffer.size())) > 0) {
-            if (f && f->write(buffer.constData(), n) != n) {
-                result.failure = Failure::Io;
-                result.message = QStringLiteral("Impossible d'écrire « %1 » : %2")
-                                     .arg(target, platform::fileErrorText(*f));
-                return false;
+            size += n;
+            if (limit >= 0 && size > limit)
+                return refuse(Failure::Damaged,
+                              QStringLiteral("(« %1 » dépasse les %2 octets que lui donne le manifeste)")
+                                  .arg(name)
+                                  .arg(limit));
+            if (f) {
+                written += n;
+                if (written > budget)
+                    return refuse(Failure::Io, noRoom(work, written, free));
+                if (f->write(buffer.constData(), n) != n) {
+                    result.failure = Failure::Io;
+                    result.message = QStringLiteral("Impossible d'écrire « %1 » : %2")
+                                         .arg(target, platform::fileErrorText(*f));
+                    return false;
+                }
             }
             report(progress, from + (to - from) * double(in.pos()) / double(total),
                    QStringLiteral("Lecture de la sauvegarde"));
@@ -258,12 +397,8 @@ bool extract(const QString &file, const QString &passphrase, const QString &work
         if (n < 0)
             break;
     }
-    if (!archive.complete() || !haveManifest || out.databaseFile.isEmpty()) {
-        result.failure = archive.failure() == Failure::None ? Failure::Damaged : archive.failure();
-        result.message =
-            QStringLiteral("« %1 » : %2").arg(QFileInfo(file).fileName(), describeFailure(result.failure));
-        return false;
-    }
+    if (!archive.complete() || out.databaseFile.isEmpty())
+        return refuse(Failure::Damaged);
     result.manifest = out.manifest;
     return true;
 }
@@ -353,13 +488,8 @@ bool checkExtracted(const Extracted &x, const ScratchServer *scratch, const std:
     return true;
 }
 
-QString tempWorkFolder(const QString &near)
-{
-    return QDir(near).filePath(QStringLiteral(".praxo-travail-XXXXXX"));
-}
-
 // Leftovers of a backup killed on its way (a day old at least, so that another workstation's running backup
-// is left alone).
+// is left alone): its encrypted file, and the working folders that earlier versions kept beside it.
 void removeLeftovers(const QString &folder, const QDateTime &now)
 {
     const QDir dir(folder);
@@ -434,10 +564,10 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
         return fail(
             QStringLiteral("Le dossier de sauvegarde « %1 » ne peut pas être écrit.").arg(options.folder));
     removeLeftovers(options.folder, now);
-    QTemporaryDir work(tempWorkFolder(options.folder));
+    // The clear copy of the database stays off the backup folder, which is often a removable disk.
+    const WorkFolder work(QStringLiteral("sauvegarde"));
     if (!work.isValid())
-        return fail(
-            QStringLiteral("Le dossier de sauvegarde « %1 » ne peut pas être écrit.").arg(options.folder));
+        return fail(work.error());
 
     Manifest manifest;
     manifest.created = now.toUTC();
@@ -503,11 +633,16 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
     const QStringList files = practiceFiles(
         source.practiceFolder, source.url.engine == data::Engine::SQLite ? source.url.path : QString(),
         options.folder);
-    for (const QString &f : files)
+    for (const QString &f : files) {
         manifest.files << practicePrefix + f;
+        manifest.fileSizes.insert(practicePrefix + f,
+                                  QFileInfo(QDir(source.practiceFolder).filePath(f)).size());
+    }
     const bool withSettings = !source.settingsFile.isEmpty() && QFileInfo(source.settingsFile).isFile();
-    if (withSettings)
+    if (withSettings) {
         manifest.files << settingsEntry;
+        manifest.fileSizes.insert(settingsEntry, QFileInfo(source.settingsFile).size());
+    }
 
     // A practice whose patients are all gone since the last backup is more likely lost than emptied: its
     // backup is kept under a name of its own, out of the rotation, and the doctor is told.
@@ -545,13 +680,14 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
                              }))
             return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(),
                            archive.cancelled());
+        // A file that grew since it was listed is kept as far as its listed size: a restore takes no more.
         for (const QString &f : files)
             if (!archive.addFile(EntryType::File, practicePrefix + f, QDir(source.practiceFolder).filePath(f),
-                                 options.cancel))
+                                 options.cancel, {}, manifest.fileSizes.value(practicePrefix + f)))
                 return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(),
                                archive.cancelled());
-        if (withSettings &&
-            !archive.addFile(EntryType::File, settingsEntry, source.settingsFile, options.cancel))
+        if (withSettings && !archive.addFile(EntryType::File, settingsEntry, source.settingsFile,
+                                             options.cancel, {}, manifest.fileSizes.value(settingsEntry)))
             return abandon(archive.cancelled() ? describeFailure(Failure::Cancelled) : archive.error(),
                            archive.cancelled());
         if (!archive.finish())
@@ -635,17 +771,14 @@ VerifyOutcome verifyBackup(const QString &file, const QString &passphrase, const
                            const std::atomic<bool> *cancel, const Progress &progress)
 {
     VerifyOutcome result;
-    // Beside the file (its size may not fit the system's temporary folder), else in the temporary folder.
-    auto work = std::make_unique<QTemporaryDir>(tempWorkFolder(QFileInfo(file).absolutePath()));
-    if (!work->isValid())
-        work = std::make_unique<QTemporaryDir>();
-    if (!work->isValid()) {
+    const WorkFolder work(QStringLiteral("verification"));
+    if (!work.isValid()) {
         result.failure = Failure::Io;
-        result.message = QStringLiteral("Aucun dossier de travail pour vérifier la sauvegarde.");
+        result.message = work.error();
         return result;
     }
     Extracted x;
-    if (!extract(file, passphrase, work->path(), false, cancel, progress, 0, 0.6, x, result))
+    if (!extract(file, passphrase, work.path(), false, cancel, progress, 0, 0.6, x, result))
         return result;
     report(progress, 0.6, QStringLiteral("Contrôle de la base"));
     checkExtracted(x, scratch, cancel, result);
@@ -656,9 +789,9 @@ VerifyOutcome verifyBackup(const QString &file, const QString &passphrase, const
 RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, const RestoreOptions &options)
 {
     RestoreOutcome outcome;
-    QTemporaryDir work;
+    const WorkFolder work(QStringLiteral("restauration"));
     if (!work.isValid()) {
-        outcome.message = QStringLiteral("Aucun dossier de travail pour la restauration.");
+        outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(work.error());
         return outcome;
     }
     VerifyOutcome checked;
@@ -677,6 +810,19 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
                            "PostgreSQL : restaurez-la dans une base PostgreSQL, puis copiez-la avec "
                            "--copy-database si besoin.");
         return outcome;
+    }
+    {
+        // The practice's disk must hold what comes back before anything changes.
+        qint64 fileBytes = 0;
+        for (const QString &extracted : std::as_const(x.files))
+            fileBytes += QFileInfo(extracted).size();
+        QList<QPair<QString, qint64>> needs{{target.practiceFolder, fileBytes}};
+        if (target.url.engine == data::Engine::SQLite)
+            needs.append({QFileInfo(target.url.path).absolutePath(), x.manifest.databaseBytes});
+        if (const QString why = roomFor(needs); !why.isEmpty()) {
+            outcome.message = QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(why);
+            return outcome;
+        }
     }
     const ScratchServer scratchServer{target.url, target.serverPassword};
     std::unique_ptr<ScratchDatabase> scratch;
@@ -769,7 +915,7 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
     // The practice's files: put back those missing, and with `replace` those that differ (the backup taken
     // just before holds the replaced ones).
     int written = 0, kept = 0;
-    QStringList failed;
+    QStringList failed, database;
     for (auto it = x.files.cbegin(); it != x.files.cend(); ++it) {
         QString dest;
         if (it.key() == settingsEntry)
@@ -778,19 +924,42 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
             dest = safeTarget(target.practiceFolder, it.key().mid(practicePrefix.size()));
         if (dest.isEmpty())
             continue;
+        // A copy of a database, or the practice's own under another name, kept in the backed-up folder.
+        if (isDatabaseFile(dest, target)) {
+            database << dest;
+            continue;
+        }
         if (QFileInfo::exists(dest) && (!options.replace || it.key() == settingsEntry)) {
             ++kept;
             continue;
         }
         QDir().mkpath(QFileInfo(dest).absolutePath());
-        QFile src(it.value());
-        QSaveFile out(dest);
-        if (!src.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
-            out.write(src.readAll()) < 0 || !out.commit()) {
+        if (!copyFile(it.value(), dest)) {
             failed << dest;
             continue;
         }
         ++written;
+    }
+    // What the doctor is told is what the practice holds once every file is in place.
+    QString differ;
+    try {
+        data::Database restored(target.url, target.serverPassword);
+        Counts expected = x.manifest.counts, found = countDatabase(restored);
+        expected.remove(data::journalTableName());
+        found.remove(data::journalTableName());
+        differ = compareCounts(expected, found);
+    } catch (const data::DataError &e) {
+        differ = e.message();
+    }
+    if (!differ.isEmpty()) {
+        outcome.message =
+            QStringLiteral("La restauration n'a pas donné la pratique sauvegardée : les comptes "
+                           "d'enregistrements ne correspondent pas : %1.")
+                .arg(differ);
+        if (!outcome.backupBefore.isEmpty())
+            outcome.message += QStringLiteral(" La pratique remplacée est sauvegardée dans « %1 ».")
+                                   .arg(outcome.backupBefore);
+        return outcome;
     }
     outcome.ok = true;
     outcome.message =
@@ -802,11 +971,28 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
     if (!failed.isEmpty())
         outcome.message +=
             QStringLiteral(" Fichiers non écrits : %1.").arg(failed.join(QStringLiteral(", ")));
+    if (!database.isEmpty())
+        outcome.message += QStringLiteral(" Fichiers non remis en place, car ils remplaceraient la base "
+                                          "restaurée : %1.")
+                               .arg(database.join(QStringLiteral(", ")));
     if (!outcome.backupBefore.isEmpty())
         outcome.message +=
             QStringLiteral(" La pratique remplacée est sauvegardée dans « %1 ».").arg(outcome.backupBefore);
     report(options.progress, 1, QStringLiteral("Restauration terminée"));
     return outcome;
+}
+
+QString notABackupFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("« %1 » est un dossier : donnez le fichier de sauvegarde (%2) à restaurer.")
+            .arg(path, backupSuffix());
+    if (info.exists())
+        return QStringLiteral("« %1 » n'est pas un fichier de sauvegarde.").arg(path);
+    return QStringLiteral("le fichier « %1 » est introuvable.").arg(path);
 }
 
 } // namespace praxo::backup

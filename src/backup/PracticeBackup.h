@@ -109,6 +109,10 @@ struct RestoreOutcome
 RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target,
                              const RestoreOptions &options);
 
+// Why `path` cannot be the backup file to restore (missing, a folder, not a regular file), in French; empty
+// when it is a file.
+QString notABackupFile(const QString &path);
+
 // The extension of backup files.
 inline QString backupSuffix()
 {

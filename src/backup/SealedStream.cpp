@@ -21,10 +21,11 @@ constexpr int streamHeaderBytes = crypto_secretstream_xchacha20poly1305_HEADERBY
 constexpr int aBytes = crypto_secretstream_xchacha20poly1305_ABYTES;
 constexpr int headerHashBytes = 32;
 constexpr quint32 maxHeaderBytes = 64 * 1024;
-// What any file may ask of the key derivation: enough for far stronger settings than today's, never enough
-// to exhaust the workstation.
-constexpr quint64 maxOps = 64;
-constexpr quint64 maxMem = quint64(4) << 30;
+// What a file may ask of the key derivation: no more than this program writes. The header is read before the
+// passphrase is checked, so a forged one must not make the workstation compute for minutes or run out of
+// memory.
+constexpr quint64 maxOps = KdfParams::standard().opsLimit;
+constexpr quint64 maxMem = KdfParams::standard().memLimit;
 const QByteArray keyCheckLabel = QByteArrayLiteral("praxo: clef de sauvegarde");
 
 enum Method : unsigned char { Stored = 0, Deflated = 1 };
@@ -110,7 +111,7 @@ QString describeFailure(Failure failure, const QString &detail)
             "plein ?).");
         break;
     case Failure::WrongPassphrase:
-        text = QStringLiteral("La phrase secrète ne correspond pas à cette sauvegarde.");
+        text = QStringLiteral("La phrase de passe ne correspond pas à cette sauvegarde.");
         break;
     case Failure::Io:
         text = QStringLiteral("Le fichier de sauvegarde ne peut pas être lu ou écrit.");
@@ -159,7 +160,7 @@ bool SealedWriter::begin(const QString &passphrase, const KdfParams &kdf)
     QByteArray salt(crypto_pwhash_SALTBYTES, '\0');
     randombytes_buf(salt.data(), size_t(salt.size()));
     if (!deriveKey(d->key, passphrase, salt, kdf.opsLimit, kdf.memLimit)) {
-        m_error = QStringLiteral("Mémoire insuffisante pour dériver la clef de la phrase secrète.");
+        m_error = QStringLiteral("Mémoire insuffisante pour dériver la clef de la phrase de passe.");
         return false;
     }
     QJsonObject h;
@@ -353,10 +354,18 @@ bool SealedReader::begin(const QString &passphrase)
     const QByteArray check =
         QByteArray::fromBase64(h.value(QStringLiteral("verification")).toString().toLatin1());
     d->blockSize = h.value(QStringLiteral("block")).toInteger();
-    if (ops < crypto_pwhash_OPSLIMIT_MIN || ops > maxOps || mem < crypto_pwhash_MEMLIMIT_MIN ||
-        mem > maxMem || salt.size() != crypto_pwhash_SALTBYTES || check.size() != 16 || d->blockSize < 1024 ||
+    if (ops < crypto_pwhash_OPSLIMIT_MIN || mem < crypto_pwhash_MEMLIMIT_MIN ||
+        salt.size() != crypto_pwhash_SALTBYTES || check.size() != 16 || d->blockSize < 1024 ||
         d->blockSize > (64 << 20))
         return fail(Failure::Damaged, QStringLiteral("(en-tête)"));
+    if (ops > maxOps || mem > maxMem)
+        return fail(Failure::Unsupported,
+                    QStringLiteral("(elle demande une dérivation de clef de %1 Mo en %2 passes, ce programme "
+                                   "en accepte au plus %3 Mo en %4 passes)")
+                        .arg(mem >> 20)
+                        .arg(ops)
+                        .arg(maxMem >> 20)
+                        .arg(maxOps));
     if (!deriveKey(d->key, passphrase, salt, ops, mem))
         return fail(Failure::Io, QStringLiteral("(mémoire insuffisante pour dériver la clef)"));
     if (sodium_memcmp(keyCheck(d->key).constData(), check.constData(), 16) != 0)

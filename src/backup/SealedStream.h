@@ -12,7 +12,7 @@
 //                                  FINAL. A message holds one method byte (0 stored, 1 raw deflate) and at
 //                                  most one block of the plain stream, compressed on its own.
 // The key derivation's cost is recorded in the header, so that later files may use other values and every
-// file still opens.
+// file still opens; a reader refuses a cost above the one it writes itself.
 #pragma once
 
 #include <QByteArray>
@@ -29,9 +29,9 @@ struct KdfParams
     quint64 memLimit = quint64(256) << 20;
 
     // Argon2id at libsodium's "moderate" cost: about a second and 256 MiB, once per backup or restore.
-    static KdfParams standard() { return {}; }
+    static constexpr KdfParams standard() { return {}; }
     // For tests only: the format is the same, the derivation cheap.
-    static KdfParams quick() { return {1, quint64(8) << 20}; }
+    static constexpr KdfParams quick() { return {1, quint64(8) << 20}; }
 };
 
 enum class Failure { None, NotABackup, Unsupported, Damaged, Truncated, WrongPassphrase, Io, Cancelled };

@@ -1,5 +1,6 @@
 // Backups of a whole practice on both engines: written, verified, refused when damaged, restored identical.
 #include "TestEnvironment.h"
+#include "backup/Archive.h"
 #include "backup/BackupCommand.h"
 #include "backup/BackupHistory.h"
 #include "backup/BackupSettings.h"
@@ -8,6 +9,7 @@
 #include "backup/MenuRestore.h"
 #include "backup/PracticeBackup.h"
 #include "backup/StartCheck.h"
+#include "backup/WorkFolder.h"
 #include "data/Database.h"
 #include "data/Journal.h"
 #include "data/Table.h"
@@ -16,8 +18,12 @@
 #include "platform/ScriptedPrompter.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -67,6 +73,57 @@ qint64 countRows(data::Database &db, const QString &table)
 }
 
 const QString passphrase = QStringLiteral("cheval agrafe pile 2025");
+
+struct Entry
+{
+    backup::EntryType type;
+    QString name;
+    QByteArray data;
+};
+
+// The entries of a test backup, read whole.
+QList<Entry> readEntries(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    backup::SealedReader sealed(f);
+    if (!sealed.begin(passphrase))
+        return {};
+    backup::ArchiveReader archive(sealed);
+    QList<Entry> out;
+    backup::EntryType type;
+    QString name;
+    while (archive.nextEntry(type, name))
+        out.append({type, name, archive.readAll(64 << 20)});
+    return out;
+}
+
+// A backup of these entries, sealed as the program seals its own.
+bool writeEntries(const QString &file, const QList<Entry> &entries)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    backup::SealedWriter sealed(f);
+    if (!sealed.begin(passphrase, backup::KdfParams::quick()))
+        return false;
+    backup::ArchiveWriter archive(sealed);
+    for (const Entry &e : entries)
+        if (!archive.beginEntry(e.type, e.name) || !archive.writeData(e.data) || !archive.endEntry())
+            return false;
+    return archive.finish();
+}
+
+// Every file under `folder`, relative to it.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    return out;
+}
 
 } // namespace
 
@@ -245,6 +302,8 @@ private Q_SLOTS:
         QVERIFY(!v.ok);
         QCOMPARE(int(v.failure), failure);
         QVERIFY2(!v.message.isEmpty(), "the doctor is told why");
+        if (damage == QLatin1String("passphrase"))
+            QVERIFY2(v.message.contains(QStringLiteral("phrase de passe")), qPrintable(v.message));
 
         // A restore over the practice is refused before anything changes.
         data::Database db(data::DatabaseUrl::parse(m_url));
@@ -346,8 +405,11 @@ private Q_SLOTS:
             ::kill(pid_t(child.processId()), SIGKILL);
             child.waitForFinished();
         }
-        // The earlier backup is still there, readable and verified; no half-written file has a backup's name.
+        // The earlier backup is still there, readable and verified; no half-written file has a backup's name;
+        // nothing clear was written on the backup medium.
         QCOMPARE(QDir(folder()).entryList({QStringLiteral("*.praxosav")}, QDir::Files), before);
+        for (const QString &f : filesUnder(folder()))
+            QVERIFY2(!f.endsWith(QLatin1String("praxo.sqlite")), qPrintable(f));
         const backup::VerifyOutcome v = backup::verifyBackup(first.file, passphrase);
         QVERIFY2(v.ok, qPrintable(v.message));
         QCOMPARE(backup::BackupHistory(folder()).lastVerified()->file, QFileInfo(first.file).fileName());
@@ -356,6 +418,9 @@ private Q_SLOTS:
         o.now = QDateTime::currentDateTime().addSecs(3);
         const backup::BackupOutcome next = backup::takeBackup(source(), o);
         QVERIFY2(next.verified, qPrintable(next.message));
+        // And it removed what the killed ones left in the work folder.
+        const QStringList left = filesUnder(backup::workArea());
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
     }
 
     void cancelledBackup_keepsNothingNew()
@@ -619,6 +684,241 @@ private Q_SLOTS:
         prompter.clear();
         QCOMPARE(now.runIfDue(), backup::DailyResult::NotDue);
         QVERIFY(prompter.asked().isEmpty());
+    }
+
+    // What a backup holds beyond its manifest, or larger than it says, is refused before anything changes;
+    // a practice file named like the database or SQLite's files beside it is never written over them; a
+    // backup written before the sizes were recorded still restores.
+    void restoreEntries_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("élément absent du manifeste") << "unlisted" << false << "absent du manifeste";
+        QTest::newRow("fichier plus grand qu'annoncé") << "larger-file" << false << "dépasse les";
+        QTest::newRow("base plus grande qu'annoncée") << "larger-database" << false << "dépasse les";
+        QTest::newRow("élément en double") << "twice" << false << "absent du manifeste";
+        QTest::newRow("tailles au-delà de la place libre") << "huge" << false << "Place insuffisante";
+        QTest::newRow("fichier nommé comme la base") << "praxo.sqlite" << true << "remplaceraient la base";
+        QTest::newRow("fichier nommé comme son -wal")
+            << "praxo.sqlite-wal" << true << "remplaceraient la base";
+        QTest::newRow("fichier nommé comme son -shm")
+            << "praxo.sqlite-shm" << true << "remplaceraient la base";
+        QTest::newRow("fichier nommé comme son -journal")
+            << "praxo.sqlite-journal" << true << "remplaceraient la base";
+        QTest::newRow("sauvegarde sans tailles (ancienne)") << "no-sizes" << true << "Restauration terminée";
+    }
+    void restoreEntries()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, restored);
+        QFETCH(QString, said);
+        if (m_engine != Engine::SQLite)
+            QSKIP("the entries are read alike on both engines");
+        fillPractice();
+        writeFile(m_home->practice() + QStringLiteral("/hprim.ini"), "[HPRIM]\nDossier=Bilan\n");
+        const backup::BackupOutcome b = backup::takeBackup(source(), options(folder()));
+        QVERIFY2(b.verified, qPrintable(b.message));
+        QList<Entry> entries = readEntries(b.file);
+        QVERIFY(entries.size() >= 3 && entries[0].type == backup::EntryType::Manifest);
+        auto manifest = backup::Manifest::fromJson(entries[0].data);
+        QVERIFY(manifest.has_value());
+        QVERIFY(manifest->fileSizes.contains(QStringLiteral("cabinet/hprim.ini")));
+        // Not a database: anything SQLite would read as the practice would be lost.
+        const QByteArray foreign = QByteArray("autre pratique ").repeated(100);
+        const auto add = [&](const QString &name, const QByteArray &data, bool listed) {
+            entries.insert(entries.size(), {backup::EntryType::File, name, data});
+            if (listed) {
+                manifest->files << name;
+                manifest->fileSizes.insert(name, data.size());
+            }
+        };
+        if (change == QLatin1String("unlisted"))
+            add(QStringLiteral("cabinet/intrus.txt"), "intrus", false);
+        if (change == QLatin1String("twice"))
+            add(QStringLiteral("cabinet/hprim.ini"), "[HPRIM]\n", false);
+        if (change == QLatin1String("larger-file"))
+            for (Entry &e : entries)
+                if (e.name == QLatin1String("cabinet/hprim.ini"))
+                    e.data += QByteArray(1 << 20, 'x');
+        if (change == QLatin1String("larger-database"))
+            manifest->databaseBytes -= 1;
+        if (change == QLatin1String("huge"))
+            manifest->fileSizes[QStringLiteral("cabinet/hprim.ini")] = qint64(1) << 52;
+        if (change.startsWith(QLatin1String("praxo.sqlite")))
+            add(QStringLiteral("cabinet/") + change, foreign, true);
+        if (change == QLatin1String("no-sizes"))
+            manifest->fileSizes.clear();
+        entries[0].data = manifest->toJson();
+        QVERIFY(writeEntries(b.file, entries));
+        {
+            // The practice changes after the backup: a restore shows, a refusal keeps it.
+            data::Database db(data::DatabaseUrl::parse(m_url));
+            data::Table who(db, patients::practiceTable(patients::tables::Donnees));
+            who.open();
+            QVERIFY(who.locate(patients::FileNumber, 1.0));
+            who.remove();
+        }
+
+        backup::RestoreOptions ro;
+        ro.passphrase = passphrase;
+        ro.replace = true;
+        ro.backupFolder = folder();
+        ro.kdf = backup::KdfParams::quick();
+        ro.now = QDateTime::currentDateTime().addSecs(5);
+        const backup::RestoreOutcome r = backup::restoreBackup(b.file, source(), ro);
+        QVERIFY2(r.message.contains(said), qPrintable(r.message));
+        QCOMPARE(r.ok, restored);
+        data::Database db(data::DatabaseUrl::parse(m_url));
+        QCOMPARE(countRows(db, patients::tables::Donnees), restored ? 3 : 2);
+        QCOMPARE(countRows(db, patients::tables::Consult), 2);
+        QVERIFY(!QFileInfo::exists(m_home->practice() + QStringLiteral("/intrus.txt")));
+        if (!restored) {
+            QVERIFY(r.message.startsWith(QStringLiteral("Restauration refusée, rien n'a été changé.")));
+            QVERIFY2(r.backupBefore.isEmpty(), "refused before the practice is touched");
+            return;
+        }
+        QVERIFY2(r.message.contains(backup::describeCounts(manifest->counts)), qPrintable(r.message));
+        if (change.startsWith(QLatin1String("praxo.sqlite"))) {
+            QFile beside(m_home->practice() + QLatin1Char('/') + change);
+            QVERIFY(!beside.open(QIODevice::ReadOnly) || beside.readAll() != foreign);
+        }
+    }
+
+    // A header that asks more of the key derivation than this program ever writes is refused before the key
+    // is derived: a forged file cannot make the workstation compute for minutes or exhaust its memory.
+    void forgedKeyDerivation_isRefusedBeforeDeriving_data()
+    {
+        QTest::addColumn<qint64>("ops");
+        QTest::addColumn<qint64>("mem");
+        QTest::newRow("une passe de trop") << qint64(4) << (qint64(8) << 20);
+        QTest::newRow("plus de mémoire") << qint64(1) << (qint64(257) << 20);
+        QTest::newRow("passes sans fin") << (qint64(1) << 32) << (qint64(8) << 20);
+    }
+    void forgedKeyDerivation_isRefusedBeforeDeriving()
+    {
+        QFETCH(qint64, ops);
+        QFETCH(qint64, mem);
+        if (m_engine != Engine::SQLite)
+            QSKIP("the header is read alike on both engines");
+        fillPractice();
+        const backup::BackupOutcome b = backup::takeBackup(source(), options(folder()));
+        QVERIFY2(b.verified, qPrintable(b.message));
+        QFile f(b.file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray bytes = f.readAll();
+        const quint32 length = quint8(bytes[8]) | quint8(bytes[9]) << 8 | quint8(bytes[10]) << 16 |
+                               quint32(quint8(bytes[11])) << 24;
+        QJsonObject header = QJsonDocument::fromJson(bytes.mid(12, length)).object();
+        QVERIFY(header.contains(QStringLiteral("opslimit")));
+        header.insert(QStringLiteral("opslimit"), ops);
+        header.insert(QStringLiteral("memlimit"), mem);
+        const QByteArray json = QJsonDocument(header).toJson(QJsonDocument::Compact);
+        QByteArray forged = bytes.left(8);
+        for (int i = 0; i < 4; ++i)
+            forged.append(char((json.size() >> (8 * i)) & 0xFF));
+        forged += json;
+        // The header's hash tells damage from a wrong key; anyone can recompute it.
+        forged += QCryptographicHash::hash(forged, QCryptographicHash::Blake2b_256);
+        forged += bytes.mid(12 + length + 32);
+        f.resize(0);
+        f.seek(0);
+        f.write(forged);
+        f.close();
+
+        const backup::VerifyOutcome v = backup::verifyBackup(b.file, passphrase);
+        QVERIFY(!v.ok);
+        QCOMPARE(int(v.failure), int(backup::Failure::Unsupported));
+        QVERIFY2(v.message.contains(QStringLiteral("dérivation de clef")), qPrintable(v.message));
+    }
+
+    // A restore killed on its way leaves its clear copies in the private work folder, never in the system's
+    // temporary folder; the next command removes them.
+    void killedRestore_leavesNothingBehindTheNextRun()
+    {
+        if (m_engine != Engine::SQLite)
+            QSKIP("the working copies are the same on both engines");
+        fillPractice();
+        {
+            data::Database db(data::DatabaseUrl::parse(m_url));
+            data::Table archive(db, patients::practiceTable(patients::tables::Arch));
+            archive.open();
+            archive.insert();
+            archive.setValue(patients::FileNumber, 1.0);
+            archive.setValue(QStringLiteral("Consultation"),
+                             QStringLiteral("examen normal.\n").repeated(400000));
+            archive.post();
+        }
+        const backup::BackupOutcome b = backup::takeBackup(source(), options(folder()));
+        QVERIFY2(b.verified, qPrintable(b.message));
+        const QString temporary = m_home->path() + QStringLiteral("/tmp");
+        QDir().mkpath(temporary);
+        const QString area = backup::workArea();
+        const auto clearCopies = [&] {
+            QStringList found;
+            for (const QString &f : filesUnder(temporary) + filesUnder(area))
+                if (f.endsWith(QLatin1String("praxo.sqlite")))
+                    found << f;
+            return found;
+        };
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temporary);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--restore-worker"), m_url, m_home->practice(), folder(), b.file});
+        QVERIFY(child.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (clearCopies().isEmpty() && t.elapsed() < 30000 && child.state() == QProcess::Running)
+            QThread::msleep(2);
+        QVERIFY2(!clearCopies().isEmpty(), "the child was killed with its copies in place");
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished();
+
+        // Any command removes what the dead run left; it keeps nothing of its own afterwards.
+        QVERIFY(backup::verifyBackup(b.file, passphrase).ok);
+        QCOMPARE(filesUnder(temporary), QStringList());
+        QCOMPARE(filesUnder(area), QStringList());
+        QCOMPARE(QDir(area).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A folder, or a file that is not there, is said as such.
+    void restoreCommand_namesWhatIsNotABackupFile_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("dossier") << "folder"
+                                 << "est un dossier";
+        QTest::newRow("absent") << "missing"
+                                << "introuvable";
+    }
+    void restoreCommand_namesWhatIsNotABackupFile()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, said);
+        if (m_engine != Engine::SQLite)
+            QSKIP("the command is the same on both engines");
+        QDir().mkpath(folder());
+        const QString given =
+            what == QLatin1String("folder") ? folder() : folder() + QStringLiteral("/x.praxosav");
+        bool asked = false;
+        backup::CommandContext c{m_url,
+                                 QString(),
+                                 m_home->practice(),
+                                 source().settingsFile,
+                                 [&](const QString &) {
+                                     asked = true;
+                                     return std::optional<QString>(passphrase);
+                                 },
+                                 [](const QString &) { return QString(); }};
+        QString log;
+        QTextStream out(&log);
+        QCOMPARE(backup::runRestoreCommand(c, given, false, out), 1);
+        out.flush();
+        QVERIFY2(log.contains(said) && log.contains(given), qPrintable(log));
+        QVERIFY(!asked);
     }
 
     // The restore of the menu: a wrong passphrase and a "Non" change nothing; "Oui" keeps the current
@@ -1025,9 +1325,27 @@ static int backupWorker(const QString &url, const QString &practice, const QStri
     return r.verified ? 0 : 1;
 }
 
+// A restore over a practice in a process of its own, for the test that kills it.
+static int restoreWorker(const QString &url, const QString &practice, const QString &folder,
+                         const QString &file)
+{
+    backup::RestoreOptions o;
+    o.passphrase = passphrase;
+    o.replace = true;
+    o.backupFolder = folder;
+    o.kdf = backup::KdfParams::quick();
+    o.now = QDateTime::currentDateTime().addSecs(60);
+    return backup::restoreBackup(file, {data::DatabaseUrl::parse(url), QString(), practice, QString()}, o).ok
+               ? 0
+               : 1;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 6 && QByteArray(argv[1]) == "--restore-worker")
+        return restoreWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
     if (argc == 5 && QByteArray(argv[1]) == "--backup-worker")
         return backupWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                             QString::fromLocal8Bit(argv[4]));

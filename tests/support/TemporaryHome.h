@@ -8,8 +8,9 @@
 
 namespace praxo::test {
 
-// Points PRAXO_HOME and XDG_CONFIG_HOME at fresh temporary folders for the lifetime of the object, and takes
-// away PRAXO_DRUGDB and PRAXO_DRUGDB_TVS, so that the drug databases read are those of the practice folder.
+// Points PRAXO_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME at fresh temporary folders for the lifetime of the
+// object, and takes away PRAXO_DRUGDB and PRAXO_DRUGDB_TVS, so that the drug databases read are those of the
+// practice folder.
 class TemporaryHome
 {
 public:
