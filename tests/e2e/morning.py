@@ -451,7 +451,7 @@ def paste_refused(m):
 
 def archive(m):
     """"Ajout archives" moves the notes to the archive; "Archives" shows them."""
-    main = m.main_window()
+    main = m.tab("Consultation")
     notes = m.text_of(main, "text", "Consultation")
     m.click(main, "push button", "Ajout archives")
     m.answer(None, "Oui", containing="aux archives", shot="dialog-ajout-archives")
