@@ -9,12 +9,31 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace praxo::backup {
 namespace {
 
 const QString lockSuffix = QStringLiteral(".verrou");
 constexpr QFileDevice::Permissions ownerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// A lock file left empty: its run was killed between making it and writing its process into it. A live run
+// holds its lock file locked (QLockFile does so as soon as it has written it), an abandoned one nobody does.
+bool abandonedEmptyLock(const QFileInfo &lock)
+{
+    if (lock.size() != 0)
+        return false;
+    const int fd =
+        ::open(QFile::encodeName(lock.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool heldByNobody = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return heldByNobody && lock.lastModified() < QDateTime::currentDateTimeUtc().addSecs(-1);
+}
 
 bool makePrivateFolder(const QString &path)
 {
@@ -35,10 +54,13 @@ int removeDeadWork()
     if (!area.exists())
         return 0;
     int removed = 0;
-    const QDateTime minuteAgo = QDateTime::currentDateTimeUtc().addSecs(-60);
     // The lock that guards the removal of a dead run's lock, left by a run killed while it was removing one.
     for (const QFileInfo &guard : area.entryInfoList(
              {QLatin1Char('*') + lockSuffix + QStringLiteral(".rmlock")}, QDir::Files | QDir::Hidden)) {
+        if (abandonedEmptyLock(guard)) {
+            QFile::remove(guard.absoluteFilePath());
+            continue;
+        }
         QLockFile l(guard.absoluteFilePath());
         l.setStaleLockTime(0);
         if (l.tryLock(0))
@@ -46,8 +68,7 @@ int removeDeadWork()
     }
     for (const QFileInfo &lock :
          area.entryInfoList({QLatin1Char('*') + lockSuffix}, QDir::Files | QDir::Hidden)) {
-        // A run killed between making its lock and writing its process into it.
-        if (lock.size() == 0 && lock.lastModified() < minuteAgo)
+        if (abandonedEmptyLock(lock))
             QFile::remove(lock.absoluteFilePath());
         // Only a lock whose process is gone (on this workstation) can be taken; taking it removes its file.
         QLockFile l(lock.absoluteFilePath());

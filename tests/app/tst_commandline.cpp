@@ -142,7 +142,7 @@ private Q_SLOTS:
         const Run r = run(u"praxo32"_qs, args, home.path());
         QVERIFY2(r.exitCode != 0, qPrintable(r.out));
         if (said.isEmpty()) {
-            QVERIFY2(!r.out.contains(u"refusée"_qs), qPrintable(r.out));
+            QVERIFY2(!r.out.contains(u"Rien n'a été créé ni modifié."_qs), qPrintable(r.out));
         } else {
             QCOMPARE(r.exitCode, 2);
             QVERIFY2(r.out.contains(said), qPrintable(r.out));
