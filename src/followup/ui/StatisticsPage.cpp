@@ -236,8 +236,8 @@ void StatisticsPage::draw(const ChartChoice &choice)
                          [&] { plan = planChart(choice, m_tables); }))
         return;
     // The series' one unit on the chart, as beside its box.
-    const SeriesRule *rule =
-        ResultSeriesMap::forDisplay(platform::practiceFolder()).ruleForField(toQString(choice.field));
+    const ResultSeriesMap map = ResultSeriesMap::forDisplay(platform::practiceFolder());
+    const SeriesRule *rule = map.ruleForField(toQString(choice.field));
     plan.title = chartTitle(choice, rule ? rule->unit : QString());
     drawPlan(plan);
     if (plan.error)
