@@ -534,6 +534,9 @@ def prescription_by_actions(m):
 
 
 COMPANION_PRODUCT = "PARADÉMO 1000 mg"
+# The line drugdesk writes for it: the common name from the agency's files, the brand after it.
+COMPANION_NAME = "PARACÉTAMOL 1000 mg, comprimé (PARADÉMO)"
+COMPANION_LINE = "- " + COMPANION_NAME + " : qsp 8 jours"
 
 
 def companion(m):
@@ -584,15 +587,16 @@ def companion_round(m, main, pictures):
     m.click(notice, "push button", "OK", settle=0.5)
     m.session.window_gone(drugdesk, notice)
     dosage = m.find(window, "text", "Posologie")
-    m.session.wait_until(lambda: COMPANION_PRODUCT in m.session.text(dosage), 10,
-                         "the product in drugdesk's prescription (it shows %r)" % m.session.text(dosage))
+    m.session.wait_until(lambda: COMPANION_LINE in lines(m.session.text(dosage)), 10,
+                         "the line %r in drugdesk's prescription (it shows %r)" % (COMPANION_LINE,
+                                                                                    m.session.text(dosage)))
     time.sleep(0.3)
     if pictures:
         m.shoot("drugdesk")
     m.click(window, "push button", re.compile("^Transfert le contenu"))
     if drugdesk.wait_exit(15) is None:
         raise Failure("drugdesk is still running after the transfer")
-    m.session.wait_until(lambda: COMPANION_PRODUCT in m.session.text(memo), 10,
+    m.session.wait_until(lambda: COMPANION_NAME in m.session.text(memo), 10,
                          "the product back in the prescription (it shows %r)" % m.session.text(memo))
     if not m.session.text(memo).startswith(before):
         raise Failure("the prescription lost its earlier lines: %r" % m.session.text(memo))
