@@ -167,7 +167,7 @@ VDL_API int32_t VDL_SetPatientAllergies(int32_t profile, const char *code, const
 VDL_API void VDL_ReleaseAllPatients(int32_t all);
 
 /* Makes a prescription check of a code list for a profile; pass 1 and 0 as the last two arguments
- * (reserved). The last product of the list is the one being added: the three alert calls concern it.
+ * (reserved). The last product of the list is the one being added: the alert calls concern it.
  * Returns the check handle, or 0 when the profile handle is unknown (released or never made): the
  * caller must then not add the product as checked. */
 VDL_API int32_t VDL_CreateOrdo(int32_t profile, const char *codes, int32_t reserved1, int32_t reserved2);
@@ -193,7 +193,8 @@ VDL_API void VDL_ReleaseAllOrdos(void);
  * unchecked product is not taken for a safe one. */
 VDL_API const char *VDL_Iam1(int32_t level, const char *code, const char *codes);
 
-/* The three alerts concern the last product of the check's code list.
+/* The alerts below (kidney, pregnancy, allergies, and the repeated substance after them) concern the
+ * last product of the check's code list.
  * Kidney: the profile's clearance (when above 0) is below the limit of a substance or class of the
  * product in our renal table. Answer: "Pas de réponse", or one line naming the product, the
  * substance, the limit and the patient's clearance. At the limit itself there is no alert. */

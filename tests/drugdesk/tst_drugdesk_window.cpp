@@ -27,9 +27,9 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
