@@ -168,6 +168,9 @@ QStringList CompanionSession::add(const Addition &a)
             alerts << renalAlertMessage();
         if (a.fields.pregnancy != QLatin1String("0") && m_library.alertOnPregnancy(check) != noAnswer())
             alerts << pregnancyAlertMessage();
+        const QString duplicate = duplicateSubstanceMessage(m_library.alertOnDuplicateSubstance(check));
+        if (!duplicate.isEmpty())
+            alerts << duplicate;
         if (!a.fields.allergies.isEmpty()) {
             const QString allergy = m_library.alertOnAllergies(check);
             if (allergy != noAnswer())
@@ -204,7 +207,8 @@ QStringList CompanionSession::add(const Addition &a)
     }
     if (!a.hasSearchText || !a.selectedEntry)
         return {};
-    return productLines(*a.selectedEntry, a.choices, a.fromSheet, a.clipboardText);
+    return productLines(prescribedName(*a.selectedEntry, m_library.commonName(code), a.brandAfterCommonName),
+                        a.choices, a.fromSheet, a.clipboardText);
 }
 
 void CompanionSession::clearPrescription()

@@ -77,12 +77,14 @@ public:
         DosageChoices choices;
         bool fromSheet = false; // `posohab`
         QString clipboardText;
+        bool brandAfterCommonName = true; // "Nom de marque après la DCI"
     };
     // Adds the current product (after a clear, the one still selected in the result list): checks it against
     // the profile and the products accepted before, and answers the lines to write at the end of the
-    // prescription (none when it is refused or nothing is selected). Refusals are told to the doctor, one
-    // message box per alert. The first add of a session on the sample clinical tables says first how little
-    // they cover.
+    // prescription (none when it is refused or nothing is selected). The product line names the product by
+    // its common name, with its brand after it (prescribedName). Refusals are told to the doctor, one message
+    // box per alert. The first add of a session on the sample clinical tables says first how little they
+    // cover.
     //
     // An accepted product is not added silently when it has interactions below the alert level with the
     // products accepted before it, or a kidney limit that the patient's unknown clearance leaves unchecked:

@@ -60,6 +60,11 @@ QString VdlLibrary::genericGroup(const QString &code)
     return out(VDL_GetCIPGenGroup(in(code).constData()));
 }
 
+QString VdlLibrary::commonName(const QString &code)
+{
+    return out(VDL_GetCommonName(in(code).constData()));
+}
+
 int VdlLibrary::createPatient(const QString &sex, int age, int height, int weight, int pregnancyWeeks,
                               float clearance)
 {
@@ -114,6 +119,11 @@ QString VdlLibrary::alertOnPregnancy(int check)
 QString VdlLibrary::alertOnAllergies(int check)
 {
     return out(VDL_GetAlertOnAllergies(check));
+}
+
+QString VdlLibrary::alertOnDuplicateSubstance(int check)
+{
+    return out(VDL_GetAlertOnDuplicateSubstance(check));
 }
 
 } // namespace praxo::drugdesk

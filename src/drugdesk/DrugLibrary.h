@@ -37,6 +37,8 @@ public:
     // VDL_Doc with 2 (HTML) and the section: 8 for the dosage only, 0 for the whole sheet.
     virtual QString doc(const QString &code, int section) = 0;
     virtual QString genericGroup(const QString &code) = 0;
+    // VDL_GetCommonName: the product's common-name wording, or "Pas de réponse".
+    virtual QString commonName(const QString &code) = 0;
     virtual int createPatient(const QString &sex, int age, int height, int weight, int pregnancyWeeks,
                               float clearance) = 0;
     virtual QString allergySubstances(const QString &line) = 0;
@@ -53,6 +55,8 @@ public:
     virtual QString renalLimit(int check) = 0;
     virtual QString alertOnPregnancy(int check) = 0;
     virtual QString alertOnAllergies(int check) = 0;
+    // VDL_GetAlertOnDuplicateSubstance: "substance\tproduct\tother product", or "Pas de réponse".
+    virtual QString alertOnDuplicateSubstance(int check) = 0;
 };
 
 // The library the companion links at load time.
@@ -67,6 +71,7 @@ public:
     QString cip(const QString &code) override;
     QString doc(const QString &code, int section) override;
     QString genericGroup(const QString &code) override;
+    QString commonName(const QString &code) override;
     int createPatient(const QString &sex, int age, int height, int weight, int pregnancyWeeks,
                       float clearance) override;
     QString allergySubstances(const QString &line) override;
@@ -79,6 +84,7 @@ public:
     QString renalLimit(int check) override;
     QString alertOnPregnancy(int check) override;
     QString alertOnAllergies(int check) override;
+    QString alertOnDuplicateSubstance(int check) override;
 };
 
 } // namespace praxo::drugdesk

@@ -22,6 +22,7 @@ constexpr platform::SettingRow<DrugdeskSettings> drugdeskRows[] = {
     {u"Fiche Patient", &DrugdeskSettings::patientTab},
     {u"VIDALCD->", &DrugdeskSettings::answerMarker},
     {u"100%", &DrugdeskSettings::separator},
+    {u"Nom de marque après la DCI", &DrugdeskSettings::brandAfterCommonName},
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // The companion's settings group "Drugdesk": the alert level, the sheet and patient-tab options, the
-// database, the answer marker and the separator text.
+// database, the answer marker, the separator text and the brand after the common name.
 #pragma once
 
 #include <QString>
@@ -26,6 +26,7 @@ struct DrugdeskSettings
     bool patientTab = false;                          // "Fiche Patient"
     bool answerMarker = false;                        // "VIDALCD->"
     QString separator = QStringLiteral("<non 100%>"); // "100%"
+    bool brandAfterCommonName = true;                 // "Nom de marque après la DCI"
 };
 
 // $XDG_CONFIG_HOME/Praxo/drugdesk.ini.
@@ -37,7 +38,7 @@ QString baseName(Base base);
 // other than "VidalCD" is "TVS"; an alert level that is not a whole number from 0 to 4 keeps the default.
 // Nothing is created when the file or the group does not exist.
 DrugdeskSettings loadSettings(const QString &file);
-// Writes all six values as text, creating the file and the group. False, with a French message, when the
+// Writes all seven values as text, creating the file and the group. False, with a French message, when the
 // file could not be written.
 bool saveSettings(const QString &file, const DrugdeskSettings &settings, QString *error);
 

@@ -246,6 +246,43 @@ QString unrecognisedAllergyMessage(const QStringList &lines)
         .arg(quoted.join(QStringLiteral(", ")));
 }
 
+QString brandOf(const QString &productName)
+{
+    QStringList kept;
+    for (const QString &word :
+         productName.section(QLatin1Char(','), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.front().isDigit())
+            break;
+        kept << word;
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
+QString prescribedName(const QString &entry, const QString &commonNameAnswer, bool brandAfter)
+{
+    const QString wording = commonNameAnswer.trimmed();
+    if (wording.isEmpty() || wording == noAnswer())
+        return entry;
+    const QString brand = brandAfter ? brandOf(entry) : QString();
+    return brand.isEmpty() ? wording : wording + QStringLiteral(" (") + brand + QLatin1Char(')');
+}
+
+QString duplicateSubstanceMessage(const QString &duplicateAnswer)
+{
+    if (duplicateAnswer.isEmpty() || duplicateAnswer == noAnswer())
+        return {};
+    const QStringList f = duplicateAnswer.split(QLatin1Char('\t'));
+    const QString substance = f.value(0);
+    const QString added = f.value(1);
+    const QString other = f.value(2);
+    const QString which = added == other
+                              ? QStringLiteral("%1 figure déjà dans l'ordonnance").arg(added)
+                              : QStringLiteral("%1 et %2 en contiennent tous deux").arg(other, added);
+    return QStringLiteral("Même substance prescrite deux fois : %1.\n%2.\nLe produit n'est pas ajouté ; "
+                          "pour le prescrire quand même, mettez le niveau d'alerte à 0.")
+        .arg(substance, which);
+}
+
 QString productLine(const QString &entry, const DosageChoices &choices)
 {
     return QStringLiteral("- ") + entry + QStringLiteral(" : ") + itemOf(quantityItems, choices.quantity);

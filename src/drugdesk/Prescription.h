@@ -99,6 +99,19 @@ struct DosageChoices
     std::optional<int> period;
 };
 
+// The brand of a product's name (the agency's "dénomination"): the words of its part before the first comma,
+// up to the first word starting with a digit, the strength ("AUGMENTIN 1 g/125 mg, poudre..." gives
+// "AUGMENTIN"; "VITAMINE B12 DÉMO 1000 microgrammes, ..." gives "VITAMINE B12 DÉMO"). Empty when the name
+// starts with its strength.
+QString brandOf(const QString &productName);
+// What the product line names: the library's common-name wording, then the brand in parentheses when
+// `brandAfter` and the name has one ("PARACÉTAMOL 1000 mg, comprimé (DOLIPRANE)"). The entry itself when the
+// library has no wording for it ("Pas de réponse" or empty).
+QString prescribedName(const QString &entry, const QString &commonNameAnswer, bool brandAfter);
+// The message refusing a product that holds an active substance of one accepted before it, from the answer
+// of VDL_GetAlertOnDuplicateSubstance; empty for "Pas de réponse".
+QString duplicateSubstanceMessage(const QString &duplicateAnswer);
+
 // "- " + entry + " : " + the quantity chosen (nothing after " : " when none is).
 QString productLine(const QString &entry, const DosageChoices &choices);
 // With `posohab` checked: the clipboard's text, then " " and the period when one is chosen; nothing when the

@@ -2,6 +2,7 @@
 #include "druglib/DrugDatabase.h"
 
 #include "druglib/ClinicalTables.h"
+#include "druglib/CommonName.h"
 #include "druglib/DrugSchema.h"
 #include "druglib/Text.h"
 #include "platform/SystemWords.h"
@@ -37,29 +38,6 @@ QString number(double value)
 }
 
 const std::vector<int> kNoAgents;
-
-// A substance named in an allergy line is compared without its salt or water ("lévothyroxine" for
-// LÉVOTHYROXINE SODIQUE, "amoxicilline" for AMOXICILLINE TRIHYDRATÉE).
-QStringList baseWords(const QString &substance)
-{
-    static const QStringList salts = {
-        u"DE"_s,           u"D"_s,           u"DU"_s,           u"L"_s,
-        u"SODIQUE"_s,      u"POTASSIQUE"_s,  u"CALCIQUE"_s,     u"MAGNESIQUE"_s,
-        u"CHLORHYDRATE"_s, u"BROMHYDRATE"_s, u"SULFATE"_s,      u"HYDROGENOSULFATE"_s,
-        u"PHOSPHATE"_s,    u"MALEATE"_s,     u"BESILATE"_s,     u"MESILATE"_s,
-        u"TOSILATE"_s,     u"TARTRATE"_s,    u"FUMARATE"_s,     u"SUCCINATE"_s,
-        u"ACETATE"_s,      u"CITRATE"_s,     u"LACTATE"_s,      u"GLUCONATE"_s,
-        u"ANHYDRE"_s,      u"HYDRATE"_s,     u"MONOHYDRATE"_s,  u"DIHYDRATE"_s,
-        u"TRIHYDRATE"_s,   u"HEMIHYDRATE"_s, u"SESQUIHYDRATE"_s};
-    const QStringList words = foldedWords(substance);
-    QStringList base;
-    for (const QString &w : words) {
-        const QString bare = w.endsWith(u'E') && w.size() > 4 ? w.chopped(1) : w;
-        if (!salts.contains(w) && !salts.contains(bare))
-            base.append(w);
-    }
-    return base.isEmpty() ? words : base;
-}
 
 // "de 8 comprimés" before "de 100 comprimés": runs of digits compare as numbers.
 bool naturalLess(const QString &a, const QString &b)
@@ -432,6 +410,49 @@ const DrugDatabase::Limit *DrugDatabase::renalLimitAbove(const Product &product,
     return worst;
 }
 
+std::vector<ActiveMoiety> DrugDatabase::moietiesOf(const QString &cis) const
+{
+    std::vector<CompositionLine> lines;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral(
+        "SELECT substance, dosage, nature, link FROM composition WHERE cis = ? ORDER BY line"));
+    q.addBindValue(cis);
+    if (q.exec())
+        while (q.next())
+            lines.push_back(
+                {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    return activeMoieties(lines);
+}
+
+QString DrugDatabase::commonName(const Product &product) const
+{
+    QString form, groupLabel;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT form FROM specialty WHERE cis = ?"));
+    q.addBindValue(product.cis);
+    if (q.exec() && q.next())
+        form = q.value(0).toString();
+    q.prepare(QStringLiteral("SELECT label FROM generic_group WHERE cis = ? ORDER BY line LIMIT 1"));
+    q.addBindValue(product.cis);
+    if (q.exec() && q.next())
+        groupLabel = q.value(0).toString();
+    return commonNameWording(moietiesOf(product.cis), groupLabel, form);
+}
+
+std::optional<DuplicateFound>
+DrugDatabase::duplicateSubstance(const Product &added, const std::vector<const Product *> &others) const
+{
+    const std::vector<ActiveMoiety> mine = moietiesOf(added.cis);
+    if (mine.empty())
+        return std::nullopt;
+    for (const Product *other : others) {
+        const QString substance = sharedSubstance(mine, moietiesOf(other->cis));
+        if (!substance.isEmpty())
+            return DuplicateFound{substance, other};
+    }
+    return std::nullopt;
+}
+
 QString DrugDatabase::renalLimit(const Product &product) const
 {
     const Limit *worst = renalLimitAbove(product, 0);
@@ -488,7 +509,7 @@ void DrugDatabase::loadSubstances() const
         if (!ok || code < 0 || code > 9'999'999 || m_substanceByCode.contains(code))
             continue;
         m_substanceByCode.insert(code, q.value(1).toString());
-        const QStringList words = baseWords(q.value(1).toString());
+        const QStringList words = substanceBaseWords(q.value(1).toString());
         if (!words.isEmpty())
             m_substancesByFirstWord[withoutPlural(words.first()).toString()].push_back(
                 m_substanceWords.size());
@@ -638,9 +659,9 @@ QStringList DrugDatabase::allergyMatches(const Product &product, const QStringLi
             names = substanceNames(product.cis);
             namesRead = true;
         }
-        const QStringList words = baseWords(wanted);
+        const QStringList words = substanceBaseWords(wanted);
         for (const QString &n : std::as_const(names))
-            if (containsWords(baseWords(n), words))
+            if (containsWords(substanceBaseWords(n), words))
                 return n;
         return {};
     };

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "druglib/ActiveMoieties.h"
 #include "druglib/ClinicalTables.h"
 
 #include <optional>
@@ -37,6 +38,12 @@ struct InteractionFound
     QString conduct;
     const Product *other = nullptr;
     int count = 0; // interactions reaching the level, all pairs together
+};
+
+struct DuplicateFound
+{
+    QString substance; // as the composition of the product being added names it
+    const Product *other = nullptr;
 };
 
 struct AllergyMatch
@@ -91,6 +98,13 @@ public:
     std::optional<InteractionFound> strongestInteraction(const Product &added,
                                                          const std::vector<const Product *> &others,
                                                          int minLevel) const;
+    // The product's common-name wording ("PARACÉTAMOL 1000 mg, comprimé"); empty when neither its
+    // composition nor a generic group gives one.
+    QString commonName(const Product &product) const;
+    // The first of `others` holding an active substance of `added`, salts matched to their base; the same
+    // product given twice holds it too.
+    std::optional<DuplicateFound> duplicateSubstance(const Product &added,
+                                                     const std::vector<const Product *> &others) const;
     // Texts of the renal, pregnancy and allergy alerts for a product; empty when none applies.
     QString renalAlert(const Product &product, double clearance) const;
     // The highest renal limit of the product, whatever the patient's clearance; empty when it has none.
@@ -151,6 +165,7 @@ private:
     QStringList compositionSubstances(const QStringList &cis) const;
     const std::vector<int> &agentsOf(const QString &cis) const;
     QStringList substanceNames(const QString &cis) const;
+    std::vector<ActiveMoiety> moietiesOf(const QString &cis) const;
     void loadSubstances() const;
 
     QString m_connection;

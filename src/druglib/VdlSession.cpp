@@ -119,6 +119,13 @@ QString VdlSession::genericGroup(const QString &code) const
         .join(u'\t');
 }
 
+QString VdlSession::commonName(const QString &code) const
+{
+    const Product *p = m_db.isOpen() ? m_db.product(code.trimmed()) : nullptr;
+    const QString wording = p ? field(m_db.commonName(*p)) : QString();
+    return wording.isEmpty() ? QString::fromUtf16(kNoAnswer) : wording;
+}
+
 int VdlSession::createPatient(const QString &sex, int age, int height, int weight, int pregnancyWeeks,
                               double clearance)
 {
@@ -301,6 +308,26 @@ QString VdlSession::allergyAlert(int ordo) const
     if (found.isEmpty())
         return QString::fromUtf16(kNoAnswer);
     return field(p->name + QStringLiteral(" : ") + found.join(QStringLiteral(" ; ")));
+}
+
+QString VdlSession::duplicateSubstanceAlert(int ordo) const
+{
+    const Check *check = nullptr;
+    const Product *p = lastProduct(ordo, &check);
+    if (!p)
+        return QString::fromUtf16(kNoAnswer);
+    // The last product against those before it; a code the database does not hold is left to the
+    // interaction check, which says it could not be made.
+    QStringList codes = check->codes;
+    codes.removeLast();
+    std::vector<const Product *> others;
+    for (const QString &c : std::as_const(codes))
+        if (const Product *other = m_db.product(c))
+            others.push_back(other);
+    const auto found = m_db.duplicateSubstance(*p, others);
+    if (!found)
+        return QString::fromUtf16(kNoAnswer);
+    return QStringList{field(found->substance), field(p->name), field(found->other->name)}.join(u'\t');
 }
 
 } // namespace praxo::druglib

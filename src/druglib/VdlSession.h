@@ -43,6 +43,7 @@ public:
     QString cip(const QString &code) const;
     QString doc(const QString &code, int kind, int section) const;
     QString genericGroup(const QString &code) const;
+    QString commonName(const QString &code) const;
 
     int createPatient(const QString &sex, int age, int height, int weight, int pregnancyWeeks,
                       double clearance);
@@ -57,6 +58,7 @@ public:
     QString renalLimit(int ordo) const;
     QString pregnancyAlert(int ordo) const;
     QString allergyAlert(int ordo) const;
+    QString duplicateSubstanceAlert(int ordo) const;
 
     // 7-character product codes of a code list; a trailing part shorter than 7 characters is dropped.
     static QStringList splitCodes(const QString &codes);

@@ -93,6 +93,13 @@ const char *VDL_GetCIPGenGroup(const char *code)
     return keep(s, s.session.genericGroup(fromCallerText(code)));
 }
 
+const char *VDL_GetCommonName(const char *code)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    return keep(s, s.session.commonName(fromCallerText(code)));
+}
+
 int32_t VDL_CreatePatient(const char *sex, int32_t age, int32_t height, int32_t weight,
                           int32_t pregnancyWeeks, float clearance)
 {
@@ -173,6 +180,13 @@ const char *VDL_GetAlertOnAllergies(int32_t ordo)
     State &s = state();
     std::lock_guard lock(s.mutex);
     return keep(s, s.session.allergyAlert(ordo));
+}
+
+const char *VDL_GetAlertOnDuplicateSubstance(int32_t ordo)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    return keep(s, s.session.duplicateSubstanceAlert(ordo));
 }
 
 } // extern "C"

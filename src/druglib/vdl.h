@@ -121,6 +121,21 @@ VDL_API const char *VDL_Doc(const char *code, int32_t kind, int32_t section);
  * "Pas de réponse" when the product is in no group, its group has no such generic, or it is unknown. */
 VDL_API const char *VDL_GetCIPGenGroup(const char *code);
 
+/* The product's common name as a prescription writes it: the substance, its strength and the
+ * pharmaceutical form, built from the agency's files alone.
+ * - A product of a generic group whose composition holds one active moiety: the common-name part of the
+ *   group label (before " - "), then ", " and the form ("METFORMINE (CHLORHYDRATE DE) 1000 mg, comprimé
+ *   pelliculé sécable").
+ * - Any other: for each link number of the composition, the "FT" line when there is one, else the "SA"
+ *   line, its substance and dosage (a decimal part made only of zeros dropped: "125,00 mg" gives "125 mg"),
+ *   joined by " + ", then ", " and the form ("AMOXICILLINE ANHYDRE 1000 mg + ACIDE CLAVULANIQUE 125 mg,
+ *   poudre pour suspension buvable").
+ * The form is the specialty's pharmaceutical form as the agency's specialty file gives it (without the
+ * container the product's name may add: "en sachet-dose").
+ * "Pas de réponse" for an unknown product, no open database, or a product with neither composition nor
+ * group. The brand is not part of the answer: it is the caller's to add. */
+VDL_API const char *VDL_GetCommonName(const char *code);
+
 /* Creates a patient profile: sex "M" or "F", age in years, height in cm, weight in kg (each 0 when not
  * known; no check uses them yet), weeks of pregnancy (0: not pregnant), creatinine clearance in ml/min
  * (0 or less: not known). Returns a new
@@ -152,7 +167,7 @@ VDL_API int32_t VDL_SetPatientAllergies(int32_t profile, const char *code, const
 VDL_API void VDL_ReleaseAllPatients(int32_t all);
 
 /* Makes a prescription check of a code list for a profile; pass 1 and 0 as the last two arguments
- * (reserved). The last product of the list is the one being added: the three alert calls concern it.
+ * (reserved). The last product of the list is the one being added: the alert calls concern it.
  * Returns the check handle, or 0 when the profile handle is unknown (released or never made): the
  * caller must then not add the product as checked. */
 VDL_API int32_t VDL_CreateOrdo(int32_t profile, const char *codes, int32_t reserved1, int32_t reserved2);
@@ -178,7 +193,8 @@ VDL_API void VDL_ReleaseAllOrdos(void);
  * unchecked product is not taken for a safe one. */
 VDL_API const char *VDL_Iam1(int32_t level, const char *code, const char *codes);
 
-/* The three alerts concern the last product of the check's code list.
+/* The alerts below (kidney, pregnancy, allergies, and the repeated substance after them) concern the
+ * last product of the check's code list.
  * Kidney: the profile's clearance (when above 0) is below the limit of a substance or class of the
  * product in our renal table. Answer: "Pas de réponse", or one line naming the product, the
  * substance, the limit and the patient's clearance. At the limit itself there is no alert. */
@@ -200,6 +216,16 @@ VDL_API const char *VDL_GetAlertOnPregnancy(int32_t ordo);
  * vérifiée : « line »" for every allergy line given a "U" code, which could not be checked against any
  * product. So a profile holding an unrecognised allergy never answers "Pas de réponse". */
 VDL_API const char *VDL_GetAlertOnAllergies(int32_t ordo);
+
+/* The same active substance twice: the last product of the check's code list holds an active substance
+ * of a product before it in the list (the same product given twice included). Substances are compared as
+ * the composition names them, every line of a moiety counting ("FT" base and "SA" salt alike), without the
+ * words of salts, water or base: CHLORHYDRATE DE METFORMINE meets METFORMINE BASE, BÉSILATE D'AMLODIPINE
+ * meets AMLODIPINE. Products absent from the database are left out (the interaction check reports them).
+ * Answer: "Pas de réponse", or three tab-separated fields, no line end: 1 the substance as the last
+ * product's composition names it ("FT" line, else "SA"); 2 the last product's name; 3 the name of the
+ * first product before it holding that substance. */
+VDL_API const char *VDL_GetAlertOnDuplicateSubstance(int32_t ordo);
 
 #ifdef __cplusplus
 }

@@ -87,6 +87,11 @@ public:
         log(QStringLiteral("genericGroup ") + code);
         return real.genericGroup(code);
     }
+    QString commonName(const QString &code) override
+    {
+        log(QStringLiteral("commonName ") + code);
+        return real.commonName(code);
+    }
     int createPatient(const QString &sex, int age, int height, int weight, int weeks,
                       float clearance) override
     {
@@ -148,6 +153,11 @@ public:
     {
         log(QStringLiteral("allergies"));
         return real.alertOnAllergies(check);
+    }
+    QString alertOnDuplicateSubstance(int check) override
+    {
+        log(QStringLiteral("duplicate"));
+        return real.alertOnDuplicateSubstance(check);
     }
 
 private:

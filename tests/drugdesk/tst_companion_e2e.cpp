@@ -416,7 +416,7 @@ private Q_SLOTS:
         click(drugdesk, m_spots.transfer);
 
         // praxo32 takes the answer, empties the clipboard, and records the product in the notes.
-        const QString recorded = QStringLiteral("\rPARADÉMO 1000 mg, comprimé : qsp 8 jou");
+        const QString recorded = QStringLiteral("\rPARACÉTAMOL 1000 mg, comprimé (PARADÉMO) : qsp 8 jou");
         QTRY_COMPARE_WITH_TIMEOUT(stored(QStringLiteral("CONSULT"), QStringLiteral("Consultation")), recorded,
                                   10000);
         QCOMPARE(stored(QStringLiteral("TTT"), QStringLiteral("Traitement général")), recorded);

@@ -6,6 +6,7 @@
 
 #include "drugdesk/CompanionSession.h"
 #include "drugdesk/DrugdeskSettings.h"
+#include "drugdesk/NonSubstitution.h"
 #include "drugdesk/PatientRequest.h"
 #include "drugdesk/Prescription.h"
 #include "platform/ScriptedPrompter.h"
@@ -16,6 +17,7 @@
 
 using namespace praxo;
 using namespace praxo::drugdesk;
+using namespace Qt::StringLiterals;
 using drugdesktest::importSample;
 using drugdesktest::L;
 using drugdesktest::SpyLibrary;
@@ -96,7 +98,9 @@ class DrugdeskCoreTest : public QObject
         a.fields = f;
         a.alertLevelIndex = levelIndex;
         a.hasSearchText = true;
-        a.selectedEntry = QStringLiteral("PRODUIT");
+        // The result-list entry of the product chosen: the product's name.
+        a.selectedEntry =
+            m_row < 0 ? QStringLiteral("PRODUIT") : resultEntry(m_session->products().at(m_row));
         a.selectedRow = m_row;
         return a;
     }
@@ -409,19 +413,21 @@ private Q_SLOTS:
         QVERIFY(!s.dosageOnly && !s.patientTab && !s.answerMarker);
         QCOMPARE(s.base, Base::VidalCd);
         QCOMPARE(s.separator, QStringLiteral("<non 100%>"));
+        QVERIFY(s.brandAfterCommonName);
         QVERIFY2(!QFile::exists(file), "reading must not create the file");
 
         const QString empty = m_home->config() + QStringLiteral("/empty.ini");
         {
             QSettings w(empty, QSettings::IniFormat);
             w.beginGroup(QStringLiteral("Drugdesk"));
-            for (const char *key :
-                 {"Niveau d'Alerte", "Posologie seule", "Base", "Fiche Patient", "VIDALCD->", "100%"})
+            for (const char *key : {"Niveau d'Alerte", "Posologie seule", "Base", "Fiche Patient",
+                                    "VIDALCD->", "100%", "Nom de marque après la DCI"})
                 w.setValue(QString::fromUtf8(key), QString());
         }
         const DrugdeskSettings e = loadSettings(empty);
         QCOMPARE(e.alertLevelIndex, 4);
         QCOMPARE(e.separator, QStringLiteral("<non 100%>"));
+        QVERIFY(e.brandAfterCommonName);
     }
 
     void settings_readAsWritten_data()
@@ -460,7 +466,8 @@ private Q_SLOTS:
             w.beginGroup(QStringLiteral("Drugdesk"));
             w.setValue(QStringLiteral("Niveau d'Alerte"), level);
             w.setValue(QStringLiteral("Base"), base);
-            for (const char *key : {"Posologie seule", "Fiche Patient", "VIDALCD->"})
+            for (const char *key :
+                 {"Posologie seule", "Fiche Patient", "VIDALCD->", "Nom de marque après la DCI"})
                 w.setValue(QString::fromUtf8(key), yes);
             w.setValue(QStringLiteral("100%"), QStringLiteral("-- ALD --"));
         }
@@ -470,6 +477,7 @@ private Q_SLOTS:
         QCOMPARE(s.dosageOnly, checked);
         QCOMPARE(s.patientTab, checked);
         QCOMPARE(s.answerMarker, checked);
+        QCOMPARE(s.brandAfterCommonName, checked);
         QCOMPARE(s.separator, QStringLiteral("-- ALD --"));
     }
 
@@ -480,6 +488,7 @@ private Q_SLOTS:
         s.alertLevelIndex = 3;
         s.base = Base::Tvs;
         s.answerMarker = true;
+        s.brandAfterCommonName = false;
         QString error;
         QVERIFY(saveSettings(file, s, &error));
         QSettings r(file, QSettings::IniFormat);
@@ -489,6 +498,7 @@ private Q_SLOTS:
         QCOMPARE(r.value(QStringLiteral("VIDALCD->")).toString(), QStringLiteral("oui"));
         QCOMPARE(r.value(QStringLiteral("Fiche Patient")).toString(), QStringLiteral("non"));
         QCOMPARE(r.value(QStringLiteral("100%")).toString(), QStringLiteral("<non 100%>"));
+        QCOMPARE(r.value(QStringLiteral("Nom de marque après la DCI")).toString(), QStringLiteral("non"));
 
         // A folder where the file should be: it cannot be written, whoever runs the test.
         const QString inTheWay = m_home->path() + QStringLiteral("/taken.ini");
@@ -653,7 +663,7 @@ private Q_SLOTS:
         choose(Clari);
         m_library.calls.clear();
         QCOMPARE(m_session->add(addition(f)), QStringList());
-        QCOMPARE(m_library.callNames(), (L({"createOrdo", "iam1", "iam1", "releaseAllOrdos"})));
+        QCOMPARE(m_library.callNames(), (L({"createOrdo", "iam1", "iam1", "duplicate", "releaseAllOrdos"})));
         QCOMPARE(m_library.calls.at(1), QStringLiteral("iam1 8 9005101 90041019005101"));
         QCOMPARE(notices().size(), 1);
         QVERIFY2(
@@ -687,8 +697,9 @@ private Q_SLOTS:
         m_session->add(addition(f, 0));
         choose(Clari);
         m_library.calls.clear();
-        QCOMPARE(m_session->add(addition(f, 0)).first(), QStringLiteral("- PRODUIT : "));
-        QCOMPARE(m_library.callNames(), QStringList{QStringLiteral("createOrdo")});
+        QCOMPARE(m_session->add(addition(f, 0)).first(),
+                 QStringLiteral("- CLARITHROMYCINE 500 mg, comprimé pelliculé (CLARIDÉMO) : "));
+        QCOMPARE(m_library.callNames(), (L({"createOrdo", "commonName"})));
         QCOMPARE(m_session->codeList(), Simva + Clari);
         QVERIFY(notices().isEmpty());
     }
@@ -705,32 +716,33 @@ private Q_SLOTS:
         QTest::newRow("clearance under the limit") << Metfo << renal << renal
                                                    << L({"Contre-indication du produit liée à l'insuffisance "
                                                          "rénale"})
-                                                   << L({"iam1", "renal"});
+                                                   << L({"iam1", "renal", "duplicate"});
         QTest::newRow("clearance 0 skips the kidney check")
             << Metfo << renal << fields(0, "70", "170", "70", "0", "0") << QStringList()
-            << L({"iam1", "iam1"});
+            << L({"iam1", "duplicate", "iam1", "commonName"});
         QTest::newRow("an emptied clearance box does not skip it")
             << Metfo << renal << fields(0, "70", "170", "70", "0", "")
             << L({"Contre-indication du produit "
                   "liée à l'insuffisance rénale"})
-            << L({"iam1", "renal"});
+            << L({"iam1", "renal", "duplicate"});
         const PatientFields pregnant = fields(1, "30", "160", "60", "12", "0");
         QTest::newRow("pregnancy") << Isotre << pregnant << pregnant
                                    << L({"Contre-indication du produit liée à la grossesse"})
-                                   << L({"iam1", "pregnancy"});
+                                   << L({"iam1", "pregnancy", "duplicate"});
         const PatientFields allergic =
             fields(1, "30", "160", "60", "0", "0", QStringLiteral("Allergie à la pénicilline\n"));
         QTest::newRow("allergy") << Amoxi << allergic << allergic << L({"Allergie au produit"})
-                                 << L({"iam1", "allergies"});
+                                 << L({"iam1", "duplicate", "allergies"});
         const PatientFields brand =
             fields(1, "30", "160", "60", "0", "0", QStringLiteral("allergie Amoxidémo\n"));
         QTest::newRow("allergy written as a brand, another product of its substance")
-            << AmoxiAlpha << brand << brand << L({"Allergie au produit"}) << L({"iam1", "allergies"});
+            << AmoxiAlpha << brand << brand << L({"Allergie au produit"})
+            << L({"iam1", "duplicate", "allergies"});
         const PatientFields both = fields(1, "30", "160", "60", "30", "0", QStringLiteral("AINS\n"));
         QTest::newRow("two alerts, two messages in order")
             << Ibu << both << both
             << L({"Contre-indication du produit liée à la grossesse", "Allergie au produit"})
-            << L({"iam1", "pregnancy", "allergies"});
+            << L({"iam1", "pregnancy", "duplicate", "allergies"});
     }
     void add_patientChecks()
     {
@@ -910,10 +922,11 @@ private Q_SLOTS:
         CompanionSession::Addition a = addition(f);
         a.hasSearchText = false;
         QCOMPARE(m_session->add(a), QStringList());
+        choose(Simva);
         a = addition(f);
         a.selectedEntry.reset();
         QCOMPARE(m_session->add(a), QStringList());
-        QCOMPARE(m_session->codeList(), Parademo500 + Parademo500);
+        QCOMPARE(m_session->codeList(), Parademo500 + Simva);
     }
 
     // After "Efface" the product still selected goes through the checks and joins the code list: a
@@ -928,7 +941,8 @@ private Q_SLOTS:
         QCOMPARE(m_session->codeList(), QString());
         QCOMPARE(m_session->currentCode(), QString());
         m_library.calls.clear();
-        QCOMPARE(m_session->add(addition(f)).first(), QStringLiteral("- PRODUIT : "));
+        QCOMPARE(m_session->add(addition(f)).first(),
+                 QStringLiteral("- SIMVASTATINE 20 mg, comprimé pelliculé sécable (SIMVADÉMO) : "));
         QCOMPARE(m_library.calls.first(),
                  QStringLiteral("createOrdo %1 %2").arg(m_session->profile()).arg(Simva));
         QCOMPARE(m_session->codeList(), Simva);
@@ -1063,6 +1077,190 @@ private Q_SLOTS:
         QFETCH(QString, cis);
         QFETCH(QString, url);
         QCOMPARE(agencyPageUrl(cis).value_or(QString()), url);
+    }
+    // ---- common name, repeated substance, non-substitution
+    // ---------------------------------------------------
+
+    void brandOf_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("brand");
+        QTest::newRow("one word") << u"DOLIPRANE 1000 mg, comprimé"_s << u"DOLIPRANE"_s;
+        QTest::newRow("two strengths")
+            << u"AUGMENTIN 1 g/125 mg, poudre pour suspension buvable"_s << u"AUGMENTIN"_s;
+        QTest::newRow("a generic: substance and laboratory")
+            << u"PARACÉTAMOL BÊTADÉMO 1 g, comprimé effervescent sécable"_s << u"PARACÉTAMOL BÊTADÉMO"_s;
+        QTest::newRow("a digit inside a word of the brand")
+            << u"VITAMINE B12 DÉMO 1000 microgrammes, solution"_s << u"VITAMINE B12 DÉMO"_s;
+        QTest::newRow("no strength: up to the comma") << u"VASELINE DÉMO, pommade"_s << u"VASELINE DÉMO"_s;
+        QTest::newRow("starts with its strength") << u"5 FLUOROURACILE, solution"_s << QString();
+    }
+    void brandOf()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, brand);
+        QCOMPARE(praxo::drugdesk::brandOf(name), brand);
+    }
+
+    void prescribedName_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("brandAfter");
+        QTest::addColumn<QString>("name");
+        const QString wording = u"PARACÉTAMOL 1000 mg, comprimé"_s;
+        QTest::newRow("brand after") << wording << true << u"PARACÉTAMOL 1000 mg, comprimé (DOLIPRANE)"_s;
+        QTest::newRow("wording alone") << wording << false << wording;
+        QTest::newRow("no wording: the name as listed")
+            << u"Pas de réponse"_s << true << u"DOLIPRANE 1000 mg, comprimé"_s;
+        QTest::newRow("empty answer") << QString() << true << u"DOLIPRANE 1000 mg, comprimé"_s;
+    }
+    void prescribedName()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, brandAfter);
+        QFETCH(QString, name);
+        QCOMPARE(praxo::drugdesk::prescribedName(u"DOLIPRANE 1000 mg, comprimé"_s, answer, brandAfter), name);
+    }
+
+    // The product line names the product by the library's own wording, the brand after it unless unchecked.
+    void add_productLine_isTheLibrarysCommonName_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("brandAfter");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a group's common name")
+            << Parademo500 << true << u"- PARACÉTAMOL 500 mg, gélule (PARADÉMO) : "_s;
+        QTest::newRow("without the brand") << Parademo500 << false << u"- PARACÉTAMOL 500 mg, gélule : "_s;
+        QTest::newRow("the moieties of a composition")
+            << u"9002301"_s << true
+            << u"- AMOXICILLINE 1 g + ACIDE CLAVULANIQUE 125 mg, poudre pour suspension buvable "
+               u"(AMOXICILLINE/ACIDE CLAVULANIQUE ALPHADÉMO) : "_s;
+        QTest::newRow("a generic of a group")
+            << AmoxiAlpha << true
+            << u"- AMOXICILLINE 1 g, comprimé dispersible (AMOXICILLINE ALPHADÉMO) : "_s;
+    }
+    void add_productLine_isTheLibrarysCommonName()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, brandAfter);
+        QFETCH(QString, line);
+        const PatientFields f = fields(0, "60", "175", "80", "0", "0");
+        profileOf(f);
+        choose(code);
+        CompanionSession::Addition a = addition(f);
+        a.brandAfterCommonName = brandAfter;
+        const QStringList lines = m_session->add(a);
+        QCOMPARE(lines.value(0), line);
+        // The same wording as the library hands any caller.
+        QVERIFY(lines.value(0).startsWith(u"- "_s + m_library.real.commonName(code)));
+    }
+
+    // One active substance in two products is refused as the other checks refuse, naming it and both
+    // products, whichever comes first; different substances pass.
+    void add_sameSubstanceTwice_refusedNamingBoth_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("gélule then comprimé")
+            << Parademo500 << Parademo1000
+            << u"Même substance prescrite deux fois : PARACÉTAMOL.\nPARADÉMO 500 mg, gélule et PARADÉMO 1000 "
+               u"mg, "
+               u"comprimé en contiennent tous deux.\nLe produit n'est pas ajouté ; pour le prescrire quand "
+               u"même, "
+               u"mettez le niveau d'alerte à 0."_s;
+        QTest::newRow("comprimé then gélule")
+            << Parademo1000 << Parademo500
+            << u"Même substance prescrite deux fois : PARACÉTAMOL.\nPARADÉMO 1000 mg, comprimé et PARADÉMO "
+               u"500 mg, "
+               u"gélule en contiennent tous deux.\nLe produit n'est pas ajouté ; pour le prescrire quand "
+               u"même, "
+               u"mettez le niveau d'alerte à 0."_s;
+        QTest::newRow("the same product again")
+            << Parademo500 << Parademo500
+            << u"Même substance prescrite deux fois : PARACÉTAMOL.\nPARADÉMO 500 mg, gélule figure déjà dans "
+               u"l'ordonnance.\nLe produit n'est pas ajouté ; pour le prescrire quand même, mettez le niveau "
+               u"d'alerte à 0."_s;
+        QTest::newRow("different substances") << Parademo500 << Metfo << QString();
+    }
+    void add_sameSubstanceTwice_refusedNamingBoth()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, message);
+        const PatientFields f = fields(0, "60", "175", "80", "0", "0");
+        profileOf(f);
+        choose(first);
+        QCOMPARE(m_session->add(addition(f)).size(), 3);
+        choose(second);
+        const QStringList lines = m_session->add(addition(f));
+        QCOMPARE(notices(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(lines.isEmpty(), !message.isEmpty());
+        QCOMPARE(m_session->codeList(), message.isEmpty() ? first + second : first);
+        if (message.isEmpty())
+            return;
+        // At level 0 nothing is checked: the doctor who means it prescribes both.
+        QCOMPARE(m_session->add(addition(f, 0)).size(), 3);
+        QCOMPARE(m_session->codeList(), first + second);
+    }
+
+    void nonSubstitution_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("reason"); // -1: unmarked
+        QTest::addColumn<QString>("marked");
+        const QString line = u"- PARACÉTAMOL 1000 mg, comprimé (DOLIPRANE) : qsp 8 jours"_s;
+        QTest::newRow("MTE")
+            << line << 0
+            << u"- non substituable (MTE) PARACÉTAMOL 1000 mg, comprimé (DOLIPRANE) : qsp 8 jours"_s;
+        QTest::newRow("EFG")
+            << line << 1
+            << u"- non substituable (EFG) PARACÉTAMOL 1000 mg, comprimé (DOLIPRANE) : qsp 8 jours"_s;
+        QTest::newRow("another reason replaces the mention")
+            << u"- non substituable (MTE) PARACÉTAMOL 1000 mg, comprimé (DOLIPRANE) : "_s << 2
+            << u"- non substituable (CIF) PARACÉTAMOL 1000 mg, comprimé (DOLIPRANE) : "_s;
+        QTest::newRow("unmarked") << u"- non substituable (CIF) KARDEGIC 75 mg : "_s << -1
+                                  << u"- KARDEGIC 75 mg : "_s;
+        QTest::newRow("a line typed by hand")
+            << u"- Doliprane : 1 boîte"_s << 0 << u"- non substituable (MTE) Doliprane : 1 boîte"_s;
+        QTest::newRow("a reason not of the three is no mention")
+            << u"- non substituable (XYZ) A : "_s << 0
+            << u"- non substituable (MTE) non substituable (XYZ) A : "_s;
+        QTest::newRow("not a product line")
+            << u"1 cp matin et soir pendant 8 jours"_s << 0 << u"1 cp matin et soir pendant 8 jours"_s;
+    }
+    void nonSubstitution()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, reason);
+        QFETCH(QString, marked);
+        const std::optional<int> r = reason < 0 ? std::nullopt : std::optional<int>(reason);
+        QCOMPARE(withNonSubstitution(line, r), marked);
+        QCOMPARE(nonSubstitutionOf(marked), line.startsWith(u"- "_s) ? r : std::nullopt);
+    }
+
+    void productLineAt_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("productLine");
+        QTest::newRow("the product line") << 1 << 1;
+        QTest::newRow("the blank line under it") << 2 << 1;
+        QTest::newRow("its dosage line") << 3 << 1;
+        QTest::newRow("the line reserved for the marker") << 0 << -1;
+        QTest::newRow("the separator") << 5 << -1;
+        QTest::newRow("the line after the separator") << 6 << -1;
+        QTest::newRow("the second product") << 7 << 7;
+        QTest::newRow("out of the text") << 20 << -1;
+    }
+    void productLineAt()
+    {
+        QFETCH(int, index);
+        QFETCH(int, productLine);
+        const QStringList lines{QString(), u"- PARACÉTAMOL 1000 mg, comprimé (DOLIPRANE) : "_s,
+                                QString(), u"1 cp le soir pendant 8 jours"_s,
+                                QString(), u"<non 100%>"_s,
+                                QString(), u"- AMLODIPINE (BESILATE D') 5 mg, gélule (AMLOR) : "_s};
+        QCOMPARE(praxo::drugdesk::productLineAt(lines, index), productLine);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -292,7 +294,7 @@ private Q_SLOTS:
         type(QStringLiteral("parademo 500"));
         pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
         button(QStringLiteral("ajout"))->click();
-        QCOMPARE(memo(), QStringLiteral("\n- PARADÉMO 500 mg, gélule : \n\n\n"));
+        QCOMPARE(memo(), QStringLiteral("\n- PARACÉTAMOL 500 mg, gélule (PARADÉMO) : \n\n\n"));
         QVERIFY(alerts().isEmpty());
     }
 
@@ -413,13 +415,15 @@ private Q_SLOTS:
         radio(QStringLiteral("periode"), QStringLiteral("en cas de besoin"))->click();
         button(QStringLiteral("ajout"))->click();
         QCOMPARE(memo(), QStringLiteral(
-                             "\n- PARADÉMO 500 mg, gélule : qsp 8 jours\n\n2 cps matin,midi et soir en cas "
-                             "de besoin\n\n"));
+                             "\n- PARACÉTAMOL 500 mg, gélule (PARADÉMO) : qsp 8 jours\n\n2 cps matin,midi et "
+                             "soir en cas de besoin\n\n"));
         for (const QString &group : L({"quantite", "nbre", "horaire", "periode"}))
             for (QRadioButton *r : child<QGroupBox>(group)->findChildren<QRadioButton *>())
                 QVERIFY(!r->isChecked());
 
         // Dosage copied from the sheet: "Nombre" and "Horaire" are off while `posohab` is ticked.
+        child<QLineEdit>(QStringLiteral("Edit1"))->setText(QStringLiteral("simvadémo"));
+        pick(results()->item(0)->text());
         clipboard().setText(QStringLiteral("1 g trois fois par jour"));
         radio(QStringLiteral("periode"), QStringLiteral("pendant 8 jours"))->click();
         auto *posohab = child<QCheckBox>(QStringLiteral("posohab"));
@@ -429,12 +433,12 @@ private Q_SLOTS:
         QVERIFY(!radio(QStringLiteral("periode"), QStringLiteral("pendant 8 jours"))->isChecked());
         radio(QStringLiteral("periode"), QStringLiteral("pendant 8 jours"))->click();
         button(QStringLiteral("ajout"))->click();
-        QVERIFY(memo().endsWith(
-            QStringLiteral("- PARADÉMO 500 mg, gélule : \n\n1 g trois fois par jour pendant 8 "
-                           "jours\n\n")));
+        QVERIFY(memo().endsWith(QStringLiteral(
+            "- SIMVASTATINE 20 mg, comprimé pelliculé sécable (SIMVADÉMO) : \n\n1 g trois fois "
+            "par jour pendant 8 jours\n\n")));
         QVERIFY(!posohab->isChecked());
         QVERIFY(child<QGroupBox>(QStringLiteral("nbre"))->isEnabled());
-        QCOMPARE(m_window->session().codeList(), QStringLiteral("90014019001401"));
+        QCOMPARE(m_window->session().codeList(), QStringLiteral("90014019004101"));
 
         button(QStringLiteral("separateur"))->click();
         QVERIFY(memo().endsWith(QStringLiteral("\n<non 100%>\n\n")));
@@ -492,7 +496,7 @@ private Q_SLOTS:
         pick(results()->item(0)->text());
         button(QStringLiteral("ajout"))->click();
         QVERIFY(alerts().isEmpty());
-        QVERIFY(memo().contains(QStringLiteral("- WARFADÉMO 5 mg, comprimé sécable : ")));
+        QVERIFY(memo().contains(QStringLiteral("- WARFARINE SODIQUE 5 mg, comprimé sécable (WARFADÉMO) : ")));
         QVERIFY(notice->isVisible());
         QCOMPARE(
             notice->text(),
@@ -522,7 +526,8 @@ private Q_SLOTS:
         button(QStringLiteral("ajout"))->click();
         button(QStringLiteral("efface"))->click();
         button(QStringLiteral("ajout"))->click();
-        QCOMPARE(memo(), QStringLiteral("\n- CLARIDÉMO 500 mg, comprimé pelliculé : \n\n\n"));
+        QCOMPARE(memo(),
+                 QStringLiteral("\n- CLARITHROMYCINE 500 mg, comprimé pelliculé (CLARIDÉMO) : \n\n\n"));
         QCOMPARE(m_window->session().codeList(), QStringLiteral("9005101"));
         child<QLineEdit>(QStringLiteral("Edit1"))->setText(QStringLiteral("simvadémo"));
         pick(QStringLiteral("SIMVADÉMO 20 mg, comprimé pelliculé sécable"));
@@ -530,7 +535,8 @@ private Q_SLOTS:
         QCOMPARE(alerts().size(), 1);
         QVERIFY(
             alerts().first().startsWith(QStringLiteral("Contre-indication: SIMVASTATINE-CLARITHROMYCINE: ")));
-        QCOMPARE(memo(), QStringLiteral("\n- CLARIDÉMO 500 mg, comprimé pelliculé : \n\n\n"));
+        QCOMPARE(memo(),
+                 QStringLiteral("\n- CLARITHROMYCINE 500 mg, comprimé pelliculé (CLARIDÉMO) : \n\n\n"));
     }
 
     // The sample tables are named in the status bar, and the first product added says once how little they
@@ -545,13 +551,15 @@ private Q_SLOTS:
         type(QStringLiteral("parademo 500"));
         pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
         button(QStringLiteral("ajout"))->click();
+        child<QLineEdit>(QStringLiteral("Edit1"))->setText(QStringLiteral("simvadémo"));
+        pick(results()->item(0)->text());
         button(QStringLiteral("ajout"))->click();
         QCOMPARE(m_prompter.notices().size(), 1);
         QVERIFY(m_prompter.notices().first().startsWith(QStringLiteral(
             "Les tables cliniques sont celles de l'échantillon livré avec Praxo : les vérifications "
             "des interactions, de l'insuffisance rénale, de la grossesse et des allergies ne "
             "portent que sur les quelques substances de cet échantillon")));
-        QCOMPARE(m_window->session().codeList(), QStringLiteral("90014019001401"));
+        QCOMPARE(m_window->session().codeList(), QStringLiteral("90014019004101"));
     }
 
     // An allergy line matching nothing is listed on the tab "&Patient" and stops every product; a brand name
@@ -590,7 +598,7 @@ private Q_SLOTS:
         QVERIFY(!label->isVisible());
         pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
         button(QStringLiteral("ajout"))->click();
-        QVERIFY(memo().startsWith(QStringLiteral("\n- PARADÉMO 500 mg, gélule : ")));
+        QVERIFY(memo().startsWith(QStringLiteral("\n- PARACÉTAMOL 500 mg, gélule (PARADÉMO) : ")));
     }
 
     // No two entries read the same, each says its whole name as a tooltip, and the names fit the list.
@@ -673,8 +681,9 @@ private Q_SLOTS:
         QCOMPARE(answered.size(), 1);
         QVERIFY(m_window->transferred());
         QVERIFY(!m_window->isVisible());
-        QCOMPARE(clipboard().text(),
-                 QStringLiteral("VIDALCD->\r\n- PARADÉMO 500 mg, gélule : qsp 1 mois\r\n\r\n\r\n"));
+        QCOMPARE(
+            clipboard().text(),
+            QStringLiteral("VIDALCD->\r\n- PARACÉTAMOL 500 mg, gélule (PARADÉMO) : qsp 1 mois\r\n\r\n\r\n"));
         QVERIFY(platform::holdsSecretText(clipboard())); // kept by no clipboard manager
         QVERIFY(QFile::exists(settingsFile()));
 
@@ -701,6 +710,130 @@ private Q_SLOTS:
         QFile file(page);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("<title>Aide de Drugdesk</title>"));
+    }
+
+    // The product line as the pharmacist reads it: the common name, the brand after it unless the setting
+    // says otherwise; a line typed by hand stays as typed.
+    void add_commonNameWithTheBrand_settingKept()
+    {
+        clipboard().setText(Request);
+        open();
+        showActive();
+        QTRY_VERIFY(m_window->session().hasProfile());
+        auto *brandAfter = child<QCheckBox>(QStringLiteral("marqueapresdci"));
+        QCOMPARE(brandAfter->text(), QStringLiteral("Nom de marque &après la DCI"));
+        QVERIFY(brandAfter->isChecked());
+        child<QPlainTextEdit>(QStringLiteral("ordonnance"))
+            ->setPlainText(QStringLiteral("\n- Doliprane 1 g\n"));
+        type(QStringLiteral("parademo 500"));
+        pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
+        button(QStringLiteral("ajout"))->click();
+        QCOMPARE(memo(),
+                 QStringLiteral("\n- Doliprane 1 g\n- PARACÉTAMOL 500 mg, gélule (PARADÉMO) : \n\n\n"));
+
+        brandAfter->click();
+        child<QLineEdit>(QStringLiteral("Edit1"))->setText(QStringLiteral("metfodémo"));
+        pick(results()->item(0)->text());
+        button(QStringLiteral("ajout"))->click();
+        QVERIFY2(memo().endsWith(
+                     QStringLiteral("\n- METFORMINE (CHLORHYDRATE DE) 850 mg, comprimé pelliculé : \n\n\n")),
+                 qPrintable(memo()));
+        m_window->close();
+        QCOMPARE(QSettings(settingsFile(), QSettings::IniFormat)
+                     .value(QStringLiteral("Drugdesk/Nom de marque après la DCI"))
+                     .toString(),
+                 QStringLiteral("non"));
+        open();
+        QVERIFY(!child<QCheckBox>(QStringLiteral("marqueapresdci"))->isChecked());
+    }
+
+    // A second product of the same substance is refused with a message naming the substance and both
+    // products.
+    void add_sameSubstanceTwice_alertNamesBoth()
+    {
+        clipboard().setText(Request);
+        open();
+        showActive();
+        QTRY_VERIFY(m_window->session().hasProfile());
+        type(QStringLiteral("parademo"));
+        pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
+        button(QStringLiteral("ajout"))->click();
+        const QString before = memo();
+        pick(Parademo1000);
+        button(QStringLiteral("ajout"))->click();
+        QCOMPARE(alerts(),
+                 QStringList{QStringLiteral(
+                     "Même substance prescrite deux fois : PARACÉTAMOL.\nPARADÉMO 500 mg, gélule et "
+                     "PARADÉMO 1000 mg, comprimé en contiennent tous deux.\nLe produit n'est pas "
+                     "ajouté ; pour le prescrire quand même, mettez le niveau d'alerte à 0.")});
+        QCOMPARE(memo(), before);
+        QCOMPARE(m_window->session().codeList(), QStringLiteral("9001401"));
+    }
+
+    // "Substitution" marks the product line holding the cursor, by keyboard, and shows the mention of the
+    // line the cursor is on; the mention goes before the product's name and leaves with the answer.
+    void substitution_marksTheProductLineAtTheCursor()
+    {
+        clipboard().setText(Request);
+        open();
+        showActive();
+        QTRY_VERIFY(m_window->session().hasProfile());
+        auto *combo = child<QComboBox>(QStringLiteral("nonsubstituable"));
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        QCOMPARE(items, L({"Substituable", "Non substituable (MTE)", "Non substituable (EFG)",
+                           "Non substituable (CIF)"}));
+        QCOMPARE(combo->itemData(1, Qt::ToolTipRole).toString(),
+                 QStringLiteral("Non substituable, MTE : marge thérapeutique étroite"));
+        QCOMPARE(combo->itemData(2, Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("Non substituable, EFG : enfant de moins de 6 ans, pas de générique à forme "
+                                "adaptée"));
+        QVERIFY(combo->toolTip().contains(QStringLiteral("CIF : contre-indication formelle à un excipient")));
+        bool labelled = false;
+        for (QLabel *l : m_window->findChildren<QLabel *>())
+            labelled = labelled || (l->buddy() == combo && l->text() == QStringLiteral("Subs&titution"));
+        QVERIFY(labelled);
+
+        type(QStringLiteral("parademo 500"));
+        pick(QStringLiteral("PARADÉMO 500 mg, gélule"));
+        radio(QStringLiteral("quantite"), QStringLiteral("qsp 8 jours"))->click();
+        radio(QStringLiteral("nbre"), QStringLiteral("1 cp"))->click();
+        radio(QStringLiteral("horaire"), QStringLiteral("le soir"))->click();
+        radio(QStringLiteral("periode"), QStringLiteral("pendant 8 jours"))->click();
+        button(QStringLiteral("ajout"))->click();
+
+        // The cursor on the dosage line: its product line is marked.
+        auto *edit = child<QPlainTextEdit>(QStringLiteral("ordonnance"));
+        edit->setTextCursor(QTextCursor(edit->document()->findBlockByNumber(3)));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(memo(),
+                 QStringLiteral("\n- non substituable (MTE) PARACÉTAMOL 500 mg, gélule (PARADÉMO) : qsp 8 "
+                                "jours\n\n1 cp le soir pendant 8 jours\n\n"));
+        QTest::keyClick(combo, Qt::Key_Down);
+        QVERIFY(memo().startsWith(QStringLiteral("\n- non substituable (EFG) PARACÉTAMOL")));
+
+        // Elsewhere the box shows the line's own state; on a line of no product, nothing is marked.
+        edit->setTextCursor(QTextCursor(edit->document()->findBlockByNumber(0)));
+        QCOMPARE(combo->currentIndex(), 0);
+        const QString marked = memo();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(memo(), marked);
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(alerts(),
+                 QStringList{QStringLiteral(
+                     "Placez le curseur sur la ligne du produit (celle qui commence par « - ») puis "
+                     "choisissez la mention.")});
+        edit->setTextCursor(QTextCursor(edit->document()->findBlockByNumber(1)));
+        QCOMPARE(combo->currentIndex(), 2);
+        QTest::keyClick(combo, Qt::Key_Up);
+        QTest::keyClick(combo, Qt::Key_Up);
+        QVERIFY(memo().startsWith(QStringLiteral("\n- PARACÉTAMOL 500 mg")));
+        QTest::keyClick(combo, Qt::Key_Down);
+        button(QStringLiteral("transfert"))->click();
+        QVERIFY(clipboard().text().startsWith(QStringLiteral(
+            "\r\n- non substituable (MTE) PARACÉTAMOL 500 mg, gélule (PARADÉMO) : qsp 8 jours\r\n")));
     }
 };
 

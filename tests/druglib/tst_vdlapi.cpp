@@ -180,12 +180,27 @@ private Q_SLOTS:
     {
         QLibrary lib(QStringLiteral(PRAXO_VDL_FILE));
         QVERIFY2(lib.load(), qPrintable(lib.errorString()));
-        for (const char *name :
-             {"VDL_Ini", "VDL_Close", "VDL_ReleaseAllOrdos", "VDL_GetDataBaseName", "VDL_GetProducts",
-              "VDL_Cip", "VDL_Doc", "VDL_GetCIPGenGroup", "VDL_GetClinicalTables", "VDL_CreatePatient",
-              "VDL_GetAllergySubstances", "VDL_SetPatientAllergies", "VDL_ReleaseAllPatients",
-              "VDL_CreateOrdo", "VDL_Iam1", "VDL_GetAlertOnInsuffRenale", "VDL_GetAlertOnPregnancy",
-              "VDL_GetAlertOnAllergies", "VDL_GetRenalLimit"})
+        for (const char *name : {"VDL_Ini",
+                                 "VDL_Close",
+                                 "VDL_ReleaseAllOrdos",
+                                 "VDL_GetDataBaseName",
+                                 "VDL_GetProducts",
+                                 "VDL_Cip",
+                                 "VDL_Doc",
+                                 "VDL_GetCIPGenGroup",
+                                 "VDL_GetClinicalTables",
+                                 "VDL_CreatePatient",
+                                 "VDL_GetAllergySubstances",
+                                 "VDL_SetPatientAllergies",
+                                 "VDL_ReleaseAllPatients",
+                                 "VDL_CreateOrdo",
+                                 "VDL_Iam1",
+                                 "VDL_GetAlertOnInsuffRenale",
+                                 "VDL_GetAlertOnPregnancy",
+                                 "VDL_GetAlertOnAllergies",
+                                 "VDL_GetRenalLimit",
+                                 "VDL_GetCommonName",
+                                 "VDL_GetAlertOnDuplicateSubstance"})
             QVERIFY2(lib.resolve(name), name);
     }
 

@@ -534,6 +534,11 @@ def prescription_by_actions(m):
 
 
 COMPANION_PRODUCT = "PARADÉMO 1000 mg"
+# The line drugdesk writes for it: the common name from the agency's files, the brand after it.
+COMPANION_NAME = "PARACÉTAMOL 1000 mg, comprimé (PARADÉMO)"
+COMPANION_LINE = "- " + COMPANION_NAME + " : qsp 8 jours"
+# Another product of the same substance.
+COMPANION_SECOND = "PARADÉMO 500 mg, gélule"
 
 
 def companion(m):
@@ -584,18 +589,55 @@ def companion_round(m, main, pictures):
     m.click(notice, "push button", "OK", settle=0.5)
     m.session.window_gone(drugdesk, notice)
     dosage = m.find(window, "text", "Posologie")
-    m.session.wait_until(lambda: COMPANION_PRODUCT in m.session.text(dosage), 10,
-                         "the product in drugdesk's prescription (it shows %r)" % m.session.text(dosage))
+    m.session.wait_until(lambda: COMPANION_LINE in lines(m.session.text(dosage)), 10,
+                         "the line %r in drugdesk's prescription (it shows %r)" % (COMPANION_LINE,
+                                                                                    m.session.text(dosage)))
     time.sleep(0.3)
     if pictures:
         m.shoot("drugdesk")
+        repeated_substance(m, drugdesk, window, dosage)
+        non_substitution(m, window, dosage)
     m.click(window, "push button", re.compile("^Transfert le contenu"))
     if drugdesk.wait_exit(15) is None:
         raise Failure("drugdesk is still running after the transfer")
-    m.session.wait_until(lambda: COMPANION_PRODUCT in m.session.text(memo), 10,
+    m.session.wait_until(lambda: COMPANION_NAME in m.session.text(memo), 10,
                          "the product back in the prescription (it shows %r)" % m.session.text(memo))
     if not m.session.text(memo).startswith(before):
         raise Failure("the prescription lost its earlier lines: %r" % m.session.text(memo))
+
+
+def repeated_substance(m, drugdesk, window, dosage):
+    """A second paracetamol is refused, the message naming the substance and both products."""
+    before = m.session.text(dosage)
+    results = m.find(window, "list", "Résultat")
+    m.session.click(m.find(results, "list item", re.compile("^" + re.escape(COMPANION_SECOND))))
+    m.click(window, "push button", "Ajoute le produit dans le champ <Posologie>")
+    alert = m.session.window(drugdesk, containing="Même substance prescrite deux fois", timeout=10)
+    said = " ".join(m.session.text(l) for l in m.session.find_all(alert, "label"))
+    for part in ("PARACÉTAMOL", COMPANION_PRODUCT, COMPANION_SECOND):
+        if part not in said:
+            raise Failure("the repeated-substance alert does not name %r: %r" % (part, said))
+    m.shoot_window(alert, "drugdesk-doublon")
+    m.click(alert, "push button", "OK", settle=0.5)
+    m.session.window_gone(drugdesk, alert)
+    if m.session.text(dosage) != before:
+        raise Failure("the refused product changed the prescription: %r" % m.session.text(dosage))
+
+
+def non_substitution(m, window, dosage):
+    """The product line marked "non substituable (MTE)" from the keyboard, then made substitutable again (the
+    morning's prescription stays as the later steps expect it)."""
+    m.session.click(dosage)
+    m.session.key("ctrl+Home", "Down")
+    m.session.key("alt+t", "Down")
+    marked = "- non substituable (MTE) " + COMPANION_LINE[2:]
+    m.session.wait_until(lambda: marked in lines(m.session.text(dosage)), 10,
+                         "the line marked %r (drugdesk shows %r)" % (marked, m.session.text(dosage)))
+    time.sleep(0.3)
+    m.shoot("drugdesk-dci")
+    m.session.key("alt+t", "Up")
+    m.session.wait_until(lambda: COMPANION_LINE in lines(m.session.text(dosage)), 10,
+                         "the line unmarked (drugdesk shows %r)" % m.session.text(dosage))
 
 
 def header(m):
@@ -644,7 +686,7 @@ def print_normal(m):
         ("the header typed in Entête Ordonnance", [t for _, _, t in DOCTOR_HEADER]),
         ("the date", ["Le: " + today()]),
         ("the patient and the prescription", ["MOREAU Lucie", "AMOXICILLINE 1 g: qsp 1 mois",
-                                              "1 cp matin et soir pendant 8 jours", COMPANION_PRODUCT]),
+                                              "1 cp matin et soir pendant 8 jours", COMPANION_NAME]),
         ("the renewal", ["Ordonnance à renouveler: 2 fois"]),
         # The practice is a member of an approved association by default.
         ("the association mention at the foot of the page",

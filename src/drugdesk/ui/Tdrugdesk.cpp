@@ -2,6 +2,7 @@
 #include "Tdrugdesk.h"
 
 #include "drugdesk/DrugLibrary.h"
+#include "drugdesk/NonSubstitution.h"
 #include "gui/WidgetHelpers.h"
 #include "platform/Launcher.h"
 #include "platform/Prompter.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QToolButton>
@@ -159,6 +162,37 @@ void Tdrugdesk::buildUi()
     m_prescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_prescription->setAccessibleName(QStringLiteral("Posologie"));
     prescriptionLayout->addWidget(m_prescription);
+    // The mention of the product line holding the cursor: choosing one writes it into that line.
+    auto *substitutionRow = new QHBoxLayout;
+    auto *substitutionLabel = new QLabel(QStringLiteral("Subs&titution"), prescriptionTab);
+    m_substitution = new QComboBox(prescriptionTab);
+    m_substitution->setObjectName(QStringLiteral("nonsubstituable"));
+    m_substitution->addItem(QStringLiteral("Substituable"));
+    m_substitution->setItemData(0, QStringLiteral("Le pharmacien peut délivrer un générique"),
+                                Qt::ToolTipRole);
+    QStringList reasons;
+    for (std::size_t i = 0; i < nonSubstitutionReasons.size(); ++i) {
+        const NonSubstitutionReason &r = nonSubstitutionReasons[i];
+        const QString meaning = r.code.toString() + QStringLiteral(" : ") + r.meaning.toString();
+        m_substitution->addItem(QStringLiteral("Non substituable (%1)").arg(r.code));
+        const int item = m_substitution->count() - 1;
+        m_substitution->setItemData(item, QStringLiteral("Non substituable, ") + meaning, Qt::ToolTipRole);
+        m_substitution->setItemData(item, QStringLiteral("Non substituable, ") + meaning,
+                                    Qt::AccessibleTextRole);
+        reasons << meaning;
+    }
+    m_substitution->setToolTip(
+        QStringLiteral("Mention « non substituable » de la ligne de produit où se trouve le curseur, avec "
+                       "son motif :\n") +
+        reasons.join(QLatin1Char('\n')));
+    m_substitution->setAccessibleDescription(QStringLiteral("Motifs : ") +
+                                             reasons.join(QStringLiteral(" ; ")));
+    substitutionLabel->setBuddy(m_substitution);
+    substitutionRow->addWidget(substitutionLabel);
+    substitutionRow->addWidget(m_substitution, 1);
+    prescriptionLayout->addLayout(substitutionRow);
+    connect(m_substitution, &QComboBox::activated, this, &Tdrugdesk::markProductLine);
+    connect(m_prescription, &QPlainTextEdit::cursorPositionChanged, this, &Tdrugdesk::showLineSubstitution);
     m_pages->addTab(prescriptionTab, QStringLiteral("&Ordonnance"));
     m_patientTab = buildPatientTab();
     m_pages->addTab(m_patientTab, QStringLiteral("&Patient"));
@@ -227,7 +261,7 @@ void Tdrugdesk::buildUi()
     order << m_fromSheet;
     for (const char *name : {"ajout", "transfert", "efface", "separateur"})
         order << central->findChild<QWidget *>(QString::fromLatin1(name));
-    order << m_prescription << m_generic << m_sheet;
+    order << m_prescription << m_substitution << m_generic << m_sheet;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     m_search->setFocus();
@@ -354,8 +388,14 @@ QWidget *Tdrugdesk::buildSettingsTab()
     m_patientTabBox->setObjectName(QStringLiteral("fichepatient"));
     m_answerMarker = new QCheckBox(QStringLiteral("Ajouter VIDALCD-> dans l'ordonnance"), otherBox);
     m_answerMarker->setObjectName(QStringLiteral("vidalcdordo"));
+    m_brandAfter = new QCheckBox(QStringLiteral("Nom de marque &après la DCI"), otherBox);
+    m_brandAfter->setObjectName(QStringLiteral("marqueapresdci"));
+    m_brandAfter->setToolTip(
+        QStringLiteral("Les produits de la base sont prescrits en DCI ; coché, le nom de "
+                       "marque suit entre parenthèses"));
     otherLayout->addWidget(m_patientTabBox);
     otherLayout->addWidget(m_answerMarker);
+    otherLayout->addWidget(m_brandAfter);
     layout->addWidget(otherBox, 1, 0, 1, 2);
     layout->setRowStretch(2, 1);
     layout->setColumnStretch(1, 1);
@@ -518,6 +558,7 @@ void Tdrugdesk::applySettings(const DrugdeskSettings &settings)
     m_pages->setTabVisible(m_pages->indexOf(m_patientTab), settings.patientTab);
     m_answerMarker->setChecked(settings.answerMarker);
     m_separator->setText(settings.separator);
+    m_brandAfter->setChecked(settings.brandAfterCommonName);
 }
 
 DrugdeskSettings Tdrugdesk::currentSettings() const
@@ -529,6 +570,7 @@ DrugdeskSettings Tdrugdesk::currentSettings() const
     s.patientTab = m_patientTabBox->isChecked();
     s.answerMarker = m_answerMarker->isChecked();
     s.separator = m_separator->text();
+    s.brandAfterCommonName = m_brandAfter->isChecked();
     return s;
 }
 
@@ -674,6 +716,7 @@ void Tdrugdesk::addProduct()
     }
     a.choices = {chosen(m_quantity), chosen(m_number), chosen(m_time), chosen(m_period)};
     a.fromSheet = m_fromSheet->isChecked();
+    a.brandAfterCommonName = m_brandAfter->isChecked();
     if (a.fromSheet)
         a.clipboardText = m_services.clipboard.text();
     resetDosagePanel();
@@ -707,6 +750,39 @@ void Tdrugdesk::appendToPrescription(const QStringList &lines)
     QTextCursor cursor(m_prescription->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(added);
+}
+
+void Tdrugdesk::markProductLine(int reasonItem)
+{
+    const QTextBlock current = m_prescription->textCursor().block();
+    const QStringList lines = m_prescription->toPlainText().split(QLatin1Char('\n'));
+    const int at = productLineAt(lines, current.blockNumber());
+    if (at < 0) {
+        m_services.prompter.notify(companionCaption(),
+                                   QStringLiteral("Placez le curseur sur la ligne du produit (celle qui "
+                                                  "commence par « - ») puis choisissez la mention."),
+                                   platform::Icon::Information);
+        showLineSubstitution();
+        return;
+    }
+    const QTextBlock block = m_prescription->document()->findBlockByNumber(at);
+    const std::optional<int> reason = reasonItem > 0 ? std::optional<int>(reasonItem - 1) : std::nullopt;
+    const QString marked = withNonSubstitution(block.text(), reason);
+    if (marked == block.text())
+        return;
+    // The line is replaced in place, so the rest of the text and the undo history stay.
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(marked);
+    showLineSubstitution();
+}
+
+void Tdrugdesk::showLineSubstitution()
+{
+    const QStringList lines = m_prescription->toPlainText().split(QLatin1Char('\n'));
+    const int at = productLineAt(lines, m_prescription->textCursor().blockNumber());
+    const std::optional<int> reason = at < 0 ? std::nullopt : nonSubstitutionOf(lines.at(at));
+    m_substitution->setCurrentIndex(reason ? *reason + 1 : 0);
 }
 
 void Tdrugdesk::clearPrescription()

@@ -12,6 +12,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QClipboard;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -98,6 +99,10 @@ private:
     void dosageFromSheetClicked(bool checked);
     void resetDosagePanel();
     void appendToPrescription(const QStringList &lines);
+    // The mention chosen in "Substitution" set on the product line holding the cursor.
+    void markProductLine(int reasonItem);
+    // "Substitution" shows the mention of the product line holding the cursor.
+    void showLineSubstitution();
     void focusWindowChanged(QWindow *window);
     void showStatus(const QString &text);
     void showNotices(const QList<ProductNotice> &notices);
@@ -114,6 +119,7 @@ private:
     QTabWidget *m_pages = nullptr;
     QWidget *m_patientTab = nullptr;
     QPlainTextEdit *m_prescription = nullptr;
+    QComboBox *m_substitution = nullptr;
     // Tab "&Patient".
     QButtonGroup *m_sex = nullptr;
     QLineEdit *m_age = nullptr;
@@ -129,6 +135,7 @@ private:
     QCheckBox *m_patientTabBox = nullptr;
     QCheckBox *m_answerMarker = nullptr;
     QLineEdit *m_separator = nullptr;
+    QCheckBox *m_brandAfter = nullptr;
     // Dosage panel.
     QButtonGroup *m_quantity = nullptr;
     QButtonGroup *m_number = nullptr;
