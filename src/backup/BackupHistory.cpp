@@ -62,16 +62,13 @@ QString BackupHistory::pathOf(const BackupRecord &record) const
     return m_folder + QLatin1Char('/') + record.file;
 }
 
-bool BackupHistory::append(const BackupRecord &r, QString *error) const
+Result<void> BackupHistory::append(const BackupRecord &r) const
 {
     QFile f(m_folder + QLatin1Char('/') + fileName());
     const bool fresh = !f.exists();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (error)
-            *error = QStringLiteral("Impossible d'écrire l'historique des sauvegardes « %1 » : %2")
-                         .arg(f.fileName(), platform::fileErrorText(f));
-        return false;
-    }
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return Error{QStringLiteral("Impossible d'écrire l'historique des sauvegardes « %1 » : %2")
+                         .arg(f.fileName(), platform::fileErrorText(f))};
     QString line;
     if (fresh)
         line += QStringLiteral("# Date\tFichier\tTaille\tVérifiée\tComptes\tMessage\n");
@@ -82,10 +79,10 @@ bool BackupHistory::append(const BackupRecord &r, QString *error) const
             .join(QLatin1Char('\t')) +
         QLatin1Char('\n');
     const QByteArray bytes = line.toUtf8();
-    const bool ok = f.write(bytes) == bytes.size() && f.flush() && ::fsync(f.handle()) == 0;
-    if (!ok && error)
-        *error = QStringLiteral("Impossible d'écrire l'historique des sauvegardes « %1 ».").arg(f.fileName());
-    return ok;
+    if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0)
+        return Error{
+            QStringLiteral("Impossible d'écrire l'historique des sauvegardes « %1 ».").arg(f.fileName())};
+    return {};
 }
 
 QList<BackupRecord> BackupHistory::records() const

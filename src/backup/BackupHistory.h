@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Manifest.h"
+#include "platform/Result.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -29,8 +30,8 @@ public:
 
     static QString fileName() { return QStringLiteral("historique.txt"); }
 
-    // Appends one line and forces it to the disk; false with `error` when the folder cannot be written.
-    bool append(const BackupRecord &record, QString *error = nullptr) const;
+    // Appends one line and forces it to the disk; fails when the folder cannot be written.
+    Result<void> append(const BackupRecord &record) const;
     // Oldest first; lines that cannot be read are skipped.
     QList<BackupRecord> records() const;
     // The newest verified backup whose file is still in the folder.

@@ -22,7 +22,7 @@ int pgToolMajor(const QString &path)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
-std::optional<PgTool> findPgTool(const QString &name, int serverMajor, QString *error)
+Result<PgTool> findPgTool(const QString &name, int serverMajor)
 {
     QStringList candidates;
     const QString onPath = QStandardPaths::findExecutable(name);
@@ -46,21 +46,17 @@ std::optional<PgTool> findPgTool(const QString &name, int serverMajor, QString *
     for (const PgTool &t : tools)
         if (t.major > serverMajor)
             return t;
-    if (error) {
-        if (tools.isEmpty())
-            *error = QStringLiteral("L'outil %1 de PostgreSQL est introuvable : installez le paquet "
+    if (tools.isEmpty())
+        return Error{QStringLiteral("L'outil %1 de PostgreSQL est introuvable : installez le paquet "
                                     "« postgresql-client » (version %2 ou plus récente).")
                          .arg(name)
-                         .arg(serverMajor);
-        else
-            *error = QStringLiteral(
-                         "L'outil %1 installé (version %2) est plus ancien que le serveur (version %3) : "
-                         "installez « postgresql-client-%3 ».")
-                         .arg(name)
-                         .arg(tools.last().major)
-                         .arg(serverMajor);
-    }
-    return std::nullopt;
+                         .arg(serverMajor)};
+    return Error{
+        QStringLiteral("L'outil %1 installé (version %2) est plus ancien que le serveur (version %3) : "
+                       "installez « postgresql-client-%3 ».")
+            .arg(name)
+            .arg(tools.last().major)
+            .arg(serverMajor)};
 }
 
 PgConnectionEnvironment::PgConnectionEnvironment(const data::DatabaseUrl &url, const QString &password)

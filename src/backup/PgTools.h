@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/Database.h"
+#include "platform/Result.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -21,8 +22,8 @@ struct PgTool
 // The major version a tool reports ("pg_dump (PostgreSQL) 15.18" is 15), 0 when it cannot be run.
 int pgToolMajor(const QString &path);
 // The tool of the server's major version among PATH's and /usr/lib/postgresql/*/bin's; else the oldest one
-// newer than the server; none (with a French `error`) when every one is older than the server.
-std::optional<PgTool> findPgTool(const QString &name, int serverMajor, QString *error);
+// newer than the server; fails with the French reason when none is installed or every one is older.
+Result<PgTool> findPgTool(const QString &name, int serverMajor);
 // The environment that connects a tool to `url`: host, port, user, TLS settings, and the password through a
 // password file readable by this account only (removed with the object).
 class PgConnectionEnvironment

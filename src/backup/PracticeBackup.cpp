@@ -407,25 +407,24 @@ bool extract(const QString &file, const QString &passphrase, const QString &work
 bool checkExtracted(const Extracted &x, const ScratchServer *scratch, const std::atomic<bool> *cancel,
                     VerifyOutcome &result)
 {
-    QString error;
     if (x.manifest.engine == QLatin1String("sqlite")) {
-        if (!checkSqliteIntegrity(x.databaseFile, &error)) {
+        if (const Result<void> intact = checkSqliteIntegrity(x.databaseFile); !intact) {
             result.failure = Failure::Damaged;
-            result.message = error;
+            result.message = intact.error();
             return false;
         }
-        const auto counts = countSqlite(x.databaseFile, &error);
+        const Result<Counts> counts = countSqlite(x.databaseFile);
         if (!counts) {
             result.failure = Failure::Damaged;
-            result.message = error;
+            result.message = counts.error();
             return false;
         }
         result.found = *counts;
     } else {
-        const auto tool = findPgTool(QStringLiteral("pg_restore"), x.manifest.serverVersion, &error);
+        const Result<PgTool> tool = findPgTool(QStringLiteral("pg_restore"), x.manifest.serverVersion);
         if (!tool) {
             result.failure = Failure::Unsupported;
-            result.message = error;
+            result.message = tool.error();
             return false;
         }
         QByteArray list;
@@ -552,8 +551,9 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
         outcome.message = message;
         outcome.cancelled = wasCancelled;
         record.message = message;
+        // The failure already is what the doctor reads: a history that cannot be written adds nothing to it.
         if (QDir(options.folder).exists())
-            BackupHistory(options.folder).append(record);
+            static_cast<void>(BackupHistory(options.folder).append(record));
         return outcome;
     };
     if (options.passphrase.isEmpty())
@@ -576,24 +576,24 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
     manifest.kind = options.kind;
     manifest.source = source.url.describe();
     QString dbFile;
-    QString error;
     report(options.progress, 0, QStringLiteral("Copie de la base"));
     if (source.url.engine == data::Engine::SQLite) {
         manifest.engine = QStringLiteral("sqlite");
         if (!QFileInfo::exists(source.url.path))
             return fail(QStringLiteral("La base « %1 » est introuvable.").arg(source.url.path));
         dbFile = QDir(work.path()).filePath(databaseEntrySqlite);
-        if (!snapshotSqlite(
-                source.url.path, dbFile,
-                [&](qint64 done, qint64 total) {
-                    report(options.progress, 0.3 * double(done) / double(qMax<qint64>(1, total)),
-                           QStringLiteral("Copie de la base"));
-                },
-                options.cancel, &error))
-            return fail(error, cancelled(options.cancel));
-        const auto counts = countSqlite(dbFile, &error);
+        const Result<void> copied = snapshotSqlite(
+            source.url.path, dbFile,
+            [&](qint64 done, qint64 total) {
+                report(options.progress, 0.3 * double(done) / double(qMax<qint64>(1, total)),
+                       QStringLiteral("Copie de la base"));
+            },
+            options.cancel);
+        if (!copied)
+            return fail(copied.error(), cancelled(options.cancel));
+        const Result<Counts> counts = countSqlite(dbFile);
         if (!counts)
-            return fail(error);
+            return fail(counts.error());
         manifest.counts = *counts;
     } else {
         manifest.engine = QStringLiteral("postgresql");
@@ -601,9 +601,9 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
         try {
             data::Database db(source.url, source.serverPassword);
             manifest.serverVersion = serverMajor(db);
-            const auto tool = findPgTool(QStringLiteral("pg_dump"), manifest.serverVersion, &error);
+            const Result<PgTool> tool = findPgTool(QStringLiteral("pg_dump"), manifest.serverVersion);
             if (!tool)
-                return fail(error);
+                return fail(tool.error());
             // The counts and the dump see the same instant: the dump takes this transaction's snapshot.
             QSqlQuery q = db.query();
             if (!q.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) ||
@@ -745,9 +745,8 @@ BackupOutcome takeBackup(const PracticeSource &source, const BackupOptions &opti
     record.verified = true;
     record.counts = manifest.counts;
     record.message = QStringLiteral("vérifiée");
-    QString historyError;
-    if (!BackupHistory(options.folder).append(record, &historyError))
-        outcome.message += QLatin1Char(' ') + historyError;
+    if (const Result<void> noted = BackupHistory(options.folder).append(record); !noted)
+        outcome.message += QLatin1Char(' ') + noted.error();
     if (kind.isEmpty())
         rotate(options.folder);
     report(options.progress, 1, QStringLiteral("Sauvegarde terminée"));
@@ -836,11 +835,10 @@ RestoreOutcome restoreBackup(const QString &file, const PracticeSource &target, 
                 return outcome;
             }
             scratch = std::make_unique<ScratchDatabase>(scratchServer);
-            const auto tool =
-                findPgTool(QStringLiteral("pg_restore"), x.manifest.serverVersion, &checked.message);
+            const Result<PgTool> tool = findPgTool(QStringLiteral("pg_restore"), x.manifest.serverVersion);
             if (!tool) {
                 outcome.message =
-                    QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(checked.message);
+                    QStringLiteral("Restauration refusée, rien n'a été changé. %1").arg(tool.error());
                 return outcome;
             }
             PgConnectionEnvironment env(scratch->url(), scratch->password());

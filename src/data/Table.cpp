@@ -5,6 +5,8 @@
 #include "Database.h"
 #include "FieldValue.h"
 #include "Journal.h"
+#include "MemoAppend.h"
+#include "RecordPost.h"
 #include "SortKey.h"
 
 #include <QDate>
@@ -483,6 +485,11 @@ void Table::insert()
     Q_EMIT currentChanged();
 }
 
+RecordBuffer Table::buffer()
+{
+    return RecordBuffer{m_id, m_values, m_original, m_changed, m_refused};
+}
+
 void Table::post()
 {
     if (!isEditing())
@@ -495,58 +502,22 @@ void Table::post()
     }
     // The change and its journal rows are committed together, or neither is.
     WriteTransaction tx(m_db);
-    if (m_state == State::Insert) {
-        QStringList cols, marks;
-        QVariantList binds;
-        for (int i = 0; i < m_def.fields.size(); ++i) {
-            const FieldDef &f = m_def.fields[i];
-            cols << Database::quote(f.name);
-            marks << QStringLiteral("?");
-            binds << toSql(f, m_values[i]);
-            if (m_def.hasSortColumn(f.name)) {
-                cols << Database::quote(sortColumn(f.name));
-                marks << QStringLiteral("?");
-                binds << sortKey(m_values[i].toString());
-            }
-        }
-        // A patient has one record in a per-patient table: when another workstation created it since this
-        // one looked, nothing is inserted and the changes made here go into that record instead.
-        const bool onePerPatient = !m_def.linkField.isEmpty();
-        QSqlQuery &q = m_db.prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4 RETURNING %5")
-                                         .arg(Database::quote(m_def.name), cols.join(QStringLiteral(", ")),
-                                              marks.join(QStringLiteral(", ")),
-                                              onePerPatient ? QStringLiteral(" ON CONFLICT (%1) DO NOTHING")
-                                                                  .arg(Database::quote(m_def.linkField))
-                                                            : QString(),
-                                              Database::quote(idColumn())));
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        m_db.exec(q);
-        const bool inserted = q.next();
-        if (inserted)
-            m_id = q.value(0).toLongLong();
-        q.finish();
-        if (inserted) {
-            QList<int> given;
-            for (int i = 0; i < m_def.fields.size(); ++i) {
-                const bool text = m_def.fields[i].isText() || m_def.fields[i].isMemo();
-                if (!m_values[i].isNull() && !(text && m_values[i].toString().isEmpty()))
-                    given << i;
-            }
-            m_db.journal().recordChange(m_def, journal::creation(), given, m_original, m_values);
-        } else {
-            if (!onePerPatient)
-                throw DataError(QStringLiteral("Erreur de la base de données : enregistrement non créé."));
-            if (!takeExistingRecord())
-                throw ConflictError(
-                    QStringLiteral("L'enregistrement (%1) de ce dossier vient d'être créé puis "
-                                   "supprimé sur un autre poste : réessayez.")
-                        .arg(m_def.fileName));
-            postUpdate();
-        }
-    } else if (m_modified) {
-        postUpdate();
+    RecordPost writer(m_db, m_def, buffer());
+    PostResult result;
+    if (m_state == State::Insert)
+        result = writer.insert();
+    else if (m_modified)
+        result = writer.update();
+    for (int field : std::as_const(result.reloaded))
+        Q_EMIT valueChanged(m_def.fields[field].name);
+    if (result.adoptedExisting) {
+        m_modified = m_changed.contains(true);
+        m_hasRecord = true;
+        m_state = State::Edit;
+        Q_EMIT stateChanged();
     }
+    if (result.refused())
+        throw ConflictError(result.message);
     tx.commit();
     m_original = m_values;
     m_changed.fill(false);
@@ -555,180 +526,8 @@ void Table::post()
     m_hasRecord = true;
     m_state = State::Browse;
     Q_EMIT stateChanged();
-}
-
-void Table::postUpdate()
-{
-    QStringList notices;
-    // Another workstation may change the record between our read and our write: merge and try again.
-    for (int attempt = 0; !tryUpdate(); ++attempt) {
-        if (attempt >= 5)
-            throw ConflictError(QStringLiteral("L'enregistrement (%1) change sans cesse sur un autre poste : "
-                                               "réessayez.")
-                                    .arg(m_def.fileName));
-        resolveConflict(notices);
-    }
-    QList<int> changed;
-    for (int i = 0; i < m_def.fields.size(); ++i)
-        if (m_changed[i])
-            changed << i;
-    m_db.journal().recordChange(m_def, journal::modification(), changed, m_original, m_values);
-    if (!notices.isEmpty())
-        Q_EMIT conflictNotice(notices.join(QLatin1Char('\n')));
-}
-
-bool Table::takeExistingRecord()
-{
-    const int link = m_def.indexOf(m_def.linkField);
-    QSqlQuery &q =
-        m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                          .arg(selectList(), Database::quote(m_def.name), Database::quote(m_def.linkField)));
-    q.addBindValue(toSql(m_def.fields[link], m_values[link]));
-    m_db.exec(q);
-    if (!q.next()) {
-        q.finish();
-        return false;
-    }
-    m_id = q.value(0).toLongLong();
-    QVariantList stored;
-    for (int i = 0; i < m_def.fields.size(); ++i)
-        stored << convertIn(m_def.fields[i], q.value(i + 1));
-    q.finish();
-    // What this workstation set stays a change against the empty record it started from, so that the usual
-    // rules apply: memo texts go after the other workstation's, another value set there is a conflict.
-    m_changed[link] = false;
-    for (int i = 0; i < m_def.fields.size(); ++i) {
-        if (m_changed[i])
-            continue;
-        m_original[i] = stored[i];
-        if (!(m_values[i] == stored[i] && m_values[i].isNull() == stored[i].isNull())) {
-            m_values[i] = stored[i];
-            Q_EMIT valueChanged(m_def.fields[i].name);
-        }
-    }
-    m_modified = m_changed.contains(true);
-    m_hasRecord = true;
-    m_state = State::Edit;
-    Q_EMIT stateChanged();
-    return true;
-}
-
-bool Table::tryUpdate()
-{
-    QStringList sets, conds;
-    QVariantList setBinds, condBinds;
-    for (int i = 0; i < m_def.fields.size(); ++i) {
-        if (!m_changed[i])
-            continue;
-        const FieldDef &f = m_def.fields[i];
-        sets << Database::quote(f.name) + QStringLiteral(" = ?");
-        setBinds << toSql(f, m_values[i]);
-        if (m_def.hasSortColumn(f.name)) {
-            sets << Database::quote(sortColumn(f.name)) + QStringLiteral(" = ?");
-            setBinds << sortKey(m_values[i].toString());
-        }
-        // Only what this post changes must still be as it was read.
-        conds << Database::quote(f.name) + m_db.nullSafeEquals() + QStringLiteral("?");
-        condBinds << toSql(f, m_original[i]);
-    }
-    if (sets.isEmpty())
-        return true;
-    QSqlQuery &q = m_db.prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
-                                     .arg(Database::quote(m_def.name), sets.join(QStringLiteral(", ")),
-                                          Database::quote(idColumn()), conds.join(QStringLiteral(" AND "))));
-    for (const QVariant &b : setBinds)
-        q.addBindValue(b);
-    q.addBindValue(m_id);
-    for (const QVariant &b : condBinds)
-        q.addBindValue(b);
-    m_db.exec(q);
-    const int affected = q.numRowsAffected();
-    q.finish();
-    return affected > 0;
-}
-
-QString mergeMemoTexts(const QString &original, const QString &mine, const QString &theirs, bool *keptBoth)
-{
-    *keptBoth = false;
-    if (mine.startsWith(original)) {
-        // This workstation only added lines: they go after the other workstation's text.
-        QString added = mine.mid(original.size());
-        if (added.isEmpty())
-            return theirs;
-        // A measurement series ends its entries with a lone CR: that is a line end too.
-        if (!theirs.isEmpty() && !theirs.endsWith(QLatin1Char('\n')) && !theirs.endsWith(QLatin1Char('\r')) &&
-            !added.startsWith(QLatin1Char('\r')) && !added.startsWith(QLatin1Char('\n')))
-            added.prepend(QStringLiteral("\r\n"));
-        return theirs + added;
-    }
-    *keptBoth = true;
-    QString merged = theirs;
-    if (!merged.isEmpty() && !merged.endsWith(QLatin1Char('\n')))
-        merged += QStringLiteral("\r\n");
-    return merged +
-           QStringLiteral(
-               "----- Texte saisi sur ce poste pendant qu'un autre poste modifiait ces notes -----\r\n") +
-           mine;
-}
-
-void Table::resolveConflict(QStringList &notices)
-{
-    QSqlQuery &q =
-        m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                          .arg(selectList(), Database::quote(m_def.name), Database::quote(idColumn())));
-    q.addBindValue(m_id);
-    m_db.exec(q);
-    if (!q.next()) {
-        q.finish();
-        throw ConflictError(QStringLiteral("Cet enregistrement (%1) a été supprimé sur un autre poste : vos "
-                                           "modifications ne peuvent pas y être enregistrées.")
-                                .arg(m_def.fileName));
-    }
-    QVariantList stored;
-    for (int i = 0; i < m_def.fields.size(); ++i)
-        stored << convertIn(m_def.fields[i], q.value(i + 1));
-    q.finish();
-    QStringList unresolved;
-    for (int i = 0; i < m_def.fields.size(); ++i) {
-        const FieldDef &f = m_def.fields[i];
-        const bool theyChanged =
-            !(stored[i] == m_original[i] && stored[i].isNull() == m_original[i].isNull());
-        if (!m_changed[i]) {
-            // What the other workstation changed elsewhere in the record is shown from now on.
-            if (theyChanged) {
-                m_values[i] = stored[i];
-                m_original[i] = stored[i];
-                Q_EMIT valueChanged(f.name);
-            }
-            continue;
-        }
-        if (!theyChanged)
-            continue;
-        if (stored[i] == m_values[i] && stored[i].isNull() == m_values[i].isNull()) {
-            // Both workstations wrote the same: nothing to decide.
-        } else if (f.isMemo()) {
-            bool keptBoth = false;
-            m_values[i] = mergeMemoTexts(m_original[i].toString(), m_values[i].toString(),
-                                         stored[i].toString(), &keptBoth);
-            if (keptBoth)
-                notices << QStringLiteral(
-                               "« %1 » a été modifié en même temps sur un autre poste : les deux textes "
-                               "sont conservés, celui de l'autre poste d'abord. Relisez-les.")
-                               .arg(f.name);
-            Q_EMIT valueChanged(f.name);
-        } else {
-            unresolved << f.name;
-            m_refused[i] = true;
-        }
-        m_original[i] = stored[i];
-    }
-    if (!unresolved.isEmpty())
-        throw ConflictError(
-            QStringLiteral("Ce dossier a été modifié sur un autre poste depuis que vous l'avez ouvert "
-                           "(%1). Rien n'a été enregistré ; vos saisies restent affichées : validez à "
-                           "nouveau pour les enregistrer à la place de celles de l'autre poste, ou "
-                           "annulez-les en changeant de dossier.")
-                .arg(unresolved.join(QStringLiteral(", "))));
+    if (!result.notices.isEmpty())
+        Q_EMIT conflictNotice(result.notices.join(QLatin1Char('\n')));
 }
 
 void Table::cancel()
@@ -802,35 +601,15 @@ int Table::storeTypedTextFirst(const QString &field)
     return i;
 }
 
+QVariant Table::journalFileNumber() const
+{
+    return m_def.journalField.isEmpty() ? QVariant() : m_values.value(m_def.indexOf(m_def.journalField));
+}
+
 QString Table::updateStoredText(const QString &field, const std::function<QString(const QString &)> &change)
 {
     const int i = storeTypedTextFirst(field);
-
-    WriteTransaction tx(m_db);
-    const bool pg = m_db.engine() == Engine::PostgreSQL;
-    QSqlQuery &sel =
-        m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
-                          .arg(Database::quote(field), Database::quote(m_def.name),
-                               Database::quote(idColumn()), pg ? QStringLiteral(" FOR UPDATE") : QString()));
-    sel.addBindValue(m_id);
-    m_db.exec(sel);
-    if (!sel.next()) {
-        sel.finish();
-        throw ConflictError(
-            QStringLiteral("Cet enregistrement (%1) a été supprimé sur un autre poste.").arg(m_def.fileName));
-    }
-    const QString stored = sel.value(0).toString();
-    sel.finish();
-    const QString updated = change(stored);
-    QSqlQuery &upd = m_db.prepared(
-        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-            .arg(Database::quote(m_def.name), Database::quote(field), Database::quote(idColumn())));
-    upd.addBindValue(updated);
-    upd.addBindValue(m_id);
-    m_db.exec(upd);
-    upd.finish();
-    journalStoredText(i, stored, updated);
-    tx.commit();
+    const QString updated = MemoAppend(m_db, m_def, m_id, i, journalFileNumber()).rewrite(change);
     takeStoredValue(i, updated);
     return updated;
 }
@@ -842,249 +621,18 @@ void Table::takeStoredValue(int field, const QVariant &stored)
     Q_EMIT valueChanged(m_def.fields[field].name);
 }
 
-void Table::journalStoredText(int field, const QString &stored, const QString &updated)
-{
-    if (m_def.journalField.isEmpty() || updated == stored)
-        return;
-    Journal &journal = m_db.journal();
-    if (!journal.enabled())
-        return;
-    JournalEntry e;
-    e.table = m_def.fileName;
-    e.field = m_def.fields[field].name;
-    const QVariant number = m_values.value(m_def.indexOf(m_def.journalField));
-    if (!number.isNull())
-        e.fileNumber = number.toDouble();
-    e.lengthBefore = characterCount(stored);
-    e.lengthAfter = characterCount(updated);
-    if (updated.startsWith(stored)) {
-        // Lines added after the stored text: the hash of what was added, as an append by the engine records
-        // it.
-        e.action = journal::append();
-        e.hash = textHash(updated.mid(stored.size()));
-        e.valueAfter = firstWords(updated.mid(stored.size()));
-    } else {
-        e.action = journal::modification();
-        e.hash = textHash(updated);
-    }
-    journal.record(e);
-}
-
-namespace {
-
-bool endsAtLineStart(const QString &text)
-{
-    return text.isEmpty() || text.endsWith(u'\r') || text.endsWith(u'\n');
-}
-
-// Lines end at CR, LF or CR LF alike, as the engine-side test reads them.
-bool holdsWholeLine(QStringView text, QStringView line)
-{
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        if (i - start == line.size() && text.mid(start, i - start).compare(line, Qt::CaseInsensitive) == 0)
-            return true;
-        start = i + 1;
-    }
-    return false;
-}
-
-// A LIKE pattern of the texts ending with the last character of `text` (not empty).
-QString endingPattern(QStringView text)
-{
-    const qsizetype n = text.size();
-    QStringView last = text.last(1);
-    if (n >= 2 && text[n - 1].isLowSurrogate() && text[n - 2].isHighSurrogate())
-        last = text.last(2);
-    const bool special = last == u"%" || last == u"_" || last == u"\\";
-    return (special ? QStringLiteral("%\\") : QStringLiteral("%")) + last.toString();
-}
-
-} // namespace
-
-QString Table::endCondition(const QString &field, const StoredTextEnd &end, bool withLine) const
-{
-    const QString f = Database::quote(field);
-    const bool pg = m_db.engine() == Engine::PostgreSQL;
-    // The last character is read without counting the text's characters where the engine allows it: SQLite
-    // sees a text cast to a blob as its bytes, and CR and LF are single bytes in UTF-8.
-    QString atStart = pg ? QStringLiteral("(coalesce(%1, '') = '' OR right(%1, 1) IN (chr(13), chr(10)))")
-                         : QStringLiteral("(coalesce(%1, '') = '' OR substr(CAST(%1 AS BLOB), -1) IN "
-                                          "(X'0D', X'0A'))");
-    atStart = atStart.arg(f);
-    QString cond = end.atLineStart ? atStart : QStringLiteral("NOT ") + atStart;
-    if (withLine) {
-        const QString nl = pg ? QStringLiteral("chr(10)") : QStringLiteral("char(10)");
-        const QString cr = pg ? QStringLiteral("chr(13)") : QStringLiteral("char(13)");
-        const QString text =
-            QStringLiteral("lower(replace(%1 || coalesce(%2, '') || %1, %3, %1))").arg(nl, f, cr);
-        const QString wanted = QStringLiteral("lower(%1 || ? || %1)").arg(nl);
-        const QString holds = pg ? QStringLiteral("position(%1 in %2) > 0").arg(wanted, text)
-                                 : QStringLiteral("instr(%1, %2) > 0").arg(text, wanted);
-        cond += (end.holdsLine ? QStringLiteral(" AND ") : QStringLiteral(" AND NOT ")) + holds;
-    }
-    return cond;
-}
-
 QString Table::appendStoredText(const QString &field,
                                 const std::function<QString(const StoredTextEnd &)> &added,
                                 const QString &line)
 {
     const int i = storeTypedTextFirst(field);
-
-    const QString shown = m_values[i].toString();
-    const bool withLine = !line.isEmpty();
-    // The end the buffer shows is tried first: unless another workstation changed the text, one statement
-    // does the append. Each statement tests the end on the stored text itself, so the choice is the engine's.
-    const StoredTextEnd guess{endsAtLineStart(shown), withLine && holdsWholeLine(shown, line)};
-    QList<StoredTextEnd> ends{guess};
-    for (const bool atLineStart : {true, false})
-        for (const bool holdsLine : withLine ? QList<bool>{false, true} : QList<bool>{false}) {
-            const StoredTextEnd e{atLineStart, holdsLine};
-            if (e.atLineStart != guess.atLineStart || e.holdsLine != guess.holdsLine)
-                ends << e;
-        }
-
-    const QString table = Database::quote(m_def.name);
-    const QString id = Database::quote(idColumn());
-    const QString f = Database::quote(field);
-    WriteTransaction tx(m_db);
-    const QString guessed = added(guess);
-    if (appendAfterShownText(i, shown, guess, guessed, line)) {
-        tx.commit();
-        takeStoredValue(i, shown + guessed);
-        return guessed;
-    }
-    // On PostgreSQL another workstation may change the end between two statements: try the ends again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        for (qsizetype k = 0; k < ends.size(); ++k) {
-            const StoredTextEnd &end = ends[k];
-            const QString text = added(end);
-            const QString cond = endCondition(field, end, withLine);
-            if (text.isEmpty()) {
-                // Nothing to add for this end: only whether it is the stored one matters.
-                QSqlQuery &q = m_db.prepared(
-                    QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3").arg(table, id, cond));
-                q.addBindValue(m_id);
-                if (withLine)
-                    q.addBindValue(line);
-                m_db.exec(q);
-                const bool matched = q.next();
-                q.finish();
-                if (!matched)
-                    continue;
-                tx.commit();
-                return {};
-            }
-            QSqlQuery &q = m_db.prepared(
-                QStringLiteral(
-                    "UPDATE %1 SET %2 = coalesce(%2, '') || ? WHERE %3 = ? AND %4 RETURNING length(%2)")
-                    .arg(table, f, id, cond));
-            q.addBindValue(text);
-            q.addBindValue(m_id);
-            if (withLine)
-                q.addBindValue(line);
-            m_db.exec(q);
-            const bool matched = q.next();
-            const qint64 lengthAfter = matched ? q.value(0).toLongLong() : -1;
-            q.finish();
-            if (!matched)
-                continue;
-            journalAppend(i, lengthAfter, text);
-            tx.commit();
-            // The box shows the text plus what was added, unless another workstation changed it meanwhile.
-            QVariant stored = m_values[i];
-            if (attempt == 0 && k == 0 && characterCount(shown) + characterCount(text) == lengthAfter) {
-                stored = shown + text;
-            } else {
-                QSqlQuery &sel =
-                    m_db.prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(f, table, id));
-                sel.addBindValue(m_id);
-                m_db.exec(sel);
-                if (sel.next())
-                    stored = convertIn(m_def.fields[i], sel.value(0));
-                sel.finish();
-            }
-            takeStoredValue(i, stored);
-            return text;
-        }
-        QSqlQuery &exists = m_db.prepared(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, id));
-        exists.addBindValue(m_id);
-        m_db.exec(exists);
-        const bool found = exists.next();
-        exists.finish();
-        if (!found)
-            throw ConflictError(QStringLiteral("Cet enregistrement (%1) a été supprimé sur un autre poste.")
-                                    .arg(m_def.fileName));
-    }
-    throw ConflictError(
-        QStringLiteral("L'enregistrement (%1) change sans cesse sur un autre poste : réessayez.")
-            .arg(m_def.fileName));
-}
-
-bool Table::appendAfterShownText(int field, const QString &shown, const StoredTextEnd &end,
-                                 const QString &text, const QString &line)
-{
-    // Reading the stored length back (RETURNING) costs the engines as much again as the append at a
-    // megabyte, and counting its characters more still. The usual case needs neither: the stored size, which
-    // both engines give without reading the text, proves the box holds the stored text, so the lengths come
-    // from the box. The end is still tested on the stored text. Runs inside the caller's transaction, which
-    // updates the buffer once committed; false when nothing was changed.
-    if (text.isEmpty())
-        return false;
-    const bool pg = m_db.engine() == Engine::PostgreSQL;
-    const QString f = Database::quote(m_def.fields[field].name);
-    const QString size = (pg ? QStringLiteral("octet_length(coalesce(%1, ''))")
-                             : QStringLiteral("length(CAST(coalesce(%1, '') AS BLOB))"))
-                             .arg(f);
-    // PostgreSQL counts every character of the text to find its last one; LIKE finds it in one pass. The
-    // stored text ending as the box does (an empty one is proven by its size) is the end the box shows.
-    const bool withLine = !line.isEmpty();
-    const bool lastCharacter = pg && !withLine;
-    const QString endTest = !lastCharacter    ? endCondition(m_def.fields[field].name, end, withLine)
-                            : shown.isEmpty() ? QStringLiteral("TRUE")
-                                              : QStringLiteral("%1 LIKE ?").arg(f);
-    QSqlQuery &q = m_db.prepared(
-        QStringLiteral("UPDATE %1 SET %2 = coalesce(%2, '') || ? WHERE %3 = ? AND %4 AND %5 = ?")
-            .arg(Database::quote(m_def.name), f, Database::quote(idColumn()), endTest, size));
-    q.addBindValue(text);
-    q.addBindValue(m_id);
-    if (withLine)
-        q.addBindValue(line);
-    else if (lastCharacter && !shown.isEmpty())
-        q.addBindValue(endingPattern(shown));
-    q.addBindValue(utf8Size(shown));
-    m_db.exec(q);
-    const bool done = q.numRowsAffected() == 1;
-    q.finish();
-    if (!done)
-        return false;
-    journalAppend(field, characterCount(shown) + characterCount(text), text);
-    return true;
-}
-
-void Table::journalAppend(int field, qint64 lengthAfter, const QString &appended)
-{
-    if (m_def.journalField.isEmpty())
-        return;
-    Journal &journal = m_db.journal();
-    if (!journal.enabled())
-        return;
-    JournalEntry e;
-    e.action = journal::append();
-    e.table = m_def.fileName;
-    e.field = m_def.fields[field].name;
-    const QVariant number = m_values.value(m_def.indexOf(m_def.journalField));
-    if (!number.isNull())
-        e.fileNumber = number.toDouble();
-    e.lengthAfter = lengthAfter;
-    e.lengthBefore = lengthAfter - characterCount(appended);
-    e.hash = textHash(appended);
-    e.valueAfter = firstWords(appended);
-    journal.record(e);
+    const MemoAppend::Appended done =
+        MemoAppend(m_db, m_def, m_id, i, journalFileNumber()).append(m_values[i].toString(), added, line);
+    if (done.after)
+        takeStoredValue(i, *done.after);
+    else if (!done.text.isEmpty())
+        takeStoredValue(i, m_values[i]); // the record vanished right after the append: keep what is shown
+    return done.text;
 }
 
 QList<QVariantList> Table::rowsFromCurrent(int count, const QStringList &fields)

@@ -2,6 +2,8 @@
 // ordered moves, exact and nearest key search, and a master-detail link.
 #pragma once
 
+#include "MemoAppend.h"
+#include "RecordPost.h"
 #include "TableDef.h"
 
 #include <QObject>
@@ -13,16 +15,6 @@
 namespace praxo::data {
 
 class Database;
-
-// Keeps both texts of a memo changed on two workstations: appended lines simply follow the other text.
-QString mergeMemoTexts(const QString &original, const QString &mine, const QString &theirs, bool *keptBoth);
-
-// What an engine-side append may depend on: the stored text's end and, when asked, one of its lines.
-struct StoredTextEnd
-{
-    bool atLineStart = true; // empty, or ending with a line break (CR or LF)
-    bool holdsLine = false;  // a whole line equals the line asked about, letter case ignored
-};
 
 class Table : public QObject
 {
@@ -135,17 +127,12 @@ private:
     QStringList keyColumns() const;
     QVariantList currentKey() const;
     QVariant keyValue(const QString &field, const QVariant &v) const;
-    bool tryUpdate();
-    void postUpdate();
-    void journalStoredText(int field, const QString &stored, const QString &updated);
-    void journalAppend(int field, qint64 lengthAfter, const QString &appended);
+    // The edit buffer as the post reads and updates it.
+    RecordBuffer buffer();
+    // The file number the journal rows of this record carry (null when the table keeps no journal).
+    QVariant journalFileNumber() const;
     // The buffer and its original both hold what is now stored; bound boxes are told.
     void takeStoredValue(int field, const QVariant &stored);
-    bool appendAfterShownText(int field, const QString &shown, const StoredTextEnd &end, const QString &text,
-                              const QString &line);
-    QString endCondition(const QString &field, const StoredTextEnd &end, bool withLine) const;
-    bool takeExistingRecord();
-    void resolveConflict(QStringList &notices);
     bool fetchOne(const QString &where, const QVariantList &binds, bool descending);
     void reload();
     void reread();

@@ -67,7 +67,7 @@ QStringList splitAddresses(const QString &field)
     return out;
 }
 
-std::optional<int> parsePort(const QString &setting, QString *error)
+Result<int> parsePort(const QString &setting)
 {
     if (setting.isEmpty())
         return 25;
@@ -75,12 +75,9 @@ std::optional<int> parsePort(const QString &setting, QString *error)
     const int port = setting.trimmed().toInt(&ok);
     if (ok && port >= 1 && port <= 65535)
         return port;
-    if (error) {
-        *error =
-            ok ? QStringLiteral("Le port « %1 » n'est pas un port SMTP valide (de 1 à 65535).").arg(setting)
-               : QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(setting);
-    }
-    return std::nullopt;
+    return Error{
+        ok ? QStringLiteral("Le port « %1 » n'est pas un port SMTP valide (de 1 à 65535).").arg(setting)
+           : QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(setting)};
 }
 
 QByteArray quotedPrintable(const QByteArray &bytes)

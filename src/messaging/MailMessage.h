@@ -1,6 +1,8 @@
 // An e-mail as the SMTP server receives it: headers, charset choice and quoted-printable body.
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -27,9 +29,9 @@ QByteArray encodeIn(const QByteArray &charset, const QString &text);
 // The addresses of a recipient field; "," and ";" separate them.
 QStringList splitAddresses(const QString &field);
 
-// The port setting as a number: 25 when empty. nullopt, with the French message in `error`, when it
-// is not a whole number from 1 to 65535.
-std::optional<int> parsePort(const QString &setting, QString *error);
+// The port setting as a number: 25 when empty. Fails with the French message when it is not a whole number
+// from 1 to 65535.
+Result<int> parsePort(const QString &setting);
 
 QByteArray quotedPrintable(const QByteArray &bytes);
 // A header text as it may travel: kept when plain ASCII, RFC 2047 encoded words otherwise.

@@ -52,19 +52,20 @@ QByteArray bracketed(const QString &address)
 
 } // namespace
 
-QString sendMail(const SmtpAccount &account, const QString &envelopeFrom, const QStringList &recipients,
-                 const QByteArray &message)
+Result<void> sendMail(const SmtpAccount &account, const QString &envelopeFrom, const QStringList &recipients,
+                      const QByteArray &message)
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     if (account.host.trimmed().isEmpty())
-        return QStringLiteral("Aucun serveur SMTP n'est indiqué dans les paramètres de messagerie.");
+        return Error{QStringLiteral("Aucun serveur SMTP n'est indiqué dans les paramètres de messagerie.")};
     if (recipients.isEmpty())
-        return QStringLiteral("Aucune adresse de destinataire n'est indiquée.");
+        return Error{QStringLiteral("Aucune adresse de destinataire n'est indiquée.")};
     if (!account.caFile.isEmpty() && !QFileInfo(account.caFile).isReadable())
-        return QStringLiteral("Le fichier du certificat de l'autorité « %1 » est introuvable ou illisible.")
-            .arg(account.caFile);
+        return Error{
+            QStringLiteral("Le fichier du certificat de l'autorité « %1 » est introuvable ou illisible.")
+                .arg(account.caFile)};
 
     // The URL is assembled by parts, so a server name typed with "/" or "@" cannot reshape it.
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
@@ -74,12 +75,12 @@ QString sendMail(const SmtpAccount &account, const QString &envelopeFrom, const 
         curl_url_set(url.get(), CURLUPART_HOST, host.constData(), 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(account.port).constData(), 0) !=
             CURLUE_OK) {
-        return QStringLiteral("« %1 » n'est pas un nom de serveur SMTP valide.").arg(account.host);
+        return Error{QStringLiteral("« %1 » n'est pas un nom de serveur SMTP valide.").arg(account.host)};
     }
 
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl)
-        return QStringLiteral("Le client de messagerie n'a pas pu être initialisé.");
+        return Error{QStringLiteral("Le client de messagerie n'a pas pu être initialisé.")};
     std::unique_ptr<curl_slist, ListDeleter> rcpt;
     for (const QString &r : recipients)
         rcpt.reset(curl_slist_append(rcpt.release(), bracketed(r).constData()));
@@ -125,14 +126,15 @@ QString sendMail(const SmtpAccount &account, const QString &envelopeFrom, const 
     if (result == CURLE_OK)
         return {};
     if (result == CURLE_USE_SSL_FAILED)
-        return QStringLiteral("Le serveur SMTP « %1 » (port %2) ne propose pas de connexion chiffrée "
-                              "(STARTTLS) : le message n'a pas été envoyé et le mot de passe n'a pas été "
-                              "transmis. Avec un identifiant de messagerie, la connexion doit être chiffrée "
-                              ": utilisez le port 465 ou un serveur qui offre STARTTLS.")
-            .arg(account.host.trimmed(), QString::number(account.port));
+        return Error{
+            QStringLiteral("Le serveur SMTP « %1 » (port %2) ne propose pas de connexion chiffrée "
+                           "(STARTTLS) : le message n'a pas été envoyé et le mot de passe n'a pas été "
+                           "transmis. Avec un identifiant de messagerie, la connexion doit être chiffrée "
+                           ": utilisez le port 465 ou un serveur qui offre STARTTLS.")
+                .arg(account.host.trimmed(), QString::number(account.port))};
     const QString detail =
         errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(result));
-    return QStringLiteral("L'envoi du message a échoué: %1").arg(platform::systemText(detail));
+    return Error{QStringLiteral("L'envoi du message a échoué: %1").arg(platform::systemText(detail))};
 }
 
 } // namespace praxo::messaging

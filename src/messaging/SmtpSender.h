@@ -1,6 +1,8 @@
 // Sending one message through the doctor's SMTP server with libcurl.
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,8 +24,8 @@ struct SmtpAccount
 // upgrade is required: a server that does not offer it is refused before the password is sent. Without
 // one, STARTTLS is taken whenever the server offers it. The server's certificate is always verified,
 // against `caFile` or the system's authorities. The connection is closed before returning, in every case.
-// Returns the client's own error text, empty on success.
-QString sendMail(const SmtpAccount &account, const QString &envelopeFrom, const QStringList &recipients,
-                 const QByteArray &message);
+// Fails with the French reason (the client's own error text when it gives one).
+Result<void> sendMail(const SmtpAccount &account, const QString &envelopeFrom, const QStringList &recipients,
+                      const QByteArray &message);
 
 } // namespace praxo::messaging

@@ -44,6 +44,9 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <functional>
+#include <map>
+
 using namespace praxo;
 
 namespace {
@@ -710,6 +713,175 @@ private Q_SLOTS:
         QCOMPARE(found->windowTitle(), title);
     }
 
+private:
+    // What one menu command needs before it is triggered, the answers its questions get, and the effect it
+    // must leave. `arrange` and `answer` may be left empty.
+    struct MenuCase
+    {
+        std::function<void()> arrange;
+        std::function<void()> answer;
+        std::function<void(const ModalCloser &)> expect;
+    };
+
+    MenuCase opensTab(shell::ui::Tab tab, std::function<void()> arrange = {})
+    {
+        return {std::move(arrange), {}, [this, tab](const ModalCloser &) {
+                    QCOMPARE(window().tabs()->currentIndex(), int(tab));
+                }};
+    }
+    MenuCase opensWindow(const char *className, const QString &caption = QString())
+    {
+        return {{}, {}, [className, caption](const ModalCloser &closer) {
+                    QCOMPARE(closer.classes(), QStringList{QString::fromLatin1(className)});
+                    if (!caption.isEmpty())
+                        QCOMPARE(closer.seen.first().title, caption);
+                }};
+    }
+
+    // One row per command of the main menu: a command without a row fails the test below.
+    std::map<shell::Command, MenuCase> menuCases()
+    {
+        using shell::Command;
+        using shell::ui::Tab;
+        const QString address = u"3 rue des Lilas"_qs;
+        QLineEdit *drug = child<QLineEdit>(u"Edit6"_qs);
+        const int tabBefore = window().tabs()->currentIndex();
+        auto notices = [this] { return m_main->prompter.notices(); };
+        std::map<Command, MenuCase> cases{
+            {Command::ShowIdentite, opensTab(Tab::Identite, [this] { window().showTab(Tab::Consultation); })},
+            {Command::ShowConsultation, opensTab(Tab::Consultation)},
+            {Command::ShowPrescriptions, opensTab(Tab::Prescriptions)},
+            {Command::ShowVaccinations, opensTab(Tab::Vaccinations)},
+            {Command::ShowBilans, opensTab(Tab::Bilans)},
+            {Command::ShowStatistiques, opensTab(Tab::Statistiques)},
+            {Command::PrinterSetup, opensWindow("praxo::prescriptions::ui::PrinterSetupDialog")},
+            {Command::Messaging, opensWindow("praxo::messaging::ui::Tparamessage")},
+            {Command::DatabaseSettings, opensWindow("praxo::shell::ui::DatabaseDialog")},
+            {Command::ImportParadox, opensWindow("praxo::paradox::ui::ParadoxImportDialog")},
+            {Command::ReceivedResults, opensWindow("praxo::followup::ui::ResultInboxDialog")},
+            {Command::ChangeHistory, opensWindow("praxo::backup::ui::THistorique")},
+            {Command::BackupSettings, opensWindow("praxo::backup::ui::TSauvegarde")},
+            {Command::RestoreBackup, opensWindow("QFileDialog")},
+            {Command::About, opensWindow("praxo::shell::ui::Tapropos")},
+            {Command::HeaderEditor, opensWindow("praxo::prescriptions::ui::Tordonnance")},
+            {Command::Margins, opensWindow("praxo::prescriptions::ui::TMarges")},
+            {Command::EditDrugs, opensWindow("praxo::notes::ui::Tbetablocants", u"Liste des Médicaments"_qs)},
+            {Command::EditHistoryWords, opensWindow("praxo::notes::ui::Tbetablocants", u"Antécédents"_qs)},
+            {Command::EditReasons, opensWindow("praxo::notes::ui::Tbetablocants", u"Motif"_qs)},
+            {Command::EditExamination, opensWindow("praxo::notes::ui::Tbetablocants", u"Examen"_qs)},
+            // No agenda beside the program: said, nothing started.
+            {Command::Agenda,
+             {{},
+              {},
+              [this, notices](const ModalCloser &) {
+                  QVERIFY(m_main->launcher.programs.isEmpty());
+                  QCOMPARE(notices().size(), 1);
+                  QVERIFY(notices().first().startsWith(u"Aucun agenda n'est installé"_qs));
+              }}},
+            {Command::RecordsPrevious,
+             {{},
+              {},
+              [this, notices, tabBefore](const ModalCloser &) {
+                  QCOMPARE(notices().size(), 1);
+                  QVERIFY(notices().first().contains(u"Page précédente"_qs));
+                  QCOMPARE(current(), u"DUPONT"_qs);
+                  QCOMPARE(window().tabs()->currentIndex(), tabBefore);
+              }}},
+            {Command::Calculator,
+             {{},
+              {},
+              [this](const ModalCloser &) {
+                  QCOMPARE(m_main->launcher.programs, QStringList{u"/usr/bin/calculette"_qs});
+              }}},
+            // Down and to the right of this window, so that the doctor sees two windows.
+            {Command::NewWindow,
+             {{},
+              {},
+              [this](const ModalCloser &) {
+                  const QPoint at = window().pos() + QPoint(40, 40);
+                  QCOMPARE(m_main->launcher.programs, QStringList{QCoreApplication::applicationFilePath()});
+                  QCOMPARE(m_main->launcher.arguments,
+                           (QList<QStringList>{{u"--database"_qs, databaseUrl(), u"--position"_qs,
+                                                u"%1,%2"_qs.arg(at.x()).arg(at.y())}}));
+              }}},
+            {Command::Quit,
+             {{},
+              [this] { m_main->prompter.queueNo(); },
+              [this](const ModalCloser &) {
+                  QCOMPARE(m_main->prompter.texts(), QStringList{u"Quitter Praxo 2006?"_qs});
+                  QVERIFY(window().isVisible());
+              }}},
+            {Command::CopyAddress,
+             {[this, address] {
+                  tables().identity().edit();
+                  tables().identity().setValue(u"Adresse"_qs, address);
+                  tables().identity().post();
+              },
+              {},
+              [address](const ModalCloser &) { QCOMPARE(QGuiApplication::clipboard()->text(), address); }}},
+            {Command::PasteAddress,
+             {[address] { QGuiApplication::clipboard()->setText(address); },
+              {},
+              [this, address](const ModalCloser &) {
+                  QVERIFY(child<QPlainTextEdit>(u"MemoAdresse"_qs)->toPlainText().contains(address));
+              }}},
+            {Command::Separator100,
+             {{},
+              {},
+              [this](const ModalCloser &) {
+                  QCOMPARE(prescriptionsPage().memoLines().last(), u"<non 100%>"_qs);
+                  QVERIFY(!prescriptionsPage().normalButton()->isEnabled());
+              }}},
+            {Command::CancelEntry,
+             {[drug] { drug->setText(u"DOLIPRANE"_qs); },
+              {},
+              [drug](const ModalCloser &) { QCOMPARE(drug->text(), QString()); }}},
+            {Command::SearchByName,
+             {{},
+              [this] { m_main->prompter.queueInput(u"MAR"_qs); },
+              [this](const ModalCloser &) { QCOMPARE(current(), u"MARTIN"_qs); }}},
+            {Command::SearchByNumber,
+             {[this] { goTo(u"MARTIN"_qs); }, [this] { m_main->prompter.queueInput(u"1"_qs); },
+              [this](const ModalCloser &) { QCOMPARE(current(), u"DUPONT"_qs); }}},
+            // The practice's own header: printing goes straight to the sheet; with no printer, the doctor is
+            // told where the PDF copy went.
+            {Command::PrintNormal,
+             {[this] {
+                  shell::HeaderSettings &header = m_main->program().settings().header;
+                  for (QString *line : {&header.identifiant, &header.diplome, &header.securite, &header.ville,
+                                        &header.residence, &header.telephone})
+                      line->prepend(u"Cabinet "_qs);
+                  prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
+              },
+              {},
+              [this, notices](const ModalCloser &) {
+                  const QStringList pdfs = QDir(pdfFolder()).entryList({u"*.pdf"_qs}, QDir::Files);
+                  QCOMPARE(pdfs.size(), 1);
+                  QCOMPARE(notices().size(), 1);
+                  QVERIFY(notices().first().contains(QDir::toNativeSeparators(pdfFolder())));
+                  QVERIFY(notices().first().contains(pdfs.first()));
+                  QVERIFY(prescriptionsPage().memoLines().join(QString()).isEmpty());
+              }}},
+            {Command::DeleteFromMenu,
+             {{},
+              [this] { m_main->prompter.queueNo(); },
+              [this](const ModalCloser &) {
+                  QCOMPARE(m_main->prompter.texts(),
+                           QStringList{u"Attention!!.Voulez-vous vraiment supprimer ce dossier?"_qs});
+                  QCOMPARE(count(patients::tables::Donnees), 2);
+              }}},
+            {Command::Help,
+             {{},
+              {},
+              [this](const ModalCloser &) {
+                  QCOMPARE(m_main->launcher.documents.size(), 1);
+                  QVERIFY(m_main->launcher.documents.first().endsWith(u"/aide/Praxo.htm"_qs));
+              }}},
+        };
+        return cases;
+    }
+
+private Q_SLOTS:
     // Every item of the main menu, triggered as the menu triggers it, does what its row says.
     void menu_everyItemRunsItsCommand_data()
     {
@@ -728,8 +900,6 @@ private Q_SLOTS:
     void menu_everyItemRunsItsCommand()
     {
         QFETCH(int, row);
-        using shell::Command;
-        using shell::ui::Tab;
         const shell::MenuRow &r = shell::mainMenuRows[std::size_t(row)];
         addPatient(u"DUPONT"_qs, 1);
         addPatient(u"MARTIN"_qs, 2);
@@ -740,159 +910,18 @@ private Q_SLOTS:
         QVERIFY(action);
         QCOMPARE(action->text(), QString::fromUtf16(r.item));
 
-        const std::map<Command, Tab> tabOf{{Command::ShowIdentite, Tab::Identite},
-                                           {Command::ShowConsultation, Tab::Consultation},
-                                           {Command::ShowPrescriptions, Tab::Prescriptions},
-                                           {Command::ShowVaccinations, Tab::Vaccinations},
-                                           {Command::ShowBilans, Tab::Bilans},
-                                           {Command::ShowStatistiques, Tab::Statistiques}};
-        const std::map<Command, QString> listEditorCaption{{Command::EditDrugs, u"Liste des Médicaments"_qs},
-                                                           {Command::EditHistoryWords, u"Antécédents"_qs},
-                                                           {Command::EditReasons, u"Motif"_qs},
-                                                           {Command::EditExamination, u"Examen"_qs}};
-        const std::map<Command, const char *> dialogOf{
-            {Command::PrinterSetup, "praxo::prescriptions::ui::PrinterSetupDialog"},
-            {Command::Messaging, "praxo::messaging::ui::Tparamessage"},
-            {Command::DatabaseSettings, "praxo::shell::ui::DatabaseDialog"},
-            {Command::ImportParadox, "praxo::paradox::ui::ParadoxImportDialog"},
-            {Command::ReceivedResults, "praxo::followup::ui::ResultInboxDialog"},
-            {Command::ChangeHistory, "praxo::backup::ui::THistorique"},
-            {Command::BackupSettings, "praxo::backup::ui::TSauvegarde"},
-            {Command::RestoreBackup, "QFileDialog"},
-            {Command::About, "praxo::shell::ui::Tapropos"},
-            {Command::HeaderEditor, "praxo::prescriptions::ui::Tordonnance"},
-            {Command::Margins, "praxo::prescriptions::ui::TMarges"},
-            {Command::EditDrugs, "praxo::notes::ui::Tbetablocants"},
-            {Command::EditHistoryWords, "praxo::notes::ui::Tbetablocants"},
-            {Command::EditReasons, "praxo::notes::ui::Tbetablocants"},
-            {Command::EditExamination, "praxo::notes::ui::Tbetablocants"}};
-        const QString address = u"3 rue des Lilas"_qs;
-        QLineEdit *drug = child<QLineEdit>(u"Edit6"_qs);
-        QPlainTextEdit *addressBox = child<QPlainTextEdit>(u"MemoAdresse"_qs);
-
-        // What each command needs to show its effect.
-        switch (r.command) {
-        case Command::ShowIdentite:
-            window().showTab(Tab::Consultation);
-            break;
-        case Command::CopyAddress:
-            tables().identity().edit();
-            tables().identity().setValue(u"Adresse"_qs, address);
-            tables().identity().post();
-            break;
-        case Command::PasteAddress:
-            QGuiApplication::clipboard()->setText(address);
-            break;
-        case Command::CancelEntry:
-            drug->setText(u"DOLIPRANE"_qs);
-            break;
-        case Command::SearchByNumber:
-            goTo(u"MARTIN"_qs);
-            break;
-        case Command::PrintNormal: {
-            // The practice's own header: printing goes straight to the sheet.
-            shell::HeaderSettings &header = m_main->program().settings().header;
-            for (QString *line : {&header.identifiant, &header.diplome, &header.securite, &header.ville,
-                                  &header.residence, &header.telephone})
-                line->prepend(u"Cabinet "_qs);
-            prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
-            break;
-        }
-        default:
-            break;
-        }
-        const int tabBefore = window().tabs()->currentIndex();
+        std::map<shell::Command, MenuCase> cases = menuCases();
+        const auto found = cases.find(r.command);
+        QVERIFY2(found != cases.end(), "no effect checked for this command");
+        const MenuCase &c = found->second;
+        if (c.arrange)
+            c.arrange();
         m_main->prompter.clear();
-        if (r.command == Command::Quit || r.command == Command::DeleteFromMenu)
-            m_main->prompter.queueNo();
-        if (r.command == Command::SearchByName)
-            m_main->prompter.queueInput(u"MAR"_qs);
-        if (r.command == Command::SearchByNumber)
-            m_main->prompter.queueInput(u"1"_qs);
-
+        if (c.answer)
+            c.answer();
         ModalCloser closer;
         action->trigger();
-
-        if (tabOf.count(r.command)) {
-            QCOMPARE(window().tabs()->currentIndex(), int(tabOf.at(r.command)));
-            return;
-        }
-        if (dialogOf.count(r.command)) {
-            QCOMPARE(closer.classes(), QStringList{QString::fromLatin1(dialogOf.at(r.command))});
-            if (listEditorCaption.count(r.command))
-                QCOMPARE(closer.seen.first().title, listEditorCaption.at(r.command));
-            return;
-        }
-        switch (r.command) {
-        case Command::Agenda:
-            // No agenda beside the program: said, nothing started.
-            QVERIFY(m_main->launcher.programs.isEmpty());
-            QCOMPARE(m_main->prompter.notices().size(), 1);
-            QVERIFY(m_main->prompter.notices().first().startsWith(u"Aucun agenda n'est installé"_qs));
-            return;
-        case Command::RecordsPrevious:
-            QCOMPARE(m_main->prompter.notices().size(), 1);
-            QVERIFY(m_main->prompter.notices().first().contains(u"Page précédente"_qs));
-            QCOMPARE(current(), u"DUPONT"_qs);
-            QCOMPARE(window().tabs()->currentIndex(), tabBefore);
-            return;
-        case Command::Calculator:
-            QCOMPARE(m_main->launcher.programs, QStringList{u"/usr/bin/calculette"_qs});
-            return;
-        case Command::NewWindow: {
-            // Down and to the right of this window, so that the doctor sees two windows.
-            const QPoint at = window().pos() + QPoint(40, 40);
-            QCOMPARE(m_main->launcher.programs, QStringList{QCoreApplication::applicationFilePath()});
-            QCOMPARE(m_main->launcher.arguments,
-                     (QList<QStringList>{{u"--database"_qs, databaseUrl(), u"--position"_qs,
-                                          u"%1,%2"_qs.arg(at.x()).arg(at.y())}}));
-            return;
-        }
-        case Command::Quit:
-            QCOMPARE(m_main->prompter.texts(), QStringList{u"Quitter Praxo 2006?"_qs});
-            QVERIFY(window().isVisible());
-            return;
-        case Command::CopyAddress:
-            QCOMPARE(QGuiApplication::clipboard()->text(), address);
-            return;
-        case Command::PasteAddress:
-            QVERIFY(addressBox->toPlainText().contains(address));
-            return;
-        case Command::Separator100:
-            QCOMPARE(prescriptionsPage().memoLines().last(), u"<non 100%>"_qs);
-            QVERIFY(!prescriptionsPage().normalButton()->isEnabled());
-            return;
-        case Command::CancelEntry:
-            QCOMPARE(drug->text(), QString());
-            return;
-        case Command::SearchByName:
-            QCOMPARE(current(), u"MARTIN"_qs);
-            return;
-        case Command::SearchByNumber:
-            QCOMPARE(current(), u"DUPONT"_qs);
-            return;
-        case Command::PrintNormal: {
-            const QStringList pdfs = QDir(pdfFolder()).entryList({u"*.pdf"_qs}, QDir::Files);
-            QCOMPARE(pdfs.size(), 1);
-            // No printer: the doctor is told where the PDF copy went.
-            QCOMPARE(m_main->prompter.notices().size(), 1);
-            QVERIFY(m_main->prompter.notices().first().contains(QDir::toNativeSeparators(pdfFolder())));
-            QVERIFY(m_main->prompter.notices().first().contains(pdfs.first()));
-            QVERIFY(prescriptionsPage().memoLines().join(QString()).isEmpty());
-            return;
-        }
-        case Command::DeleteFromMenu:
-            QCOMPARE(m_main->prompter.texts(),
-                     QStringList{u"Attention!!.Voulez-vous vraiment supprimer ce dossier?"_qs});
-            QCOMPARE(count(patients::tables::Donnees), 2);
-            return;
-        case Command::Help:
-            QCOMPARE(m_main->launcher.documents.size(), 1);
-            QVERIFY(m_main->launcher.documents.first().endsWith(u"/aide/Praxo.htm"_qs));
-            return;
-        default:
-            QFAIL("no effect checked for this command");
-        }
+        c.expect(closer);
     }
 
     // The doctor validates (F10), closes "Enregistrement Validé" with the mouse, then presses another form

@@ -1,5 +1,6 @@
 // The backup reader's fuzz entry over its corpus and seeded mutations of it, under whatever compiler builds
 // the tests. `tst_backupfuzzcorpus --write-seeds DIR` writes the seed files.
+#include "FileBytes.h"
 #include "backup/Archive.h"
 #include "backup/Manifest.h"
 #include "fuzz/FuzzEntries.h"
@@ -13,19 +14,6 @@
 using namespace praxo;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void save(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
 
 struct Item
 {
@@ -79,7 +67,7 @@ int writeSeeds(const QString &out)
         {backup::EntryType::File, m.files[0], "[HPRIM]\nDossier=Bilan\n"},
         {backup::EntryType::File, m.files[1], "[Praxo]\nA=1"}};
     const auto seed = [&](const QString &name, char mode, const QByteArray &bytes) {
-        save(QDir(out).filePath(name), mode + bytes);
+        test::writeBytes(QDir(out).filePath(name), mode + bytes);
     };
     seed(QStringLiteral("archive"), 1, plainArchive(items));
     seed(QStringLiteral("archive-intrus"), 1,
@@ -109,7 +97,7 @@ private Q_SLOTS:
         QVERIFY2(!files.isEmpty(), qPrintable(dir.path()));
         QRandomGenerator random(20261217);
         for (const QString &name : files) {
-            const QByteArray seed = readAll(dir.filePath(name));
+            const QByteArray seed = test::readBytes(dir.filePath(name));
             backup::fuzz::backupReader(reinterpret_cast<const uint8_t *>(seed.constData()),
                                        size_t(seed.size()));
             for (int m = 0; m < 300; ++m) {

@@ -4,6 +4,8 @@
 #include "data/Database.h"
 #include "data/DuplicateRecords.h"
 #include "data/Journal.h"
+#include "data/MemoAppend.h"
+#include "data/RecordPost.h"
 #include "data/Table.h"
 #include "patients/PracticeSchema.h"
 
@@ -434,6 +436,117 @@ private Q_SLOTS:
         b.refresh();
         QCOMPARE(b.text(QStringLiteral("Consultation")), expected);
         QCOMPARE(!notice.isEmpty(), told);
+    }
+
+    // The post over another workstation's change, as a value: what was written, what was merged and what was
+    // refused, with the French text the doctor is given. Only the fields changed here are guarded: another
+    // field changed there is no conflict at all. The identity record is read by both; "there" is
+    // posted first, then "here" goes through the post unit.
+    void recordPost_outcomeOverAnotherWorkstationsChange_data()
+    {
+        QTest::addColumn<QString>("hereField");
+        QTest::addColumn<QString>("hereValue");
+        QTest::addColumn<QString>("thereField"); // empty: nobody else wrote
+        QTest::addColumn<QString>("thereValue");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("profession"); // stored afterwards
+        QTest::addColumn<QString>("message");    // part of the refusal's text
+        using O = data::PostResult::Outcome;
+        const QString prof = u"Profession"_qs, tel = u"Téléphone"_qs;
+        QTest::newRow("alone") << prof << u"plombier"_qs << QString() << QString() << int(O::Stored)
+                               << u"plombier"_qs << QString();
+        QTest::newRow("another field there") << prof << u"plombier"_qs << tel << u"01-02-03-04-05"_qs
+                                             << int(O::Stored) << u"plombier"_qs << QString();
+        QTest::newRow("same value there") << prof << u"plombier"_qs << prof << u"plombier"_qs
+                                          << int(O::Merged) << u"plombier"_qs << QString();
+        QTest::newRow("another value there")
+            << prof << u"plombier"_qs << prof << u"boulanger"_qs << int(O::Refused) << u"boulanger"_qs
+            << u"l'avez ouvert (Profession)"_qs;
+    }
+    void recordPost_outcomeOverAnotherWorkstationsChange()
+    {
+        QFETCH(QString, hereField);
+        QFETCH(QString, hereValue);
+        QFETCH(QString, thereField);
+        QFETCH(QString, thereValue);
+        QFETCH(int, outcome);
+        QFETCH(QString, profession);
+        QFETCH(QString, message);
+        const data::TableDef &donnees = def(patients::tables::Donnees);
+        Table t(*m_db, donnees);
+        t.open();
+        addPatient(t, QStringLiteral("A"), QStringLiteral("a"), 1);
+        qint64 id = t.recordId();
+        QVariantList original;
+        for (const data::FieldDef &f : donnees.fields)
+            original << t.value(f.name);
+        if (!thereField.isEmpty()) {
+            data::Database other(data::DatabaseUrl::parse(m_url));
+            Table there(other, donnees);
+            there.open();
+            there.setValue(thereField, thereValue);
+            there.post();
+        }
+        QVariantList values = original;
+        QList<bool> changed(donnees.fields.size(), false), refused(donnees.fields.size(), false);
+        const int field = donnees.indexOf(hereField);
+        values[field] = hereValue;
+        changed[field] = true;
+        data::PostResult result;
+        {
+            data::WriteTransaction tx(*m_db);
+            result = data::RecordPost(*m_db, donnees, {id, values, original, changed, refused}).update();
+            if (!result.refused())
+                tx.commit();
+        }
+        QCOMPARE(int(result.outcome), outcome);
+        QVERIFY2(result.message.contains(message), qPrintable(result.message));
+        QCOMPARE(result.message.isEmpty(), message.isEmpty());
+        QCOMPARE(refused[field], result.refused());
+        t.refresh();
+        QCOMPARE(t.text(QStringLiteral("Profession")), profession);
+    }
+
+    // The memo append alone, without the cursor: the same cases as through the table, the stored text and
+    // the journal row the engine leaves, and the value the buffer is to take.
+    void memoAppend_choosesOnTheStoredText_data() { appendStoredText_choosesOnTheStoredText_data(); }
+    void memoAppend_choosesOnTheStoredText()
+    {
+        QFETCH(QString, known);
+        QFETCH(QVariant, theirs);
+        QFETCH(QString, line);
+        QFETCH(QString, stored);
+        const QString field = QStringLiteral("Consultation");
+        const data::TableDef &consult = def(patients::tables::Consult);
+        Table mine(*m_db, consult);
+        mine.open();
+        mine.insert();
+        mine.setValue(patients::FileNumber, 3);
+        mine.setValue(field, known);
+        mine.post();
+        if (theirs.isValid()) {
+            data::Database other(data::DatabaseUrl::parse(m_url));
+            Table t(other, consult);
+            t.open();
+            t.setValue(field, theirs);
+            t.post();
+        }
+        const data::MemoAppend::Appended added =
+            data::MemoAppend(*m_db, consult, mine.recordId(), consult.indexOf(field), 3.0)
+                .append(
+                    known,
+                    [](const data::StoredTextEnd &end) {
+                        return QStringLiteral("[%1 %2]").arg(int(end.atLineStart)).arg(int(end.holdsLine));
+                    },
+                    line);
+        QVERIFY(added.after.has_value());
+        QCOMPARE(added.after->toString(), stored);
+        mine.refresh();
+        QCOMPARE(mine.text(field), stored);
+        const data::JournalEntry e = m_db->journal().forFileNumber(3, 1).value(0);
+        QCOMPARE(e.action, data::journal::append());
+        QCOMPARE(e.hash, data::textHash(added.text));
+        QCOMPARE(e.lengthAfter, data::characterCount(stored));
     }
 
     void updateStoredText_appliesToTheStoredText()

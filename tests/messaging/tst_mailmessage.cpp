@@ -7,6 +7,7 @@
 #include <QTest>
 
 using namespace praxo::messaging;
+using praxo::Result;
 using namespace Qt::StringLiterals;
 
 class TestMailMessage : public QObject
@@ -37,9 +38,9 @@ private Q_SLOTS:
         QFETCH(QString, setting);
         QFETCH(int, port);
         QFETCH(QString, error);
-        QString said;
-        QCOMPARE(parsePort(setting, &said).value_or(-1), port);
-        QCOMPARE(said, error);
+        const Result<int> parsed = parsePort(setting);
+        QCOMPARE(parsed.valueOr(-1), port);
+        QCOMPARE(parsed.error(), error);
     }
 
     void charset_data()

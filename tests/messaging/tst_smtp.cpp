@@ -41,9 +41,11 @@ class TestSmtp : public QObject
         m.receiptTo = m.from;
         return m;
     }
+    // The French reason of a failed sending; empty when it went.
     static QString send(const SmtpAccount &acc, const MailMessage &m)
     {
-        return sendMail(acc, m.from, m.to, composeMessage(m, QDateTime(QDate(2006, 3, 5), QTime(10, 30))));
+        return sendMail(acc, m.from, m.to, composeMessage(m, QDateTime(QDate(2006, 3, 5), QTime(10, 30))))
+            .error();
     }
 
 private Q_SLOTS:

@@ -1,5 +1,6 @@
 // The fuzz entries over their corpora and seeded mutations of them, under whatever compiler builds the tests.
 // `tst_paradoxfuzzcorpus --write-seeds DIR` writes the seed files from pxlib's writer.
+#include "FileBytes.h"
 #include "ParadoxFixture.h"
 #include "fuzz/FuzzEntries.h"
 #include "paradox/ParadoxTable.h"
@@ -20,19 +21,6 @@ using namespace praxo;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void save(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
-
 QByteArray le32(quint32 v)
 {
     QByteArray b(4, '\0');
@@ -51,15 +39,15 @@ int writeSeeds(const QString &out)
         QDir().mkpath(dir);
         test::SamplePractice::write(dir, cp);
         for (const char *name : {"Donnees.DB", "stat.DB", "Arch.DB", "NUMERO.DB"})
-            save(QStringLiteral("%1/corpus-db/%2-%3").arg(out).arg(cp).arg(QLatin1String(name)),
-                 readAll(dir + QLatin1Char('/') + QLatin1String(name)));
+            test::writeBytes(QStringLiteral("%1/corpus-db/%2-%3").arg(out).arg(cp).arg(QLatin1String(name)),
+                             test::readBytes(dir + QLatin1Char('/') + QLatin1String(name)));
         // The older header, without a code page.
         test::makeVersion4(dir + QStringLiteral("/Donnees.DB"));
-        save(QStringLiteral("%1/corpus-db/%2-v4-Donnees.DB").arg(out).arg(cp),
-             readAll(dir + QStringLiteral("/Donnees.DB")));
+        test::writeBytes(QStringLiteral("%1/corpus-db/%2-v4-Donnees.DB").arg(out).arg(cp),
+                         test::readBytes(dir + QStringLiteral("/Donnees.DB")));
         // Memo file seeds: each memo pointer of ante.db and Arch.DB before its memo file.
         for (const char *name : {"ante", "Arch"}) {
-            const QByteArray mb = readAll(QStringLiteral("%1/%2.MB").arg(dir, QLatin1String(name)));
+            const QByteArray mb = test::readBytes(QStringLiteral("%1/%2.MB").arg(dir, QLatin1String(name)));
             paradox::ParadoxTable t;
             QString error;
             if (!t.open(QStringLiteral("%1/%2.%3")
@@ -80,12 +68,12 @@ int writeSeeds(const QString &out)
                     seed += char(2); // a field of 13 bytes: 3 of text, then the pointer
                     seed += QByteArray("abc") + le32(p.offset) + le32(p.length) + QByteArray(2, '\0');
                     seed += mb;
-                    save(QStringLiteral("%1/corpus-mb/%2-%3-%4")
-                             .arg(out)
-                             .arg(cp)
-                             .arg(QLatin1String(name))
-                             .arg(++n),
-                         seed);
+                    test::writeBytes(QStringLiteral("%1/corpus-mb/%2-%3-%4")
+                                         .arg(out)
+                                         .arg(cp)
+                                         .arg(QLatin1String(name))
+                                         .arg(++n),
+                                     seed);
                 }
             }
         }
@@ -123,16 +111,16 @@ int writeSeeds(const QString &out)
                QStringLiteral("DURAND Émile")});
         w.add({2, QString(300, QLatin1Char('x')), {}, {}, {}, {}, {}, {}, {}, {}, {}, 2, {}});
     }
-    save(QStringLiteral("%1/corpus-db/437-types.DB").arg(out), readAll(types));
+    test::writeBytes(QStringLiteral("%1/corpus-db/437-types.DB").arg(out), test::readBytes(types));
     paradox::ParadoxTable t;
     QString error;
     if (!t.open(types, &error))
         qFatal("%s", qPrintable(error));
     t.readRecord(1, &error);
     const paradox::BlobPointer p = t.blob(1);
-    save(QStringLiteral("%1/corpus-mb/437-types-1").arg(out),
-         le32(p.offset) + le32(p.length) + char(8) + le32(p.offset) + le32(p.length) + QByteArray(2, '\0') +
-             readAll(tmp.filePath(QStringLiteral("TYPES.MB"))));
+    test::writeBytes(QStringLiteral("%1/corpus-mb/437-types-1").arg(out),
+                     le32(p.offset) + le32(p.length) + char(8) + le32(p.offset) + le32(p.length) +
+                         QByteArray(2, '\0') + test::readBytes(tmp.filePath(QStringLiteral("TYPES.MB"))));
     return 0;
 }
 
@@ -152,7 +140,7 @@ private:
         QVERIFY2(!files.isEmpty(), qPrintable(dir.path()));
         QRandomGenerator random(20240110);
         for (const QString &name : files) {
-            const QByteArray seed = readAll(dir.filePath(name));
+            const QByteArray seed = test::readBytes(dir.filePath(name));
             entry(reinterpret_cast<const uint8_t *>(seed.constData()), size_t(seed.size()));
             // Byte changes, mostly in the heads and pointers where the readers decide, and cuts.
             for (int m = 0; m < mutations; ++m) {
@@ -191,14 +179,14 @@ private Q_SLOTS:
         QTemporaryDir dbs, mbs;
         for (const QString &name :
              QDir(samples).entryList({QStringLiteral("*.db"), QStringLiteral("*.DB")}, QDir::Files)) {
-            const QByteArray db = readAll(QDir(samples).filePath(name));
-            save(dbs.filePath(name), db);
+            const QByteArray db = test::readBytes(QDir(samples).filePath(name));
+            test::writeBytes(dbs.filePath(name), db);
             // Each blob pointer of the table before its memo file.
             const QString mbName = QFileInfo(name).completeBaseName() + QStringLiteral(".mb");
             const QStringList mb = QDir(samples).entryList({mbName}, QDir::Files);
             if (mb.isEmpty())
                 continue;
-            const QByteArray memoFile = readAll(QDir(samples).filePath(mb[0]));
+            const QByteArray memoFile = test::readBytes(QDir(samples).filePath(mb[0]));
             paradox::ParadoxTable t;
             QString error;
             QVERIFY2(t.openBytes(db, &error), qPrintable(error));
@@ -211,7 +199,7 @@ private Q_SLOTS:
                     const paradox::BlobPointer p = t.blob(f);
                     QByteArray seed = le32(p.offset) + le32(p.length) + char(8); // a field without leader
                     seed += le32(p.offset) + le32(p.length) + QByteArray(2, '\0') + memoFile;
-                    save(mbs.filePath(QStringLiteral("%1-%2-%3").arg(name).arg(r).arg(f)), seed);
+                    test::writeBytes(mbs.filePath(QStringLiteral("%1-%2-%3").arg(name).arg(r).arg(f)), seed);
                 }
             }
         }

@@ -123,8 +123,8 @@ TfrmMessageEditor::TfrmMessageEditor(const shell::MessagingSettings &settings, p
     recipientsLayout->addWidget(m_list);
     recipientsLayout->addLayout(listButtons);
 
-    m_memo1 = memo("Memo1", QStringLiteral("Message HPRIM"), false);
-    m_memo2 = memo("Memo2", QStringLiteral("Message crypté"), true);
+    m_hprimText = memo("Memo1", QStringLiteral("Message HPRIM"), false);
+    m_cipheredText = memo("Memo2", QStringLiteral("Message crypté"), true);
 
     auto *cancel = button(QStringLiteral("Annuler"), "bbtnCancel", QStringLiteral("Close window"));
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -137,8 +137,8 @@ TfrmMessageEditor::TfrmMessageEditor(const shell::MessagingSettings &settings, p
     top->addWidget(addressBox, 2);
     top->addWidget(recipients, 3);
     auto *texts = new QHBoxLayout;
-    texts->addWidget(group(QStringLiteral("&Message HPRIM"), m_memo1));
-    texts->addWidget(group(QStringLiteral("&Message crypté"), m_memo2));
+    texts->addWidget(group(QStringLiteral("&Message HPRIM"), m_hprimText));
+    texts->addWidget(group(QStringLiteral("&Message crypté"), m_cipheredText));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel);
@@ -247,10 +247,10 @@ void TfrmMessageEditor::BitBtn1Click()
     input.expediteur = m_exp1->text();
     input.pasted = QGuiApplication::clipboard()->text();
     dropEncryption();
-    m_memo1->setPlainText(appendedMemoText(m_memo1->toPlainText(), hprimLines(input)));
+    m_hprimText->setPlainText(appendedMemoText(m_hprimText->toPlainText(), hprimLines(input)));
     m_textBuilt = true;
     if (m_crypt->isChecked()) {
-        m_encryptedClear = platform::textLines(m_memo1->toPlainText());
+        m_encryptedClear = platform::textLines(m_hprimText->toPlainText());
         m_generation = m_apicrypt->start(m_encryptedClear);
     }
     updateSendButton();
@@ -260,7 +260,7 @@ void TfrmMessageEditor::encryptedTextArrived(quint64 generation, const QString &
 {
     if (generation == 0 || generation != m_generation)
         return;
-    m_memo2->setPlainText(text);
+    m_cipheredText->setPlainText(text);
     m_encryptedGeneration = generation;
     updateSendButton();
 }
@@ -271,7 +271,7 @@ void TfrmMessageEditor::dropEncryption()
     m_generation = 0;
     m_encryptedGeneration = 0;
     m_encryptedClear.clear();
-    m_memo2->clear();
+    m_cipheredText->clear();
     updateSendButton();
 }
 
@@ -320,16 +320,15 @@ void TfrmMessageEditor::bbtnOkClick()
             return;
         }
     }
-    const QStringList body = platform::textLines((encrypted ? m_memo2 : m_memo1)->toPlainText());
+    const QStringList body = platform::textLines((encrypted ? m_cipheredText : m_hprimText)->toPlainText());
     if (body.isEmpty()) {
         m_prompter.notify(kCaption, QStringLiteral("Le message est vide : rien n'a été envoyé."),
                           platform::Icon::Warning);
         return;
     }
-    QString error;
-    const std::optional<int> port = parsePort(m_settings.port, &error);
+    const Result<int> port = parsePort(m_settings.port);
     if (!port) {
-        m_prompter.notify(kCaption, error, platform::Icon::Critical);
+        m_prompter.notify(kCaption, port.error(), platform::Icon::Critical);
         return;
     }
 
@@ -345,15 +344,17 @@ void TfrmMessageEditor::bbtnOkClick()
                               m_settings.certificatAutorite};
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    error = sendMail(account, message.from, message.to, composeMessage(message, m_clock.now()));
+    const Result<void> sent =
+        sendMail(account, message.from, message.to, composeMessage(message, m_clock.now()));
     QGuiApplication::restoreOverrideCursor();
-    if (!error.isEmpty()) {
-        m_prompter.notify(kCaption, error, platform::Icon::Critical);
+    if (!sent) {
+        m_prompter.notify(kCaption, sent.error(), platform::Icon::Critical);
         return;
     }
 
     // What is filed is the clear text of what went: for an encrypted sending, the text encrypted.
-    const QStringList sentClear = encrypted ? m_encryptedClear : platform::textLines(m_memo1->toPlainText());
+    const QStringList sentClear =
+        encrypted ? m_encryptedClear : platform::textLines(m_hprimText->toPlainText());
     m_textBuilt = false;
     m_send->setEnabled(false);
     m_hprim->setEnabled(false);
@@ -370,7 +371,7 @@ void TfrmMessageEditor::bbtnOkClick()
         m_prompter.notify(kCaption, filed.error, platform::Icon::Critical);
         return;
     }
-    m_memo1->clear();
+    m_hprimText->clear();
     dropEncryption();
     hide();
 }
@@ -382,7 +383,7 @@ void TfrmMessageEditor::cancelClick()
     m_textBuilt = false;
     m_send->setEnabled(false);
     m_hprim->setEnabled(false);
-    m_memo1->clear();
+    m_hprimText->clear();
     m_edtTo->clear();
     m_dest1->clear();
     m_exp1->clear();

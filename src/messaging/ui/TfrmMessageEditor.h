@@ -112,8 +112,8 @@ private:
     QCheckBox *m_chkReturnReciept;
     QCheckBox *m_crypt;
     QTreeWidget *m_list;
-    QPlainTextEdit *m_memo1;
-    QPlainTextEdit *m_memo2;
+    QPlainTextEdit *m_hprimText;
+    QPlainTextEdit *m_cipheredText;
     QPushButton *m_hprim;
     QPushButton *m_send;
 };

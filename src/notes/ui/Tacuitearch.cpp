@@ -56,12 +56,12 @@ Tacuitearch::Tacuitearch(data::Database &db, platform::Prompter &prompter, QWidg
     m_dossier->setObjectName(QStringLiteral("dossier"));
     m_dossier->hide();
     new gui::FieldBinding(table, patients::FileNumber, m_dossier);
-    m_edit1 = new QLineEdit(this);
-    m_edit1->setObjectName(QStringLiteral("Edit1"));
-    m_edit1->hide();
-    m_edit2 = new QLineEdit(this);
-    m_edit2->setObjectName(QStringLiteral("Edit2"));
-    m_edit2->hide();
+    m_fileNumberBox = new QLineEdit(this);
+    m_fileNumberBox->setObjectName(QStringLiteral("Edit1"));
+    m_fileNumberBox->hide();
+    m_patientNameBox = new QLineEdit(this);
+    m_patientNameBox->setObjectName(QStringLiteral("Edit2"));
+    m_patientNameBox->hide();
 
     m_ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("BitBtn1"));
@@ -128,8 +128,8 @@ void Tacuitearch::prepare(ArchiveText text, const QString &fileNumber, const QSt
     m_textBinding = new gui::FieldBinding(m_cursor.table(), QString::fromUtf16(row.field), m_acuarch);
     m_acuarch->setAccessibleName(QString::fromUtf16(row.caption));
     m_cursor.open();
-    m_edit1->setText(fileNumber);
-    m_edit2->setText(name);
+    m_fileNumberBox->setText(fileNumber);
+    m_patientNameBox->setText(name);
     setWindowTitle(QString::fromUtf16(row.caption));
     activate();
     m_skipActivation = true;
@@ -157,7 +157,7 @@ void Tacuitearch::activate()
 {
     // The window becomes active again when the message box of a failure closes: that must not fail again.
     if (!gui::runGuarded(m_prompter, QStringLiteral("Praxo 2006"),
-                         [&] { m_cursor.activate(m_edit1->text(), m_edit2->text()); }))
+                         [&] { m_cursor.activate(m_fileNumberBox->text(), m_patientNameBox->text()); }))
         m_skipActivation = true;
     m_ok->setFocus();
 }

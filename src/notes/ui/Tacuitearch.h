@@ -58,8 +58,8 @@ public:
     QLineEdit *nomprenom() const { return m_nomprenom; }
     QPlainTextEdit *acuarch() const { return m_acuarch; }
     QLineEdit *dossier() const { return m_dossier; }
-    QLineEdit *edit1() const { return m_edit1; }
-    QLineEdit *edit2() const { return m_edit2; }
+    QLineEdit *fileNumberBox() const { return m_fileNumberBox; }
+    QLineEdit *patientNameBox() const { return m_patientNameBox; }
     QPushButton *okButton() const { return m_ok; }
     QMenuBar *menuBar() const { return m_menuBar; }
 
@@ -77,8 +77,8 @@ private:
     QLineEdit *m_nomprenom;
     QPlainTextEdit *m_acuarch;
     QLineEdit *m_dossier;
-    QLineEdit *m_edit1;
-    QLineEdit *m_edit2;
+    QLineEdit *m_fileNumberBox;
+    QLineEdit *m_patientNameBox;
     QPushButton *m_ok;
     QPointer<gui::FieldBinding> m_textBinding;
     bool m_skipActivation = false; // the coming activation was already run (by the opening)

@@ -34,22 +34,22 @@ Tmotdepasse::Tmotdepasse(platform::Prompter &prompter, QWidget *parent)
     setObjectName(QStringLiteral("motdepasse"));
     setWindowTitle(QStringLiteral("Praxo 2006"));
     setFixedSize(218, 110);
-    m_label1 = new QLabel(QStringLiteral("Choisissez votre mot de passe:"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setAlignment(Qt::AlignHCenter);
-    m_label1->setGeometry(0, 4, 218, 16);
-    m_edit1 = new gui::TEnterEdit(this);
-    m_edit1->setObjectName(QStringLiteral("Edit1"));
-    m_edit1->setEchoMode(QLineEdit::Password);
-    m_edit1->setGeometry(40, 20, 138, m_edit1->sizeHint().height());
-    m_label2 = new QLabel(QStringLiteral("Confirmez votre mot de passe:"), this);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setAlignment(Qt::AlignHCenter);
-    m_label2->setGeometry(0, 44, 218, 16);
-    m_edit2 = new gui::TEnterEdit(this);
-    m_edit2->setObjectName(QStringLiteral("Edit2"));
-    m_edit2->setEchoMode(QLineEdit::Password);
-    m_edit2->setGeometry(40, 60, 138, m_edit2->sizeHint().height());
+    m_chooseLabel = new QLabel(QStringLiteral("Choisissez votre mot de passe:"), this);
+    m_chooseLabel->setObjectName(QStringLiteral("Label1"));
+    m_chooseLabel->setAlignment(Qt::AlignHCenter);
+    m_chooseLabel->setGeometry(0, 4, 218, 16);
+    m_chooseBox = new gui::TEnterEdit(this);
+    m_chooseBox->setObjectName(QStringLiteral("Edit1"));
+    m_chooseBox->setEchoMode(QLineEdit::Password);
+    m_chooseBox->setGeometry(40, 20, 138, m_chooseBox->sizeHint().height());
+    m_confirmLabel = new QLabel(QStringLiteral("Confirmez votre mot de passe:"), this);
+    m_confirmLabel->setObjectName(QStringLiteral("Label2"));
+    m_confirmLabel->setAlignment(Qt::AlignHCenter);
+    m_confirmLabel->setGeometry(0, 44, 218, 16);
+    m_confirmBox = new gui::TEnterEdit(this);
+    m_confirmBox->setObjectName(QStringLiteral("Edit2"));
+    m_confirmBox->setEchoMode(QLineEdit::Password);
+    m_confirmBox->setGeometry(40, 60, 138, m_confirmBox->sizeHint().height());
     m_ok = new QPushButton(QStringLiteral("&OK"), this);
     m_ok->setObjectName(QStringLiteral("Button1"));
     const QSize ok = m_ok->sizeHint();
@@ -58,22 +58,22 @@ Tmotdepasse::Tmotdepasse(platform::Prompter &prompter, QWidget *parent)
     m_ok->setAutoDefault(true);
     auto *stars = new StarEchoStyle;
     stars->setParent(this);
-    m_edit1->setStyle(stars);
-    m_edit2->setStyle(stars);
-    m_label1->setBuddy(m_edit1);
-    m_label2->setBuddy(m_edit2);
-    setTabOrder(m_edit1, m_edit2);
-    setTabOrder(m_edit2, m_ok);
+    m_chooseBox->setStyle(stars);
+    m_confirmBox->setStyle(stars);
+    m_chooseLabel->setBuddy(m_chooseBox);
+    m_confirmLabel->setBuddy(m_confirmBox);
+    setTabOrder(m_chooseBox, m_confirmBox);
+    setTabOrder(m_confirmBox, m_ok);
     connect(m_ok, &QPushButton::clicked, this, &Tmotdepasse::onOk);
 }
 
 void Tmotdepasse::arrangeForNormalFlow()
 {
-    m_label1->hide();
-    m_edit1->hide();
-    m_label2->move(m_label2->x(), 16);
-    m_label2->setText(QStringLiteral("Mot de Passe"));
-    m_edit2->move(m_edit2->x(), 40);
+    m_chooseLabel->hide();
+    m_chooseBox->hide();
+    m_confirmLabel->move(m_confirmLabel->x(), 16);
+    m_confirmLabel->setText(QStringLiteral("Mot de Passe"));
+    m_confirmBox->move(m_confirmBox->x(), 40);
 }
 
 bool Tmotdepasse::run(AccessPassword &password, const std::function<void()> &endProgram)
@@ -96,26 +96,26 @@ void Tmotdepasse::prepare(const AccessPassword &password)
         arrangeForNormalFlow();
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
-    (password.flow() == AccessPassword::Flow::Normal ? m_edit2 : m_edit1)->setFocus();
+    (password.flow() == AccessPassword::Flow::Normal ? m_confirmBox : m_chooseBox)->setFocus();
 }
 
 void Tmotdepasse::onOk()
 {
     if (!m_password || m_ended)
         return;
-    switch (m_password->submit(m_edit1->text(), m_edit2->text())) {
+    switch (m_password->submit(m_chooseBox->text(), m_confirmBox->text())) {
     case AccessPassword::Outcome::Accepted:
         accept();
         return;
     case AccessPassword::Outcome::Wrong:
-        m_edit2->clear();
-        m_edit2->setFocus();
+        m_confirmBox->clear();
+        m_confirmBox->setFocus();
         return;
     case AccessPassword::Outcome::Refused:
         m_prompter.notify(windowTitle(), m_password->refusal(), platform::Icon::Warning);
-        m_edit1->clear();
-        m_edit2->clear();
-        m_edit1->setFocus();
+        m_chooseBox->clear();
+        m_confirmBox->clear();
+        m_chooseBox->setFocus();
         return;
     case AccessPassword::Outcome::EndProgram:
         m_ended = true;

@@ -31,10 +31,10 @@ public:
     // Arranges the window for the flow of `password`, as `run` does before showing it.
     void prepare(const AccessPassword &password);
 
-    QLineEdit *firstBox() const { return m_edit1; }
-    QLineEdit *secondBox() const { return m_edit2; }
-    QLabel *firstLabel() const { return m_label1; }
-    QLabel *secondLabel() const { return m_label2; }
+    QLineEdit *firstBox() const { return m_chooseBox; }
+    QLineEdit *secondBox() const { return m_confirmBox; }
+    QLabel *firstLabel() const { return m_chooseLabel; }
+    QLabel *secondLabel() const { return m_confirmLabel; }
     QPushButton *okButton() const { return m_ok; }
 
 protected:
@@ -44,10 +44,10 @@ private:
     void arrangeForNormalFlow();
     void onOk();
 
-    QLabel *m_label1;
-    QLabel *m_label2;
-    QLineEdit *m_edit1;
-    QLineEdit *m_edit2;
+    QLabel *m_chooseLabel;
+    QLabel *m_confirmLabel;
+    QLineEdit *m_chooseBox;
+    QLineEdit *m_confirmBox;
     QPushButton *m_ok;
     platform::Prompter &m_prompter;
     AccessPassword *m_password = nullptr;
