@@ -8,6 +8,8 @@
 #include "data/Table.h"
 #include "platform/Prompter.h"
 
+#include <utility>
+
 namespace praxo::patients {
 
 namespace {
@@ -41,6 +43,7 @@ void IdentityWatch::told(const QString &ss, const QString &sexe)
 
 void IdentityWatch::remember()
 {
+    m_droppedFrom.reset();
     const data::Table &ident = m_tables.identity();
     m_ss = ident.text(fields::SS);
     m_sexe = ident.text(fields::Sexe);
@@ -56,7 +59,12 @@ void IdentityWatch::afterStateChange()
     // sex that changed is checked.
     const QString ss = ident.text(fields::SS), sexe = ident.text(fields::Sexe);
     const bool changed = ss != m_ss || sexe != m_sexe;
+    // Told once stored, not at the keystroke that changed the trait: a box opening then would take the
+    // next keys. A cancel brings the status back, and nothing is told.
+    const std::optional<IdentityStatus> dropped = std::exchange(m_droppedFrom, std::nullopt);
     remember();
+    if (dropped && statusFromText(ident.text(fields::StatutIdentite)) == IdentityStatus::Provisoire)
+        m_prompter.notify(Caption, droppedToProvisionalNotice(*dropped), platform::Icon::Warning);
     if (!changed)
         return;
     const QStringList problems = socialSecurityProblems(ss, sexe);
@@ -74,7 +82,7 @@ void IdentityWatch::valueChanged(const QString &field)
         return;
     ident.setValue(fields::StatutIdentite, statusText(statusAfterTraitChange(status)));
     ident.setValue(fields::PieceIdentite, QString());
-    m_prompter.notify(Caption, droppedToProvisionalNotice(status), platform::Icon::Warning);
+    m_droppedFrom = status;
 }
 
 } // namespace praxo::patients

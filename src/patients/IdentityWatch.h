@@ -1,11 +1,12 @@
 // Watches the identity record for the two things the doctor must be told of at once: a social-security number
 // posted with a wrong key or against the patient's sex (a warning, never a refusal), and a trait of a checked
-// identity changed, which drops it back to "Provisoire" in the same edit (the post journals it).
+// identity changed, which drops it back to "Provisoire" in the same edit (told, and journalled, when stored).
 #pragma once
 
 #include "NationalIdentity.h"
 
 #include <QObject>
+#include <optional>
 
 namespace praxo::platform {
 class Prompter;
@@ -48,6 +49,7 @@ private:
     QString m_ss, m_sexe;       // as stored (or already told)
     NationalIdentity m_checked; // the traits the stored status speaks for
     int m_applying = 0;
+    std::optional<IdentityStatus> m_droppedFrom; // a trait changed since the record was read or stored
 };
 
 } // namespace praxo::patients

@@ -502,12 +502,14 @@ private Q_SLOTS:
         p->ident().setValue(f::Sexe, u"Masculin"_qs);
         QCOMPARE(p->ident().text(f::StatutIdentite), u"Provisoire"_qs);
         QCOMPARE(p->ident().text(f::PieceIdentite), QString());
-        QCOMPARE(p->prompter.notices().size(), 1);
-        QVERIFY(p->prompter.notices()[0].contains(u"repasse en « Provisoire »"_qs));
-        // Changing it back does not make it validated again, nor tells twice.
+        // Changing it back does not make it validated again.
         p->ident().setValue(f::Sexe, u"Feminin"_qs);
-        QCOMPARE(p->prompter.notices().size(), 1);
+        QCOMPARE(p->ident().text(f::StatutIdentite), u"Provisoire"_qs);
+        // Told once it is stored, not while typing.
+        QVERIFY(p->prompter.notices().isEmpty());
         p->file->validate();
+        QCOMPARE(p->prompter.notices().size(), 2);
+        QVERIFY(p->prompter.notices()[0].contains(u"« Validée » jusqu'ici, repasse en « Provisoire »"_qs));
         QCOMPARE(p->count(patients::tables::Donnees, u"\"Statut de l'identité\" = 'Provisoire'"_qs), 1);
         // The journal has the fall.
         bool journalled = false;
@@ -515,6 +517,15 @@ private Q_SLOTS:
             journalled |= e.field == f::StatutIdentite && e.valueBefore == u"Validée"_qs &&
                           e.valueAfter == u"Provisoire"_qs;
         QVERIFY(journalled);
+
+        // A change cancelled says nothing and keeps the identity validated.
+        QCOMPARE(p->file->takeNationalIdentity(id), QString());
+        p->prompter.clear();
+        p->ident().setValue(f::Annee, 1986);
+        QCOMPARE(p->ident().text(f::StatutIdentite), u"Provisoire"_qs);
+        p->ident().cancel();
+        QCOMPARE(p->ident().text(f::StatutIdentite), u"Validée"_qs);
+        QVERIFY(p->prompter.notices().isEmpty());
 
         // Validated again, then a trait changed in the dialog without validating anew: provisional.
         QCOMPARE(p->file->takeNationalIdentity(id), QString());

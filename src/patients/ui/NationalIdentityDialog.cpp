@@ -118,6 +118,12 @@ NationalIdentityDialog::NationalIdentityDialog(PatientFile &file, platform::Prom
                    this);
     note->setWordWrap(true);
 
+    m_dropNotice = new QLabel(this);
+    m_dropNotice->setObjectName(QStringLiteral("AvisProvisoire"));
+    m_dropNotice->setWordWrap(true);
+    m_dropNotice->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold"));
+    m_dropNotice->hide();
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
     connect(buttons, &QDialogButtonBox::accepted, this, &NationalIdentityDialog::accept);
@@ -126,6 +132,7 @@ NationalIdentityDialog::NationalIdentityDialog(PatientFile &file, platform::Prom
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(note);
+    layout->addWidget(m_dropNotice);
     layout->addWidget(buttons);
     setMinimumWidth(480);
 
@@ -148,6 +155,8 @@ void NationalIdentityDialog::showIdentity(const NationalIdentity &identity)
     m_firstName->setText(identity.firstBirthFirstName);
     m_lastProposed.clear();
     m_birthplace->setText(identity.birthplace);
+    m_dropNotice->clear();
+    m_dropNotice->hide();
     m_birthDate->setText(birthDateText(identity));
     m_sex->setText(identity.sexe.isEmpty() ? QStringLiteral("non saisi (onglet Identité)") : identity.sexe);
     const bool fixed = !statusesByHand().contains(identity.status);
@@ -187,7 +196,9 @@ void NationalIdentityDialog::traitEdited()
     m_status->show();
     m_status->setCurrentIndex(m_status->findData(int(IdentityStatus::Provisoire)));
     m_document->setCurrentIndex(0);
-    m_prompter.notify(Caption, droppedToProvisionalNotice(shownStatus), platform::Icon::Warning);
+    // Said in the dialog rather than by a box, which would take the keys being typed.
+    m_dropNotice->setText(droppedToProvisionalNotice(shownStatus));
+    m_dropNotice->show();
 }
 
 void NationalIdentityDialog::statusPicked()

@@ -51,7 +51,8 @@ private:
     QComboBox *m_status = nullptr;
     QLabel *m_statusFixed = nullptr; // "Récupérée" or "Qualifiée", only ever set by the teleservice
     QComboBox *m_document = nullptr;
-    QString m_lastProposed; // the first first name taken from the list, not typed
+    QLabel *m_dropNotice = nullptr; // a trait of the checked identity changed here
+    QString m_lastProposed;         // the first first name taken from the list, not typed
     bool m_filling = false;
 };
 
