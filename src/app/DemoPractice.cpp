@@ -4,6 +4,7 @@
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/Table.h"
+#include "patients/NationalIdentity.h"
 #include "patients/PracticeSchema.h"
 #include "platform/Paths.h"
 
@@ -109,6 +110,7 @@ int createDemoPractice(const QString &source, const QString &databaseUrl, QTextS
             ident.setValue(QStringLiteral("Téléphone"), f.value(7));
             ident.setValue(QStringLiteral("Profession"), f.value(8));
             ident.setValue(QStringLiteral("SS"), f.value(9));
+            ident.setValue(fields::StatutIdentite, statusText(IdentityStatus::Provisoire));
             ident.post();
             ++count;
         }

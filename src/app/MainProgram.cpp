@@ -19,6 +19,7 @@
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "patients/ui/IdentityPanel.h"
+#include "patients/ui/NationalIdentityDialog.h"
 #include "patients/ui/TRechercher.h"
 #include "platform/Clock.h"
 #include "platform/FileModes.h"
@@ -187,6 +188,13 @@ void MainProgram::wire()
     m_window->setIdentityHooks(std::move(hooks));
     QObject::connect(m_identity, &patients::ui::IdentityPanel::prenomLeft, m_window,
                      [this] { m_window->guarded([this] { m_window->patientFile().composeSortName(); }); });
+    QObject::connect(m_identity, &patients::ui::IdentityPanel::nationalIdentityAsked, m_window, [this] {
+        m_window->guarded([this] {
+            patients::ui::NationalIdentityDialog dialog(m_window->patientFile(), *m_prompter, m_window);
+            dialog.showIdentity(m_tables->currentPatient().nationalIdentity());
+            dialog.exec();
+        });
+    });
     QObject::connect(m_identity, &patients::ui::IdentityPanel::yearChanged, m_identity,
                      [this](const QString &year) {
                          m_identity->showAge(patients::ageFor(year, m_clock->today().year()));

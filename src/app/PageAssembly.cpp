@@ -210,8 +210,11 @@ void MainProgram::wireMessaging()
                              const patients::PatientIdentity identity = m_tables->currentPatient().identity();
                              messaging::PatientInfo patient;
                              patient.nomPrenom = identity.nomPrenom;
-                             patient.nom = identity.nom;
-                             patient.prenom = identity.prenom;
+                             // A validated identity is sent under its birth names.
+                             const patients::NamesToPrint names =
+                                 patients::namesToPrint(identity.nom, identity.prenom, identity.national);
+                             patient.nom = names.nom;
+                             patient.prenom = names.prenom;
                              patient.jour = identity.jour;
                              patient.mois = identity.mois;
                              patient.annee = identity.annee;

@@ -4,6 +4,7 @@
 #include "DataError.h"
 #include "DuplicateRecords.h"
 #include "Journal.h"
+#include "SortKey.h"
 #include "platform/SystemWords.h"
 
 #include <QAtomicInt>
@@ -378,6 +379,7 @@ QStringList Database::createSchema(const QList<TableDef> &tables)
         }
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
                  .arg(quote(t.name), cols.join(QStringLiteral(", "))));
+        addMissingFields(t);
         int n = 0;
         auto keyOf = [&](const QString &field) {
             return t.hasSortColumn(field) ? quote(sortColumn(field)) : quote(field);
@@ -407,6 +409,50 @@ QStringList Database::createSchema(const QList<TableDef> &tables)
     }
     tx.commit();
     return merged;
+}
+
+void Database::addMissingFields(const TableDef &t)
+{
+    // A practice made by an earlier release lacks the fields added since: each is added in the caller's
+    // transaction, its stored records take the field's first value, and the journal says so.
+    const QSqlRecord existing = m_db.record(quote(t.name));
+    const QString textKeyType = m_url.engine == Engine::PostgreSQL
+                                    ? QStringLiteral("text COLLATE \"C\" NOT NULL DEFAULT ''")
+                                    : QStringLiteral("TEXT NOT NULL DEFAULT ''");
+    for (const FieldDef &f : t.fields) {
+        if (existing.contains(f.name))
+            continue;
+        exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quote(t.name), quote(f.name), sqlType(f)));
+        const bool sorted = t.hasSortColumn(f.name);
+        if (sorted && !existing.contains(sortColumn(f.name)))
+            exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                     .arg(quote(t.name), quote(sortColumn(f.name)), textKeyType));
+        qint64 filled = 0;
+        if (!f.filledWith.isEmpty()) {
+            QSqlQuery q(m_db);
+            q.prepare(
+                QStringLiteral("UPDATE %1 SET %2 = ?%3")
+                    .arg(quote(t.name), quote(f.name),
+                         sorted ? QStringLiteral(", %1 = ?").arg(quote(sortColumn(f.name))) : QString()));
+            q.addBindValue(f.filledWith);
+            if (sorted)
+                q.addBindValue(sortKey(f.filledWith));
+            exec(q);
+            filled = q.numRowsAffected();
+        }
+        if (t.journalField.isEmpty())
+            continue;
+        JournalEntry e;
+        e.action = journal::fieldAdded();
+        e.table = t.fileName;
+        e.field = f.name;
+        e.detail = f.filledWith.isEmpty()
+                       ? QStringLiteral("Champ « %1 » ajouté à %2").arg(f.name, t.fileName)
+                       : QStringLiteral("Champ « %1 » ajouté à %2 ; %3 enregistrement(s) mis à « %4 »")
+                             .arg(f.name, t.fileName, QString::number(filled), f.filledWith);
+        e.valueAfter = f.filledWith;
+        journal().record(e);
+    }
 }
 
 bool Database::hasIndex(const QString &name)

@@ -53,8 +53,9 @@ public:
     const DatabaseUrl &url() const { return m_url; }
     QSqlDatabase &connection() { return m_db; }
 
-    // Creates what is missing: tables, hidden columns and indexes. Existing data is kept; a patient's
-    // records that a per-patient table holds twice are merged into one, and each merge is named (French).
+    // Creates what is missing: tables, fields added since a table was made, hidden columns and indexes, in
+    // one transaction. Existing data is kept; a patient's records that a per-patient table holds twice are
+    // merged into one, and each merge is named (French).
     QStringList createSchema(const QList<TableDef> &tables);
     bool hasTable(const QString &name);
     bool hasIndex(const QString &name);
@@ -83,6 +84,10 @@ public:
     qint64 incrementCounter(const TableDef &table, const QString &field);
 
 private:
+    // Fields designed since the table was made are added to it, journalled (inside createSchema's
+    // transaction).
+    void addMissingFields(const TableDef &table);
+
     DatabaseUrl m_url;
     QString m_connectionName;
     QSqlDatabase m_db;

@@ -26,6 +26,24 @@ qint64 countRows(Database &db, const TableDef &t)
     return q.value(0).toLongLong();
 }
 
+// The source's columns for the designed fields; a source made before a field was added gives NULL for it,
+// which readField turns into what an older table takes when the field is added to it.
+QStringList sourceFields(Database &from, const TableDef &t)
+{
+    const QSqlRecord source = from.connection().record(Database::quote(t.name));
+    QStringList fields;
+    for (const FieldDef &f : t.fields)
+        fields << (source.contains(f.name) ? Database::quote(f.name) : QStringLiteral("NULL"));
+    return fields;
+}
+
+QVariant readField(const FieldDef &f, const QVariant &v, const QString &column)
+{
+    if (column == QLatin1String("NULL") && !f.filledWith.isEmpty())
+        return f.filledWith;
+    return storedValue(f, v);
+}
+
 // A patient's records that the source holds twice in a one-record-per-patient table, merged ahead of the copy
 // (the target accepts one): by link value, with a French line for each.
 QHash<double, QVariantList> mergedDuplicates(Database &from, const TableDef &t, QStringList &notes)
@@ -41,9 +59,7 @@ QHash<double, QVariantList> mergedDuplicates(Database &from, const TableDef &t, 
     QList<double> shared;
     while (dup.next())
         shared << dup.value(0).toDouble();
-    QStringList fields;
-    for (const FieldDef &f : t.fields)
-        fields << Database::quote(f.name);
+    const QStringList fields = sourceFields(from, t);
     for (double value : shared) {
         QSqlQuery sel(from.connection());
         sel.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
@@ -55,7 +71,7 @@ QHash<double, QVariantList> mergedDuplicates(Database &from, const TableDef &t, 
         while (sel.next()) {
             QVariantList row;
             for (int i = 0; i < t.fields.size(); ++i)
-                row << storedValue(t.fields[i], sel.value(i));
+                row << readField(t.fields[i], sel.value(i), fields[i]);
             rows << row;
         }
         QStringList dropped;
@@ -135,9 +151,9 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
                                                             : options.journalDetail));
                 to.exec(QStringLiteral("DELETE FROM %1").arg(Database::quote(t.name)));
             }
-            QStringList fields, cols, marks;
+            const QStringList fields = sourceFields(from, t);
+            QStringList cols, marks;
             for (const FieldDef &f : t.fields) {
-                fields << Database::quote(f.name);
                 cols << Database::quote(f.name);
                 marks << QStringLiteral("?");
                 if (t.hasSortColumn(f.name)) {
@@ -165,7 +181,7 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
             while (sel.next()) {
                 QVariantList row;
                 for (int i = 0; i < t.fields.size(); ++i)
-                    row << storedValue(t.fields[i], sel.value(i));
+                    row << readField(t.fields[i], sel.value(i), fields[i]);
                 if (link >= 0 && !row[link].isNull() && merged.contains(row[link].toDouble())) {
                     // The patient's first record carries the merged one; the others are in it.
                     const double number = row[link].toDouble();

@@ -47,6 +47,11 @@ inline QString merge()
 {
     return QStringLiteral("fusion");
 }
+// A field added to a table made before it, when an older practice is opened.
+inline QString fieldAdded()
+{
+    return QStringLiteral("champ ajouté");
+}
 // How the rows of a laboratory report's filing start their detail.
 inline QString labFiling()
 {

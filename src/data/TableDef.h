@@ -15,6 +15,8 @@ struct FieldDef
     FieldType type = FieldType::Text;
     int size = 0; // characters for text; the part kept in the record for memos
     bool required = false;
+    // What the records already stored take when the field is added to a table made before it; empty: nothing.
+    QString filledWith = {};
 
     bool isText() const { return type == FieldType::Text; }
     bool isMemo() const { return type == FieldType::Memo || type == FieldType::FormattedMemo; }

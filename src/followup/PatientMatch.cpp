@@ -4,6 +4,7 @@
 
 #include "ResultFile.h"
 #include "data/Database.h"
+#include "patients/NationalIdentity.h"
 #include "patients/PracticeSchema.h"
 #include "platform/FrenchFormat.h"
 
@@ -18,11 +19,14 @@ QString selectPatients()
     QStringList cols;
     namespace f = patients::fields;
     for (const QString &field :
-         {patients::FileNumber, f::Nom, f::Prenom, f::NomPrenom, f::Jour, f::Mois, f::Annee, f::SS})
+         {patients::FileNumber, f::Nom, f::Prenom, f::NomPrenom, f::Jour, f::Mois, f::Annee, f::SS,
+          f::NomNaissance, f::PremierPrenomNaissance, f::PrenomsNaissance})
         cols << data::Database::quote(field);
     return QStringLiteral("SELECT %1 FROM %2")
         .arg(cols.join(QStringLiteral(", ")), data::Database::quote(patients::tables::Donnees));
 }
+
+QString nameKey(const QString &nom, const QString &prenom, const QDate &birth);
 
 KnownPatient readPatient(const QSqlQuery &q)
 {
@@ -35,7 +39,27 @@ KnownPatient readPatient(const QSqlQuery &q)
         p.birthDate =
             QDate(int(q.value(6).toDouble()), int(q.value(5).toDouble()), int(q.value(4).toDouble()));
     p.socialSecurity = q.value(7).toString();
+    p.birthName = q.value(8).toString();
+    p.firstBirthFirstName = q.value(9).toString().trimmed();
+    if (p.firstBirthFirstName.isEmpty())
+        p.firstBirthFirstName = patients::firstOfFirstNames(q.value(10).toString());
     return p;
+}
+
+// The names under which a patient may be asked for: the name used and the birth name, each with the first
+// name used and the first at birth.
+QStringList nameKeys(const KnownPatient &p)
+{
+    QStringList keys;
+    for (const QString &nom : {p.nom, p.birthName})
+        for (const QString &prenom : {p.prenom, p.firstBirthFirstName}) {
+            if (foldedName(nom).isEmpty() || foldedName(prenom).isEmpty())
+                continue;
+            const QString key = nameKey(nom, prenom, p.birthDate);
+            if (!keys.contains(key))
+                keys << key;
+        }
+    return keys;
 }
 
 QString nameKey(const QString &nom, const QString &prenom, const QDate &birth)
@@ -125,19 +149,28 @@ QString foldedSocialSecurity(QStringView text)
 
 bool agreesWith(const LabReport &report, const KnownPatient &patient)
 {
+    return !howItAgrees(report, patient).isEmpty();
+}
+
+QString howItAgrees(const LabReport &report, const KnownPatient &patient)
+{
     if (!patient.birthDate.isValid() || !report.birthDates.contains(patient.birthDate))
-        return false;
+        return {};
     const QString prenom = foldedName(report.prenom);
-    if (prenom.isEmpty() || prenom != foldedName(patient.prenom))
-        return false;
+    if (prenom.isEmpty() ||
+        (prenom != foldedName(patient.prenom) && prenom != foldedName(patient.firstBirthFirstName)))
+        return {};
     const QString nom = foldedName(report.nom);
     if (!nom.isEmpty() && nom == foldedName(patient.nom))
-        return true;
+        return QStringLiteral("par le nom « %1 »").arg(patient.nom);
+    if (!nom.isEmpty() && nom == foldedName(patient.birthName))
+        return QStringLiteral("par le nom de naissance « %1 »").arg(patient.birthName);
     // The number on a request is often the insured person's: a parent's for a child, the same for twins. It
-    // stands for the name (a birth name against a married one) only beside the patient's own birth date and
-    // first name.
+    // stands for the name only beside the patient's own birth date and first name.
     const QString ss = foldedSocialSecurity(report.socialSecurity);
-    return !ss.isEmpty() && sameSocialSecurity(ss, foldedSocialSecurity(patient.socialSecurity));
+    if (!ss.isEmpty() && sameSocialSecurity(ss, foldedSocialSecurity(patient.socialSecurity)))
+        return QStringLiteral("par le numéro de sécurité sociale, le prénom et la date de naissance");
+    return {};
 }
 
 PatientMatcher::PatientMatcher(data::Database &db) : m_db(db) {}
@@ -180,9 +213,9 @@ void PatientMatcher::prepare(const QList<const LabReport *> &reports)
         const KnownPatient p = readPatient(q);
         if (!p.birthDate.isValid() || !dates.contains(p.birthDate.toString(Qt::ISODate)))
             continue;
-        const QString key = nameKey(p.nom, p.prenom, p.birthDate);
-        if (names.contains(key))
-            m_byName[key] << p;
+        for (const QString &key : nameKeys(p))
+            if (names.contains(key))
+                m_byName[key] << p;
         const QString ss = foldedSocialSecurity(p.socialSecurity);
         if (!ss.isEmpty() && numbers.contains(ss.left(13)))
             m_bySocialSecurity[ss.left(13)] << p;
@@ -210,6 +243,14 @@ PatientMatch PatientMatcher::match(const LabReport &report) const
             for (const KnownPatient &p : m_bySocialSecurity.value(ss.left(13)))
                 if (p.birthDate == d && agreesWith(report, p))
                     addUnique(m.candidates, p);
+    }
+    if (m.unambiguous()) {
+        const KnownPatient &p = m.candidates.first();
+        const QString how = howItAgrees(report, p);
+        const bool nameUsed =
+            foldedName(report.nom) == foldedName(p.nom) && foldedName(report.prenom) == foldedName(p.prenom);
+        if (!nameUsed)
+            m.matchedBy = how;
     }
     if (m.candidates.isEmpty())
         m.reason = QStringLiteral("aucun patient du cabinet n'a ces nom, prénom et date de naissance, ni ce "

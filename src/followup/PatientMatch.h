@@ -1,5 +1,6 @@
 // Finding the practice's patient a laboratory report is about, never by a guess: name, first name and date of
-// birth agree, or the social-security number does together with the first name and date of birth.
+// birth agree, or the social-security number does together with the first name and date of birth. The name is
+// the one used or the birth name, the first name the one used or the first at birth.
 #pragma once
 
 #include <QDate>
@@ -21,7 +22,8 @@ struct KnownPatient
 {
     double number = 0;
     QString nom, prenom, nomPrenom;
-    QDate birthDate; // invalid when the identity record lacks the day or the month
+    QString birthName, firstBirthFirstName; // empty when not known
+    QDate birthDate;                        // invalid when the identity record lacks the day or the month
     QString socialSecurity;
 
     // "DUPONT Marie, né(e) le 12/03/1950, dossier n° 12"
@@ -32,6 +34,9 @@ struct PatientMatch
 {
     QList<KnownPatient> candidates;
     QString reason; // French: why the report waits for the doctor; empty when one patient matches
+    // French, when one patient matches otherwise than by the name he is known by: what did ("par le nom de
+    // naissance « DURAND »", "par le numéro de sécurité sociale..."); empty otherwise.
+    QString matchedBy;
     bool unambiguous() const { return candidates.size() == 1; }
 };
 
@@ -43,6 +48,8 @@ QString foldedSocialSecurity(QStringView text);
 
 // The report's identity agrees with the patient's, as the matcher requires.
 bool agreesWith(const LabReport &report, const KnownPatient &patient);
+// How it does, in French ("par le nom « MARTIN »"); empty when it does not.
+QString howItAgrees(const LabReport &report, const KnownPatient &patient);
 
 class PatientMatcher
 {

@@ -97,6 +97,8 @@ int importResultFolder(data::Database &db, const QString &folder, const QString 
             }
             const KnownPatient &patient = r.match.candidates.first();
             QString line = describe(f, r) + QStringLiteral(" → ") + patient.describe();
+            if (!r.match.matchedBy.isEmpty())
+                line += QStringLiteral(" (") + r.match.matchedBy + QLatin1Char(')');
             QStringList series;
             for (const auto &entry : std::as_const(r.plan.seriesEntries))
                 series << entry.first;

@@ -11,6 +11,8 @@ namespace praxo::messaging {
 struct PatientInfo
 {
     QString nomPrenom; // as shown in the identity panel
+    // The names sent: the birth name and first birth first name once the identity is validated, else "Nom"
+    // and "Prénom".
     QString nom;
     QString prenom;
     QString jour; // date of birth fields, as typed

@@ -926,6 +926,18 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
                             report);
     }
 
+    // The fields a Paradox folder does not have take what an older practice's records take when they are
+    // added (an imported identity is "Provisoire").
+    for (const TableDef &t : defs)
+        for (const data::FieldDef &f : patients::practiceTable(t.name).fields) {
+            if (f.filledWith.isEmpty() || t.indexOf(f.name) >= 0)
+                continue;
+            QSqlQuery &q =
+                m_db.prepared(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL")
+                                  .arg(data::Database::quote(t.name), data::Database::quote(f.name)));
+            q.bindValue(0, f.filledWith);
+            m_db.exec(q);
+        }
     // Never a new file under a number already given: the counter reaches at least every imported number.
     for (const TableDef &t : defs)
         m_db.journal().recordEveryRecord(t, data::journal::import(), journalDetail);

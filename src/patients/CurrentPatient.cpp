@@ -55,7 +55,47 @@ PatientIdentity CurrentPatient::identity()
     out.adresse = ident.text(fields::Adresse);
     out.telephone = ident.text(fields::Telephone);
     out.ss = ident.text(fields::SS);
+    out.national = nationalIdentityOf(ident);
     return out;
+}
+
+NationalIdentity nationalIdentityOf(const data::Table &ident)
+{
+    NationalIdentity n;
+    n.birthName = ident.text(fields::NomNaissance);
+    n.birthFirstNames = ident.text(fields::PrenomsNaissance);
+    n.firstBirthFirstName = ident.text(fields::PremierPrenomNaissance);
+    n.jour = ident.text(fields::Jour);
+    n.mois = ident.text(fields::Mois);
+    n.annee = ident.text(fields::Annee);
+    n.sexe = ident.text(fields::Sexe);
+    n.birthplace = ident.text(fields::LieuNaissance);
+    n.status = statusFromText(ident.text(fields::StatutIdentite));
+    n.document = ident.text(fields::PieceIdentite);
+    return n;
+}
+
+NationalIdentity CurrentPatient::nationalIdentity()
+{
+    if (!openForReading())
+        return {};
+    return nationalIdentityOf(m_tables.identity());
+}
+
+void CurrentPatient::setNationalIdentity(const NationalIdentity &n)
+{
+    requireOpen();
+    data::Table &ident = m_tables.identity();
+    const auto set = [&](const QString &field, const QString &value) {
+        if (ident.text(field) != value)
+            ident.setValue(field, value);
+    };
+    set(fields::NomNaissance, n.birthName.trimmed());
+    set(fields::PrenomsNaissance, n.birthFirstNames.simplified());
+    set(fields::PremierPrenomNaissance, n.firstBirthFirstName.trimmed());
+    set(fields::LieuNaissance, n.birthplace.trimmed().toUpper());
+    set(fields::StatutIdentite, statusText(n.status));
+    set(fields::PieceIdentite, n.document);
 }
 
 QString CurrentPatient::typedText(const data::Table &table, const QString &field)
@@ -120,6 +160,8 @@ void CurrentPatient::takeCardIdentity(const CardData &card)
     ident.setValue(fields::Nom, card.nom);
     ident.setValue(fields::Prenom, card.prenom);
     ident.setValue(fields::NomPrenom, card.nom + QLatin1Char(' ') + card.prenom);
+    if (!card.ss.isEmpty())
+        ident.setValue(fields::SS, card.ss);
     if (card.jour)
         ident.setValue(fields::Jour, double(*card.jour));
     if (card.mois)

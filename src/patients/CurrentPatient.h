@@ -2,6 +2,8 @@
 // appends to his notes. No other part reads the identity table by its field names.
 #pragma once
 
+#include "NationalIdentity.h"
+
 #include <QDate>
 #include <QString>
 
@@ -27,7 +29,8 @@ struct PatientIdentity
     QString sexe;    // "Masculin", "Feminin", or anything else for none
     QString adresse; // the whole address memo, lines ended by CR LF
     QString telephone;
-    QString ss; // social-security number
+    QString ss;                // social-security number
+    NationalIdentity national; // its date and sex are the fields above
 };
 
 // The measures record: the height and weight series as stored (a date line, then a value line), the
@@ -39,6 +42,9 @@ struct PatientMeasures
     QString clearance;
     QDate pregnancyStart;
 };
+
+// The national identity a record holds, as its buffer holds it.
+NationalIdentity nationalIdentityOf(const data::Table &identity);
 
 class CurrentPatient
 {
@@ -64,6 +70,12 @@ public:
     // transaction, each against its text as stored: both are stored or neither. Throws a DataError when no
     // patient is open or the write fails; the cursors then show what the database kept.
     void appendToNotes(const QString &consultation, const QString &treatment);
+
+    // The national identity as typed (its status "Provisoire" when none is stored); empty when no patient is
+    // open.
+    NationalIdentity nationalIdentity();
+    // Sets the traits, status and document of the open patient's record (not posted here).
+    void setNationalIdentity(const NationalIdentity &identity);
 
     // A new file filled from a health-insurance card: names, sort name and the birth date parts read.
     void takeCardIdentity(const CardData &card);

@@ -1,8 +1,10 @@
 // Patient file commands.
 #include "PatientFile.h"
 
+#include "IdentityWatch.h"
 #include "PracticeSchema.h"
 #include "PracticeTables.h"
+#include "SocialSecurityNumber.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "platform/Clock.h"
@@ -39,6 +41,20 @@ struct BusyScope
     PatientFileView &view;
 };
 
+// A social-security number on a line of the card text, after its caption ("N° : 1 48 03 75 011 001 43"):
+// thirteen characters (Corsica's "2A"/"2B" among them) and the key, spaces allowed between them.
+QString cardNumber(const QString &line)
+{
+    static const QRegularExpression pattern(QStringLiteral("([0-9]{5}(?:[0-9]{2}|2[AB])[0-9]{6})([0-9]{2})?"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString compact = line.section(QLatin1Char(':'), -1);
+    compact.remove(QRegularExpression(QStringLiteral("[\\s.]")));
+    const QRegularExpressionMatch m = pattern.match(compact);
+    if (!m.hasMatch() || m.capturedLength(0) != compact.size())
+        return {};
+    return m.captured(1).toUpper() + (m.hasCaptured(2) ? QLatin1Char('-') + m.captured(2) : QString());
+}
+
 } // namespace
 
 CardData readCardText(const QString &text)
@@ -49,6 +65,8 @@ CardData readCardText(const QString &text)
         card.nom = lines[0].mid(7);
     if (lines.size() >= 2)
         card.prenom = lines[1].mid(10);
+    for (int i = 2; i < qMin(4, int(lines.size())) && card.ss.isEmpty(); ++i)
+        card.ss = cardNumber(lines[i]);
     if (card.nom.trimmed().isEmpty())
         card.problems << QStringLiteral("le nom n'a pas pu être lu");
     if (card.prenom.trimmed().isEmpty())
@@ -98,9 +116,12 @@ QString ageFor(const QString &yearText, int currentYear)
 
 PatientFile::PatientFile(PracticeTables &tables, platform::Prompter &prompter, const platform::Clock &clock,
                          PatientFileView &view)
-    : m_tables(tables), m_prompter(prompter), m_clock(clock), m_view(view)
+    : m_tables(tables), m_prompter(prompter), m_clock(clock), m_view(view),
+      m_watch(std::make_unique<IdentityWatch>(tables, prompter))
 {
 }
+
+PatientFile::~PatientFile() = default;
 
 void PatientFile::plainNewFile(bool focusOnName)
 {
@@ -110,6 +131,8 @@ void PatientFile::plainNewFile(bool focusOnName)
     ident.refresh();
     ident.insert();
     ident.setValue(FileNumber, double(takeFileNumber()));
+    // Nothing of a new file's identity is checked yet.
+    ident.setValue(fields::StatutIdentite, statusText(IdentityStatus::Provisoire));
     m_view.showIdentityTab();
     if (focusOnName) {
         m_view.clearPrescription();
@@ -167,6 +190,11 @@ void PatientFile::newFile()
     const CardData card = readCardText(m_memo1);
     m_tables.currentPatient().takeCardIdentity(card);
     m_view.clearClipboard();
+    const QStringList numberProblems = socialSecurityProblems(card.ss, QString());
+    if (!numberProblems.isEmpty()) {
+        m_prompter.notify(Caption, socialSecurityWarning(card.ss, numberProblems), platform::Icon::Warning);
+        m_watch->told(card.ss, QString());
+    }
     if (!card.problems.isEmpty())
         m_prompter.notify(
             Caption,
@@ -294,6 +322,37 @@ void PatientFile::composeSortName()
         ident.text(QStringLiteral("Nom")) + QLatin1Char(' ') + ident.text(QStringLiteral("Prénom"));
     if (ident.text(QStringLiteral("NomPrénom")) != composed)
         ident.setValue(QStringLiteral("NomPrénom"), composed);
+}
+
+QString PatientFile::takeNationalIdentity(NationalIdentity identity)
+{
+    CurrentPatient &patient = m_tables.currentPatient();
+    patient.requireOpen();
+    const NationalIdentity stored = patient.nationalIdentity();
+    // The date and the sex are the identity boxes': the dialog only shows them.
+    identity.jour = stored.jour;
+    identity.mois = stored.mois;
+    identity.annee = stored.annee;
+    identity.sexe = stored.sexe;
+    identity.birthName = identity.birthName.trimmed().toUpper();
+    identity.birthFirstNames = identity.birthFirstNames.simplified();
+    identity.firstBirthFirstName = identity.firstBirthFirstName.trimmed();
+    identity.birthplace = identity.birthplace.trimmed().toUpper();
+    // Changed traits are no longer the identity that was checked: it starts again from "Provisoire", and
+    // only a new validation on a document raises it.
+    const bool traitsChanged = !identity.sameTraits(stored);
+    const IdentityStatus from = traitsChanged ? statusAfterTraitChange(stored.status) : stored.status;
+    const QString refusal = refusalByHand(from, identity);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (identity.status == IdentityStatus::Provisoire)
+        identity.document.clear();
+    {
+        const IdentityWatch::Applying applying(*m_watch);
+        patient.setNationalIdentity(identity);
+    }
+    m_tables.identity().post();
+    return {};
 }
 
 } // namespace praxo::patients

@@ -2,8 +2,11 @@
 // searches, validation, deletion, the sort name and the age.
 #pragma once
 
+#include "NationalIdentity.h"
+
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace praxo::platform {
@@ -13,6 +16,7 @@ class Prompter;
 
 namespace praxo::patients {
 
+class IdentityWatch;
 class PracticeTables;
 
 // What the commands ask of the window around them.
@@ -34,6 +38,7 @@ public:
 struct CardData
 {
     QString nom, prenom;
+    QString ss; // "1480375011001-43" when line 3 or 4 holds a social-security number; its key is checked
     std::optional<int> jour, mois, annee;
     QStringList problems; // French, for the doctor
 };
@@ -52,6 +57,7 @@ class PatientFile
 public:
     PatientFile(PracticeTables &tables, platform::Prompter &prompter, const platform::Clock &clock,
                 PatientFileView &view);
+    ~PatientFile();
 
     void newFile();
     void previous();
@@ -64,6 +70,12 @@ public:
     // After the search dialog's OK: the four key values of the chosen record.
     void goToChosen(const QString &nomPrenom, const QString &nom, const QString &prenom, double number);
     void composeSortName(); // leaving "&Prénom"
+
+    // The national-identity dialog's OK: the traits, status and document go into the record, which is posted.
+    // Returns why the status asked for is refused (nothing is changed then); empty when stored. A checked
+    // identity whose traits change is provisional again (the dialog tells it at the first changed trait):
+    // only "Provisoire", or "Validée" anew on a document, is accepted then.
+    QString takeNationalIdentity(NationalIdentity identity);
 
     QString memo1() const { return m_memo1; }
 
@@ -78,6 +90,7 @@ private:
     const platform::Clock &m_clock;
     PatientFileView &m_view;
     QString m_memo1;
+    std::unique_ptr<IdentityWatch> m_watch;
 };
 
 } // namespace praxo::patients

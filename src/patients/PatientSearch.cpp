@@ -65,6 +65,23 @@ void PatientSearch::search(const QString &typed)
     // No refresh first: the nearest match is read afresh from the database anyway.
     m_cursor->setOrder({QStringLiteral("NomPrénom")});
     m_cursor->findNearest({typed});
+    // A woman known by her married name is looked for by her birth name too: when no name used begins with
+    // the text and a birth name does, the grid (still in name order) stands on that patient.
+    const QString key = data::sortKey(typed);
+    if (!data::sortKey(m_cursor->text(fields::NomPrenom)).startsWith(key)) {
+        const QString column = data::Database::quote(data::sortColumn(fields::NomNaissance));
+        QSqlQuery &q = m_db.prepared(
+            QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 >= ? ORDER BY %2, %4 LIMIT 1")
+                .arg(data::Database::quote(FileNumber), column, data::Database::quote(tables::Donnees),
+                     data::Database::quote(data::idColumn())));
+        q.addBindValue(key);
+        m_db.exec(q);
+        const bool found = q.next() && q.value(1).toString().startsWith(key);
+        const QVariant number = found ? q.value(0) : QVariant();
+        q.finish();
+        if (found)
+            m_cursor->locate(FileNumber, number);
+    }
     place(Place::Top);
 }
 

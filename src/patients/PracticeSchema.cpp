@@ -93,6 +93,19 @@ QList<TableDef> build()
     return t;
 }
 
+// The identity the national health identity asks for, beside the name used: the birth name and first names
+// as on the identity document, the birthplace's INSEE code, how far the identity was checked and on which
+// document. Not in a Paradox folder; an older practice gets them, its records "Provisoire".
+void addNationalIdentity(TableDef &identity)
+{
+    identity.fields << text(u"Nom de naissance", 100) << text(u"Prénoms de naissance", 100)
+                    << text(u"Premier prénom de naissance", 50) << text(u"Lieu de naissance", 5);
+    FieldDef status = text(u"Statut de l'identité", 10);
+    status.filledWith = QStringLiteral("Provisoire");
+    identity.fields << status << text(u"Pièce d'identité", 20);
+    identity.orders << QStringList{fields::NomNaissance};
+}
+
 QList<TableDef> added()
 {
     QList<TableDef> t;
@@ -117,7 +130,13 @@ QStringList browseOrder()
 
 const QList<TableDef> &practiceTables()
 {
-    static const QList<TableDef> all = build() + added();
+    static const QList<TableDef> all = [] {
+        QList<TableDef> t = build();
+        for (TableDef &def : t)
+            if (def.name == tables::Donnees)
+                addNationalIdentity(def);
+        return t + added();
+    }();
     return all;
 }
 
@@ -182,6 +201,7 @@ constexpr Title titles[] = {
     {u"", u"Début grossesse", u"Début de grossesse"},
     {u"", u"Clearance", u"Clairance"},
     {u"", u"Type d'AM", u"Régime d'assurance maladie"},
+    {u"", u"Lieu de naissance", u"Lieu de naissance (code INSEE)"},
     {u"", u"N°Demande", u"N° de demande"},
     {u"", u"Date prélèvement", u"Date de prélèvement"},
 };

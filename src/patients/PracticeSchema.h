@@ -38,6 +38,13 @@ inline const QString Sexe = QStringLiteral("Sexe");
 inline const QString Adresse = QStringLiteral("Adresse");
 inline const QString Telephone = QStringLiteral("Téléphone");
 inline const QString SS = QStringLiteral("SS");
+// The national-identity traits, the identity's status and the document it was checked on.
+inline const QString NomNaissance = QStringLiteral("Nom de naissance");
+inline const QString PrenomsNaissance = QStringLiteral("Prénoms de naissance");
+inline const QString PremierPrenomNaissance = QStringLiteral("Premier prénom de naissance");
+inline const QString LieuNaissance = QStringLiteral("Lieu de naissance");
+inline const QString StatutIdentite = QStringLiteral("Statut de l'identité");
+inline const QString PieceIdentite = QStringLiteral("Pièce d'identité");
 // CONSULT.DB, TTT.DB and ANTE.DB
 inline const QString Consultation = QStringLiteral("Consultation");
 inline const QString TraitementGeneral = QStringLiteral("Traitement général");
@@ -52,7 +59,8 @@ inline const QString PregnancyStart = QStringLiteral("Début grossesse");
 
 // All of them: the twelve in the order the main window opens them, then the newer ones.
 const QList<data::TableDef> &practiceTables();
-// The twelve a former practice brings in its Paradox folder.
+// The twelve a former practice brings in its Paradox folder, as it brings them (the identity table without
+// the national-identity fields).
 const QList<data::TableDef> &paradoxTables();
 // By table name or file name, letter case ignored ("Donnees.DB", "donnees.db", "donnees").
 const data::TableDef &practiceTable(const QString &name);

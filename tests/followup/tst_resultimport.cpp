@@ -229,6 +229,56 @@ private Q_SLOTS:
             QVERIFY2(m.reason.startsWith(reason), qPrintable(m.reason));
     }
 
+    void matching_byBirthName_saysWhichNameMatched_data()
+    {
+        QTest::addColumn<LabHeader>("header");
+        QTest::addColumn<QList<double>>("candidates");
+        QTest::addColumn<QString>("matchedBy");
+        QTest::newRow("birth name, first birth first name")
+            << headerFor(u"Roux"_qs, u"Emilie"_qs, u"03/04/1970"_qs) << QList<double>{9}
+            << u"par le nom de naissance « ROUX »"_qs;
+        QTest::newRow("birth name, first name used")
+            << headerFor(u"ROUX"_qs, u"Mimi"_qs, u"03/04/1970"_qs) << QList<double>{9}
+            << u"par le nom de naissance « ROUX »"_qs;
+        QTest::newRow("name used, first name at birth")
+            << headerFor(u"BLANC"_qs, u"Émilie"_qs, u"03/04/1970"_qs) << QList<double>{9}
+            << u"par le nom « BLANC »"_qs;
+        QTest::newRow("name used: nothing to say")
+            << headerFor(u"BLANC"_qs, u"Mimi"_qs, u"03/04/1970"_qs) << QList<double>{9} << QString();
+        QTest::newRow("birth name, another date")
+            << headerFor(u"ROUX"_qs, u"Émilie"_qs, u"03/04/1971"_qs) << QList<double>{} << QString();
+        QTest::newRow("second first name at birth is no first name")
+            << headerFor(u"ROUX"_qs, u"Anne"_qs, u"03/04/1970"_qs) << QList<double>{} << QString();
+        QTest::newRow("by the number")
+            << headerFor(u"X"_qs, u"Mimi"_qs, u"03/04/1970"_qs, u"2700469123456 12"_qs) << QList<double>{9}
+            << u"par le numéro de sécurité sociale"_qs;
+    }
+    void matching_byBirthName_saysWhichNameMatched()
+    {
+        QFETCH(LabHeader, header);
+        QFETCH(QList<double>, candidates);
+        QFETCH(QString, matchedBy);
+        addPatient({9, u"BLANC"_qs, u"Mimi"_qs, 3, 4, 1970, u"2700469123456-12"_qs});
+        data::Table id(*m_db, patients::practiceTable(patients::tables::Donnees));
+        id.open();
+        QVERIFY(id.locate(patients::FileNumber, 9));
+        id.setValue(patients::fields::NomNaissance, u"ROUX"_qs);
+        id.setValue(patients::fields::PrenomsNaissance, u"Émilie Anne"_qs);
+        id.post();
+
+        const ResultFileContents f = readResultText(labFile({labReport(header, {}, {})}), m_clock.today());
+        QCOMPARE(f.reports.size(), 1);
+        PatientMatcher matcher(*m_db);
+        matcher.prepare({&f.reports[0]});
+        const PatientMatch m = matcher.match(f.reports[0]);
+        QList<double> numbers;
+        for (const KnownPatient &p : m.candidates)
+            numbers << p.number;
+        QCOMPARE(numbers, candidates);
+        QVERIFY2(m.matchedBy.startsWith(matchedBy), qPrintable(m.matchedBy));
+        QCOMPARE(m.matchedBy.isEmpty(), matchedBy.isEmpty());
+    }
+
     void import_filesTextSeriesAndRecord_thenPutsTheFileAway()
     {
         // The patient's results memo already holds a line typed by hand, without a line break after it.

@@ -264,6 +264,9 @@ private Q_SLOTS:
         QCOMPARE(id.value(QStringLiteral("Année")).toDouble(), 1950.0);
         QCOMPARE(id.text(QStringLiteral("Medecins spécialistes")), QString());
         QCOMPARE(id.text(QStringLiteral("SS")), u"1500475011234-56"_qs);
+        // Nothing of the national identity comes from a Paradox folder: a provisional identity.
+        QCOMPARE(id.text(patients::fields::StatutIdentite), u"Provisoire"_qs);
+        QCOMPARE(id.text(patients::fields::NomNaissance), QString());
         QVERIFY(id.locate(patients::FileNumber, 7.0));
         QCOMPARE(id.text(QStringLiteral("Medecins spécialistes")), u"Dr Lefèbvre, cardiologue"_qs);
         QVERIFY(id.value(QStringLiteral("Jour")).isNull());

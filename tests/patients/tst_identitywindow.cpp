@@ -6,6 +6,7 @@
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "patients/ui/IdentityPanel.h"
+#include "patients/ui/NationalIdentityDialog.h"
 #include "patients/ui/TRechercher.h"
 #include "platform/Clock.h"
 #include "platform/Launcher.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -317,6 +319,9 @@ private Q_SLOTS:
             << u"EditTlphone"_qs << u"01ab02"_qs << u"01-02"_qs << u"Téléphone"_qs << u"01-02---"_qs;
         QTest::newRow("social security") << u"nss"_qs << u"185037512345612"_qs << u"1850375123456-12"_qs
                                          << u"SS"_qs << u"1850375123456-12"_qs;
+        QTest::newRow("social security, Corsica")
+            << u"nss"_qs << u"269052a01234537"_qs << u"269052A012345-37"_qs << u"SS"_qs
+            << u"269052A012345-37"_qs;
     }
     void editRules_atTheKeystroke()
     {
@@ -336,6 +341,77 @@ private Q_SLOTS:
         QVERIFY2(edit->text().startsWith(shown), qPrintable(edit->text()));
         QCOMPARE(ident().text(field), stored);
         QCOMPARE(ident().state(), data::Table::State::Edit);
+    }
+
+    void nationalIdentity_openedByItsButton_validatedThenDroppedByATrait()
+    {
+        namespace f = patients::fields;
+        addPatient(u"BLANC"_qs, u"Mimi"_qs, 1, 1970);
+        ident().setValue(f::Jour, 3);
+        ident().setValue(f::Mois, 4);
+        ident().setValue(f::Sexe, u"Feminin"_qs);
+        ident().post();
+        show();
+        auto *status = window().findChild<QLabel *>(u"StatutIdentite"_qs);
+        QVERIFY(status);
+        QCOMPARE(status->text(), u"Provisoire"_qs);
+
+        // The dialog is modal: it is filled and closed from the event loop it runs.
+        bool seen = false;
+        QTimer::singleShot(0, &window(), [&] {
+            auto *dialog =
+                qobject_cast<patients::ui::NationalIdentityDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = true;
+            QCOMPARE(dialog->windowTitle(), u"Identité nationale"_qs);
+            dialog->findChild<QLineEdit *>(u"EditNomNaissance"_qs)->setText(u"ROUX"_qs);
+            auto *names = dialog->findChild<QLineEdit *>(u"EditPrenomsNaissance"_qs);
+            names->setFocus();
+            QTest::keyClicks(names, u"Emilie Anne"_qs);
+            QCOMPARE(dialog->findChild<QLineEdit *>(u"EditPremierPrenomNaissance"_qs)->text(), u"Emilie"_qs);
+            dialog->findChild<QLineEdit *>(u"EditLieuNaissance"_qs)->setText(u"69123"_qs);
+            dialog->findChild<QComboBox *>(u"ComboStatut"_qs)->setCurrentIndex(1);
+            // Without the document seen, OK is refused and the dialog stays.
+            m_main->prompter.clear();
+            dialog->accept();
+            QVERIFY(dialog->isVisible());
+            QVERIFY(m_main->prompter.notices().value(0).contains(u"pièce d'identité"_qs));
+            dialog->findChild<QComboBox *>(u"ComboPiece"_qs)->setCurrentIndex(2);
+            dialog->accept();
+            QVERIFY(!dialog->isVisible());
+        });
+        QTest::mouseClick(window().findChild<QPushButton *>(u"BoutonIdentiteNationale"_qs), Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(status->text(), u"Validée"_qs);
+        QCOMPARE(
+            count(u"donnees"_qs, u"\"Nom de naissance\" = 'ROUX' AND \"Pièce d'identité\" = 'Passeport'"_qs),
+            1);
+
+        // Opened again, a trait typed: the status drops at once, said on a line of the dialog, no box.
+        seen = false;
+        QTimer::singleShot(0, &window(), [&] {
+            auto *dialog =
+                qobject_cast<patients::ui::NationalIdentityDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = true;
+            m_main->prompter.clear();
+            auto *place = dialog->findChild<QLineEdit *>(u"EditLieuNaissance"_qs);
+            place->setFocus();
+            QTest::keyClick(place, Qt::Key_Backspace);
+            QTest::keyClicks(place, u"4"_qs);
+            QCOMPARE(place->text(), u"69124"_qs); // no box took the keys
+            QCOMPARE(dialog->findChild<QComboBox *>(u"ComboStatut"_qs)->currentText(), u"Provisoire"_qs);
+            QCOMPARE(dialog->findChild<QComboBox *>(u"ComboPiece"_qs)->currentText(), QString());
+            QVERIFY(dialog->findChild<QLabel *>(u"AvisProvisoire"_qs)->text().contains(u"repasse en"_qs));
+            QVERIFY(m_main->prompter.notices().isEmpty());
+            dialog->accept();
+        });
+        QTest::mouseClick(window().findChild<QPushButton *>(u"BoutonIdentiteNationale"_qs), Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(status->text(), u"Provisoire"_qs);
+        QCOMPARE(count(u"donnees"_qs,
+                       u"\"Statut de l'identité\" = 'Provisoire' AND \"Lieu de naissance\" = '69124'"_qs),
+                 1);
     }
 
     void maskedBoxLeftEmpty_storesNothing()

@@ -2,6 +2,7 @@
 #include "PatientFixture.h"
 
 #include "data/DataError.h"
+#include "data/Journal.h"
 
 #include <QCoreApplication>
 
@@ -379,6 +380,160 @@ private Q_SLOTS:
         QCOMPARE(p->view.calls.first(), u"tab"_qs);
         if (empty.isEmpty())
             QCOMPARE(p->view.calls, (QStringList{u"tab"_qs, u"focusTabs"_qs, u"tab"_qs}));
+    }
+
+    void validate_warnsOfADoubtfulSocialSecurityNumber_data()
+    {
+        QTest::addColumn<QString>("ss");
+        QTest::addColumn<QString>("sexe");
+        QTest::addColumn<QString>("warning"); // part of the warning; empty: none
+        QTest::newRow("right key") << u"1480375011001-43"_qs << u"Masculin"_qs << QString();
+        QTest::newRow("Corsica") << u"269052A012345-37"_qs << u"Feminin"_qs << QString();
+        QTest::newRow("wrong key") << u"1480375011001-12"_qs << u"Masculin"_qs << u"clé attendue : 43"_qs;
+        QTest::newRow("swapped digits")
+            << u"1840375011001-43"_qs << u"Masculin"_qs << u"clé attendue : 25"_qs;
+        QTest::newRow("woman's number")
+            << u"2850699123123-15"_qs << u"Masculin"_qs << u"commence par 2 (femme)"_qs;
+    }
+    void validate_warnsOfADoubtfulSocialSecurityNumber()
+    {
+        QFETCH(QString, ss);
+        QFETCH(QString, sexe);
+        QFETCH(QString, warning);
+        p->prompter.queueYes();
+        p->file->newFile();
+        p->ident().setValue(u"Nom"_qs, u"DUPONT"_qs);
+        p->ident().setValue(u"Prénom"_qs, u"Jean"_qs);
+        p->ident().setValue(u"Année"_qs, 1948);
+        p->ident().setValue(u"Sexe"_qs, sexe);
+        p->ident().setValue(u"SS"_qs, ss);
+        p->file->validate();
+        // Never a refusal: the number is stored as typed, the doctor told first.
+        QCOMPARE(p->count(patients::tables::Donnees, u"\"SS\" = '"_qs + ss + u"'"_qs), 1);
+        const QStringList notices = p->prompter.notices();
+        QCOMPARE(notices.last(), u"Enregistrement Validé"_qs);
+        if (warning.isEmpty()) {
+            QCOMPARE(notices.size(), 1);
+            return;
+        }
+        QCOMPARE(notices.size(), 2);
+        QVERIFY2(notices[0].contains(warning), qPrintable(notices[0]));
+        QCOMPARE(p->prompter.asked()[p->prompter.asked().size() - 2].icon, Icon::Warning);
+        // Validated again unchanged, it says nothing more; a move does not either.
+        p->file->validate();
+        p->file->next();
+        QCOMPARE(p->prompter.notices().size(), 3);
+    }
+
+    void cardImport_readsAndChecksTheSocialSecurityNumber_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("right key, spaced")
+            << u"N° : 1 48 03 75 011 001 43"_qs << u"1480375011001-43"_qs << false;
+        QTest::newRow("wrong key") << u"N° : 1480375011001 12"_qs << u"1480375011001-12"_qs << true;
+        QTest::newRow("Corsica") << u"Immatriculation : 2 69 05 2A 012 345 37"_qs << u"269052A012345-37"_qs
+                                 << false;
+        QTest::newRow("no number") << u"ligne trois"_qs << QString() << false;
+    }
+    void cardImport_readsAndChecksTheSocialSecurityNumber()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, stored);
+        QFETCH(bool, warns);
+        p->view.clipboard =
+            u"Nom  : DUPONT\r\nPrénom  : Jean\r\n"_qs + line + u"\r\nx\r\nNé(e) le   : 05/03/1948\r\n"_qs;
+        p->prompter.queueYes(2);
+        p->file->newFile();
+        QCOMPARE(p->ident().text(u"SS"_qs), stored);
+        QCOMPARE(p->prompter.notices().size(), warns ? 1 : 0);
+        if (warns)
+            QVERIFY(p->prompter.notices()[0].contains(u"clé attendue : 43"_qs));
+        // Told once: posting the imported number does not say it again.
+        p->file->validate();
+        QCOMPARE(p->prompter.notices().size(), warns ? 2 : 1);
+    }
+
+    void newFile_startsProvisional()
+    {
+        p->prompter.queueYes();
+        p->file->newFile();
+        QCOMPARE(p->tables->currentPatient().nationalIdentity().status, patients::IdentityStatus::Provisoire);
+        QCOMPARE(p->ident().text(patients::fields::StatutIdentite), u"Provisoire"_qs);
+    }
+
+    void nationalIdentity_validatedThenATraitChanged_fallsBackToProvisional()
+    {
+        namespace f = patients::fields;
+        p->add(u"MARTIN"_qs, u"Mimi"_qs, 1, 1985);
+        p->ident().setValue(f::Jour, 12);
+        p->ident().setValue(f::Mois, 11);
+        p->ident().setValue(f::Sexe, u"Feminin"_qs);
+        p->ident().post();
+        patients::NationalIdentity id = p->tables->currentPatient().nationalIdentity();
+        id.birthName = u"durand"_qs;
+        id.birthFirstNames = u"Émilie  Anne"_qs;
+        id.firstBirthFirstName = u"Émilie"_qs;
+        id.birthplace = u"69123"_qs;
+        id.status = patients::IdentityStatus::Validee;
+
+        // No document seen: refused, nothing changed.
+        const QString refusal = p->file->takeNationalIdentity(id);
+        QVERIFY2(refusal.contains(u"pièce d'identité"_qs), qPrintable(refusal));
+        QCOMPARE(p->count(patients::tables::Donnees, u"\"Statut de l'identité\" = 'Validée'"_qs), 0);
+        // "Qualifiée" is never given by hand.
+        id.document = u"Carte d'identité"_qs;
+        id.status = patients::IdentityStatus::Qualifiee;
+        QVERIFY(!p->file->takeNationalIdentity(id).isEmpty());
+
+        id.status = patients::IdentityStatus::Validee;
+        QCOMPARE(p->file->takeNationalIdentity(id), QString());
+        QCOMPARE(p->ident().state(), Table::State::Browse);
+        QCOMPARE(p->count(patients::tables::Donnees, u"\"Statut de l'identité\" = 'Validée' AND "
+                                                     u"\"Nom de naissance\" = 'DURAND' AND "
+                                                     u"\"Prénoms de naissance\" = 'Émilie Anne'"_qs),
+                 1);
+        QVERIFY(p->prompter.notices().isEmpty());
+
+        // The name used is no trait; the sex on the Identité tab is.
+        p->ident().setValue(u"Profession"_qs, u"boulangère"_qs);
+        QCOMPARE(p->ident().text(f::StatutIdentite), u"Validée"_qs);
+        p->ident().setValue(f::Sexe, u"Masculin"_qs);
+        QCOMPARE(p->ident().text(f::StatutIdentite), u"Provisoire"_qs);
+        QCOMPARE(p->ident().text(f::PieceIdentite), QString());
+        // Changing it back does not make it validated again.
+        p->ident().setValue(f::Sexe, u"Feminin"_qs);
+        QCOMPARE(p->ident().text(f::StatutIdentite), u"Provisoire"_qs);
+        // Told once it is stored, not while typing.
+        QVERIFY(p->prompter.notices().isEmpty());
+        p->file->validate();
+        QCOMPARE(p->prompter.notices().size(), 2);
+        QVERIFY(p->prompter.notices()[0].contains(u"« Validée » jusqu'ici, repasse en « Provisoire »"_qs));
+        QCOMPARE(p->count(patients::tables::Donnees, u"\"Statut de l'identité\" = 'Provisoire'"_qs), 1);
+        // The journal has the fall.
+        bool journalled = false;
+        for (const data::JournalEntry &e : p->db->journal().forFileNumber(1))
+            journalled |= e.field == f::StatutIdentite && e.valueBefore == u"Validée"_qs &&
+                          e.valueAfter == u"Provisoire"_qs;
+        QVERIFY(journalled);
+
+        // A change cancelled says nothing and keeps the identity validated.
+        QCOMPARE(p->file->takeNationalIdentity(id), QString());
+        p->prompter.clear();
+        p->ident().setValue(f::Annee, 1986);
+        QCOMPARE(p->ident().text(f::StatutIdentite), u"Provisoire"_qs);
+        p->ident().cancel();
+        QCOMPARE(p->ident().text(f::StatutIdentite), u"Validée"_qs);
+        QVERIFY(p->prompter.notices().isEmpty());
+
+        // Validated again, then a trait changed in the dialog without validating anew: provisional.
+        QCOMPARE(p->file->takeNationalIdentity(id), QString());
+        id.birthplace = u"69124"_qs;
+        id.status = patients::IdentityStatus::Provisoire;
+        QCOMPARE(p->file->takeNationalIdentity(id), QString());
+        QCOMPARE(p->ident().text(f::PieceIdentite), QString());
+        QCOMPARE(p->ident().text(f::LieuNaissance), u"69124"_qs);
     }
 
     void validate_onAnEmptyPractice_startsNoRecord()

@@ -116,6 +116,25 @@ private Q_SLOTS:
             QStringLiteral("NOM%1 Prénom").arg(qMin(current.mid(3, 2).toInt(), 30), 2, 10, QLatin1Char('0')));
     }
 
+    void typing_aBirthName_findsThePatientUnderTheNameUsed()
+    {
+        addForty();
+        p->add(u"BLANC"_qs, u"Mimi"_qs, 200, 1970);
+        p->ident().setValue(patients::fields::NomNaissance, u"Roux"_qs);
+        p->ident().post();
+        PatientSearch s(*p->db);
+        s.activate();
+        s.search(u"rou"_qs);
+        QCOMPARE(currentName(s), u"BLANC Mimi"_qs);
+        QCOMPARE(s.chosen()->number, 200.0);
+        // A name used that begins with the text comes first.
+        s.search(u"nom3"_qs);
+        QCOMPARE(currentName(s), u"NOM30 Prénom"_qs);
+        // Neither: the nearest name used, as before (the last, all being before the text).
+        s.search(u"ROUZ"_qs);
+        QCOMPARE(currentName(s), u"NOM39 Prénom"_qs);
+    }
+
     void emptyText_doesNothing()
     {
         addForty();

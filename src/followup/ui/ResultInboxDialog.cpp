@@ -311,7 +311,9 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
             if (chosen)
                 proposed = patient->describe() + QStringLiteral(" (choisi)");
             else if (patient && isOpen(r))
-                proposed = patient->describe();
+                proposed =
+                    patient->describe() +
+                    (r.match.matchedBy.isEmpty() ? QString() : QStringLiteral(" — ") + r.match.matchedBy);
             else if (r.match.candidates.size() > 1)
                 proposed = QStringLiteral("%1 patients possibles : à choisir").arg(r.match.candidates.size());
             else if (isOpen(r))

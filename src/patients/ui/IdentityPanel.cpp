@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
@@ -153,7 +154,18 @@ void IdentityPanel::build()
     m_number->setEnabled(false);
     m_number->setMaximumWidth(110);
     grid->addWidget(labelFor(QStringLiteral("&Dossier"), m_number, identity), 0, 0);
-    grid->addWidget(m_number, 0, 1, Qt::AlignLeft);
+    // The file-number row has room to spare: the national identity opens from there, the rows below keep
+    // their places.
+    auto *numberRow = new QHBoxLayout;
+    numberRow->setContentsMargins(0, 0, 0, 0);
+    numberRow->addWidget(m_number);
+    numberRow->addStretch();
+    m_national = new QPushButton(QStringLiteral("Identité nationale..."), identity);
+    m_national->setObjectName(QStringLiteral("BoutonIdentiteNationale"));
+    m_national->setToolTip(
+        QStringLiteral("Nom et prénoms de naissance, lieu de naissance, statut de l'identité"));
+    numberRow->addWidget(m_national);
+    grid->addLayout(numberRow, 0, 1);
 
     m_nom = identityEdit("EditNom", identity);
     m_nom->setMaxLength(23);
@@ -220,7 +232,8 @@ void IdentityPanel::build()
     grid->addWidget(m_profession, 7, 1);
 
     m_ss = identityEdit("nss", identity);
-    m_ss->setInputMask(QStringLiteral("9999999999999-000;_"));
+    // Corsica's departments "2A" and "2B" sit in the sixth and seventh places; the key is checked on posting.
+    m_ss->setInputMask(QStringLiteral(">99999nn999999-000;_"));
     grid->addWidget(labelFor(QStringLiteral("&N°SS"), m_ss, identity), 8, 0);
     grid->addWidget(m_ss, 8, 1);
 
@@ -268,11 +281,13 @@ void IdentityPanel::build()
     order << m_address << m_phone << m_profession << m_ss << m_specialists;
     for (QWidget *b : m_scheme->buttons())
         order << b;
+    order << m_national;
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    m_editors = {m_nom,     m_prenom, m_jour,       m_mois, m_annee,       m_sex,
-                 m_address, m_phone,  m_profession, m_ss,   m_specialists, m_scheme};
+    m_editors = {m_nom,   m_prenom,     m_jour, m_mois,        m_annee,  m_sex,     m_address,
+                 m_phone, m_profession, m_ss,   m_specialists, m_scheme, m_national};
+    connect(m_national, &QPushButton::clicked, this, &IdentityPanel::nationalIdentityAsked);
 }
 
 void IdentityPanel::bind()

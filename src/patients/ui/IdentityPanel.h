@@ -7,6 +7,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace praxo::platform {
 class Prompter;
@@ -53,6 +54,8 @@ Q_SIGNALS:
     void prenomLeft();
     // Every change of the "Année" box, typed or shown for another patient.
     void yearChanged(const QString &text);
+    // "Identité nationale..." was clicked (only with a patient open).
+    void nationalIdentityAsked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -80,6 +83,7 @@ private:
     QPlainTextEdit *m_specialists = nullptr;
     DBRadioGroup *m_sex = nullptr;
     DBRadioGroup *m_scheme = nullptr;
+    QPushButton *m_national = nullptr;
     QWidget *m_history = nullptr;
     QWidget *m_documents = nullptr;
     QList<QWidget *> m_editors; // usable only while there is a current patient

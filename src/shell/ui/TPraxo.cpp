@@ -2,8 +2,10 @@
 #include "TPraxo.h"
 
 #include "data/DataError.h"
+#include "data/Table.h"
 #include "gui/FieldBinding.h"
 #include "gui/WidgetHelpers.h"
+#include "patients/NationalIdentity.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 #include "platform/Clock.h"
@@ -162,6 +164,23 @@ void TPraxo::buildToolBar()
     gl->addWidget(caption);
     gl->addWidget(m_current, 1);
     new gui::FieldBinding(m_tables.identity(), patients::fields::NomPrenom, m_current);
+    // How far the patient's identity was checked, in one word: a doubtful identity is seen as such.
+    m_identityStatus = new QLabel(group);
+    m_identityStatus->setObjectName(QStringLiteral("StatutIdentite"));
+    // Read out as the word itself, described as the status.
+    m_identityStatus->setAccessibleDescription(QStringLiteral("Statut de l'identité"));
+    m_identityStatus->setMinimumWidth(
+        m_identityStatus->fontMetrics().horizontalAdvance(QStringLiteral("Qualifiée")) + 8);
+    gl->addWidget(m_identityStatus);
+    data::Table &ident = m_tables.identity();
+    const auto showStatus = [this] { showIdentityStatus(); };
+    connect(&ident, &data::Table::currentChanged, this, showStatus);
+    connect(&ident, &data::Table::stateChanged, this, showStatus);
+    connect(&ident, &data::Table::valueChanged, this, [this](const QString &field) {
+        if (field == patients::fields::StatutIdentite || field == patients::FileNumber)
+            showIdentityStatus();
+    });
+    showIdentityStatus();
     bar->addWidget(group);
 
     m_clock = new QLineEdit(QStringLiteral("0:0:0"), bar);
@@ -524,9 +543,21 @@ void TPraxo::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, [this] { m_firstShow(); });
 }
 
+void TPraxo::showIdentityStatus()
+{
+    data::Table &ident = m_tables.identity();
+    const bool open = m_tables.currentPatient().isOpen();
+    const QString word =
+        open ? patients::statusText(patients::statusFromText(ident.text(patients::fields::StatutIdentite)))
+             : QString();
+    m_identityStatus->setText(word);
+    m_identityStatus->setToolTip(open ? QStringLiteral("Statut de l'identité : %1").arg(word) : QString());
+}
+
 void TPraxo::setPatientDataShown(bool shown)
 {
     m_tabs->setVisible(shown);
+    m_identityStatus->setVisible(shown);
     // The box stays bound to the current patient; it only stops showing him.
     m_current->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::NoEcho);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QWindow;
@@ -122,6 +123,8 @@ private:
     void openHelp();
     static QString helpFile(const QString &relative);
     void launchAgenda();
+    // The identity's status beside "Dossier en cours:".
+    void showIdentityStatus();
 
     // PatientFileView
     void showIdentityTab() override { showTab(Tab::Identite); }
@@ -139,6 +142,7 @@ private:
     std::unique_ptr<patients::PatientFile> m_patientFile;
     QTabWidget *m_tabs = nullptr;
     QLineEdit *m_current = nullptr;
+    QLabel *m_identityStatus = nullptr;
     QLineEdit *m_clock = nullptr;
     QLineEdit *m_date = nullptr;
     QTimer *m_timer1 = nullptr;
