@@ -795,6 +795,8 @@ private Q_SLOTS:
             for (QString *line : {&header.identifiant, &header.diplome, &header.securite, &header.ville,
                                   &header.residence, &header.telephone})
                 line->prepend(u"Cabinet "_qs);
+            header.rpps = u"10003456786"_qs;
+            header.assuranceMaladie = u"751234568"_qs;
             prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
             break;
         }

@@ -459,14 +459,15 @@ void TestPage::preview_followsThePrintButtons()
 
 void TestPage::sampleHeader_beforeTheFirstPrint_data()
 {
-    QTest::addColumn<QStringList>("typed"); // the six identity lines, typed in the editor; empty: none
+    QTest::addColumn<QStringList>("typed"); // the six identity lines and two numbers, typed in the editor
     QTest::addColumn<bool>("okButton");     // else the close box
     QTest::addColumn<bool>("keepSample");   // the answer to "print the sample lines as they are?"
     QTest::addColumn<bool>("printed");
 
     const QStringList own{u"Docteur Anne ÉTIENNE"_s, u"Médecine générale - Faculté de Lyon"_s,
                           u"RPPS 10101010101"_s,     u"69003 LYON"_s,
-                          u"12, cours Gambetta"_s,   u"Tél: 04 78 00 00 00"_s};
+                          u"12, cours Gambetta"_s,   u"Tél: 04 78 00 00 00"_s,
+                          u"10003456786"_s,          u"751234568"_s};
     QTest::newRow("own lines, OK") << own << true << false << true;
     QTest::newRow("own lines, close box") << own << false << false << false;
     QTest::newRow("sample kept, OK, Oui") << QStringList() << true << true << true;
@@ -485,13 +486,19 @@ void TestPage::sampleHeader_beforeTheFirstPrint()
     if (keepSample)
         f.prompter.queueYes();
 
-    // The editor lines of the identity: name, diploma, registration, town, street, telephone.
-    const int lines[] = {0, 1, 2, 5, 6, 7};
+    // The editor boxes of the identity: name, diploma, registration, town, street, telephone, the RPPS and
+    // health insurance numbers.
+    const auto box = [&](qsizetype i) {
+        const int lines[] = {0, 1, 2, 5, 6, 7};
+        if (i < 6)
+            return f.headerEditor->lineEdit(lines[i]);
+        return i == 6 ? f.headerEditor->rppsEdit() : f.headerEditor->assuranceMaladieEdit();
+    };
     bool shown = false;
     QTimer::singleShot(0, f.page.get(), [&] {
         shown = f.headerEditor->isVisible();
         for (qsizetype i = 0; i < typed.size(); ++i) {
-            QLineEdit *edit = f.headerEditor->lineEdit(lines[i]);
+            QLineEdit *edit = box(i);
             edit->setFocus();
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
             typeText(edit, typed.at(i));
@@ -506,14 +513,14 @@ void TestPage::sampleHeader_beforeTheFirstPrint()
     QVERIFY(shown);
     QCOMPARE(f.prompter.asked().first().kind, u"notice"_s); // the explanation comes first
     QVERIFY(f.prompter.asked().first().text.contains(u"lignes de l'exemple"_s));
-    const bool samplesLeft = typed.size() < 6;
+    const bool samplesLeft = typed.size() < 8;
     const bool asked = f.prompter.texts().filter(u"encore celles de l'exemple"_s).size() == 1;
     QCOMPARE(asked, okButton && samplesLeft);
     if (typed.size() == 1) // the question names only the sample lines still there
         QVERIFY(!f.prompter.texts().filter(u"encore celles de l'exemple"_s).first().contains(typed.first()));
     // Whatever closed the editor, the lines typed are the header now.
     for (qsizetype i = 0; i < typed.size(); ++i)
-        QCOMPARE(f.headerEditor->lineEdit(lines[i])->text(), typed.at(i));
+        QCOMPARE(box(i)->text(), typed.at(i));
     QCOMPARE(f.header.identifiant, typed.isEmpty() ? shell::HeaderSettings().identifiant : typed.first());
     QCOMPARE(readHeaderConfirmed(f.settings), printed);
 
