@@ -116,9 +116,14 @@ bool near(const std::optional<QPointF> &found, QPointF expected, double toleranc
 enum class Command { Normal, Cent, Certificat };
 
 // A memo that puts every kind of item on the pages of each command: both zones of the two-zone form, a
-// renewal mention, the association notice.
+// renewal mention, the association notice, the patient's lines under his name, the e-mail line.
 void fillEveryItem(Fixture &f)
 {
+    f.header.email = u"cabinet.dupont@exemple.fr"_s;
+    f.patient.known.sexe = u"Feminin"_s;
+    f.patient.known.birth = QDate(1985, 11, 5);
+    f.patient.known.weight = DatedMeasure{QDate(2024, 2, 1), u"61"_s};
+    f.patient.known.height = DatedMeasure{QDate(2024, 2, 1), u"168"_s};
     f.composer.setMemoText(u"- DOLIPRANE 1 g \n1 cp 3 fois par jour pendant 5 jours\n<non 100%>\n"_s);
     f.composer.setDrugText(u"KARDEGIC 75"_s);
     f.composer.setChoice(ChoiceGroup::Arenouv, 1);
