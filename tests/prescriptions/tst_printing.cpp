@@ -503,6 +503,10 @@ void TestPrinting::mentions_patientAndPrescriberOnEveryDocument()
     QVERIFY(run(f, command));
     QVERIFY(f.prompter.asked().isEmpty());
     QVERIFY(!f.files().isEmpty());
+    // The mention is part of the text: the last prescription's viewer shows it from the archive.
+    if (command != Command::Certificat)
+        QVERIFY(f.archive.records.value(f.patient.number)
+                    .prescription.startsWith(u"- non substituable (MTE) PARACÉTAMOL 1000 mg"_s));
 
     for (const QString &file : f.files()) {
         const QString path = f.pdfDir + u"/"_s + file;
