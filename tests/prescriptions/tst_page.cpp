@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ScriptedPrompter.h"
+#include "prescriptions/SampleHeader.h"
 #include "prescriptions/SettingsGroups.h"
 #include "prescriptions/ui/Choosers.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
@@ -27,6 +28,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -147,6 +150,7 @@ private Q_SLOTS:
     void sampleHeader_beforeTheFirstPrint();
     void sampleHeader_confirmedBefore_printsAtOnce();
     void sampleHeader_noticeQuotesOnlyTheLinesStillFromTheSample();
+    void nonSubstitutable_buttonMarksTheCaretsDrug();
     void preview_saysWhatFallsOffTheSheetWhenItOpens();
 };
 
@@ -577,6 +581,51 @@ void TestPage::sampleHeader_noticeQuotesOnlyTheLinesStillFromTheSample()
     const QString notice = f.prompter.notices().value(0);
     QVERIFY2(notice.contains(sample.diplome) && notice.contains(sample.ville), qPrintable(notice));
     QVERIFY2(!notice.contains(sample.identifiant) && !notice.contains(sample.telephone), qPrintable(notice));
+    QVERIFY2(notice.contains(u"N° RPPS : "_s + sample.rpps) &&
+                 notice.contains(u"N° Assurance Maladie : "_s + sample.assuranceMaladie),
+             qPrintable(notice));
+
+    // Every line the practice's own, the sample's numbers kept: still the sample's, and only they are quoted.
+    shell::HeaderSettings header;
+    for (QString *line : {&header.identifiant, &header.diplome, &header.securite, &header.ville,
+                          &header.residence, &header.telephone})
+        line->prepend(u"Cabinet "_s);
+    QCOMPARE(
+        prescriptions::sampleIdentityLines(header),
+        (QStringList{u"N° RPPS : "_s + sample.rpps, u"N° Assurance Maladie : "_s + sample.assuranceMaladie}));
+    header.rpps = u"10003456786"_s;
+    QCOMPARE(prescriptions::sampleIdentityLines(header),
+             QStringList{u"N° Assurance Maladie : "_s + sample.assuranceMaladie});
+    header.assuranceMaladie = u"751234568"_s;
+    QVERIFY(prescriptions::sampleIdentityLines(header).isEmpty());
+}
+
+void TestPage::nonSubstitutable_buttonMarksTheCaretsDrug()
+{
+    Fixture f;
+    auto *button = f.page->findChild<QToolButton *>(u"nonSubstituable"_s);
+    QVERIFY(button);
+    QCOMPARE(button->accessibleName(), u"Non substituable"_s);
+    QVERIFY(!button->toolTip().isEmpty());
+    QVERIFY(button->focusPolicy() & Qt::TabFocus);
+    QMenu *menu = button->menu();
+    QVERIFY(menu);
+    QStringList reasons;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator()) {
+            QVERIFY2(!action->toolTip().isEmpty(), qPrintable(action->text()));
+            reasons << action->objectName();
+        }
+    QCOMPARE(reasons, (QStringList{u"MTE"_s, u"EFG"_s, u"CIF"_s, u"substituable"_s}));
+
+    f.memo()->setPlainText(
+        u"- DOLIPRANE 1 g \n\n1 cp 3 fois par jour\n\n- LEVOTHYROX 75 \n\n1 cp le matin\n"_s);
+    QTextCursor cursor(f.memo()->document()->findBlockByNumber(6)); // the second drug's dosage
+    f.memo()->setTextCursor(cursor);
+    menu->findChild<QAction *>(u"MTE"_s)->trigger();
+    QCOMPARE(f.page->memoLines().at(4), u"- non substituable (MTE) LEVOTHYROX 75 "_s);
+    QCOMPARE(f.memo()->textCursor().blockNumber(), 6); // the caret stays for the next line
+    QVERIFY(f.prompter.asked().isEmpty());
 }
 
 void TestPage::preview_saysWhatFallsOffTheSheetWhenItOpens()
