@@ -3,9 +3,26 @@
 
 #include "data/Table.h"
 #include "followup/Pregnancy.h"
+#include "notes/MeasurementSeries.h"
 #include "patients/PatientFile.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
+#include "platform/FrenchFormat.h"
+
+namespace praxo::app {
+namespace {
+
+std::optional<prescriptions::DatedMeasure> latestOf(const QString &series)
+{
+    QList<prescriptions::DatedMeasure> entries;
+    for (const notes::SeriesEntry &entry : notes::readSeries(series))
+        if (entry.complete)
+            entries.append({platform::parseShortDate(entry.date.trimmed()), entry.value});
+    return prescriptions::latestMeasure(entries);
+}
+
+} // namespace
+} // namespace praxo::app
 
 namespace praxo::app {
 
@@ -27,6 +44,33 @@ QString PracticePatient::pastIllnesses() const
 void PracticePatient::appendToNotes(const QString &text)
 {
     m_tables.currentPatient().appendToNotes(text, text);
+}
+
+prescriptions::PatientFacts PracticePatient::facts() const
+{
+    patients::CurrentPatient &patient = m_tables.currentPatient();
+    prescriptions::PatientFacts out;
+    if (!patient.isOpen())
+        return out;
+    const patients::PatientIdentity identity = patient.identity();
+    out.sexe = identity.sexe;
+    bool dayOk = false, monthOk = false, yearOk = false;
+    const int day = identity.jour.trimmed().toInt(&dayOk);
+    const int month = identity.mois.trimmed().toInt(&monthOk);
+    const int year = identity.annee.trimmed().toInt(&yearOk);
+    // A two-digit year of old files tells no century: no age rather than a wrong one.
+    if (dayOk && monthOk && yearOk && year >= 1880)
+        out.birth = QDate(year, month, day);
+    const patients::PatientMeasures measures = patient.measures();
+    out.weight = latestOf(measures.weights);
+    out.height = latestOf(measures.heights);
+    return out;
+}
+
+void PracticePatient::recordWeight(const QDate &date, const QString &value)
+{
+    m_tables.currentPatient().requireOpen();
+    notes::appendSeriesEntry(m_tables.stat(), patients::fields::Poids, date, value);
 }
 
 prescriptions::CompanionRequest PracticePatient::companionRequest(const QDate &today)

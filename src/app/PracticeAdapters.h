@@ -25,6 +25,8 @@ public:
     QString nomPrenom() const override;
     QString pastIllnesses() const override;
     void appendToNotes(const QString &text) override;
+    prescriptions::PatientFacts facts() const override;
+    void recordWeight(const QDate &date, const QString &value) override;
     prescriptions::CompanionRequest companionRequest(const QDate &today) override;
     void recordInNotes(const QString &text) override;
 

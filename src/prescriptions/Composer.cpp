@@ -1,6 +1,8 @@
 // The prescription composer's rules.
 #include "Composer.h"
 
+#include <stdexcept>
+
 #include "MemoText.h"
 #include "platform/Prompter.h"
 #include "platform/TextLines.h"
@@ -115,6 +117,11 @@ QString contraindicationMessage(const QString &drug)
 QString interactionQuestion()
 {
     return QStringLiteral("Attention!!! Interaction médicamenteuse !!!Voulez-vous continuer?");
+}
+
+void PatientContext::recordWeight(const QDate &, const QString &)
+{
+    throw std::logic_error("Ce dossier ne peut pas enregistrer de poids.");
 }
 
 QString applicationCaption()
@@ -252,6 +259,20 @@ void Composer::insertSeparator()
 {
     setPrintButtonsEnabled(false);
     appendMemoLines({separatorLine()});
+}
+
+bool Composer::markNonSubstitutable(qsizetype caretLine, std::optional<SubstitutionReason> reason)
+{
+    // Split as the memo box counts its lines, a last empty line included, so the caret's number matches.
+    QStringList lines = m_memo.split(QLatin1Char('\n'));
+    const qsizetype target = productLineFor(lines, caretLine);
+    if (target < 0) {
+        m_prompter.notify(applicationCaption(), noProductLineNotice(), platform::Icon::Information);
+        return false;
+    }
+    lines[target] = markedLine(lines.at(target), reason);
+    setMemoText(lines.join(QLatin1Char('\n')));
+    return true;
 }
 
 void Composer::companionStarted()

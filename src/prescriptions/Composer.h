@@ -1,6 +1,9 @@
 // The prescription composer: the drug field, the dosage choices, the two warnings and the line block.
 #pragma once
 
+#include "NonSubstitution.h"
+#include "PatientMentions.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -36,6 +39,11 @@ public:
     // Appends text verbatim to the "Consultation" and "Traitement général" memos, both or neither; throws
     // when the write fails.
     virtual void appendToNotes(const QString &text) = 0;
+    // Sex, birth date and the latest weight and height of the follow-up series; nothing known by default.
+    virtual PatientFacts facts() const { return {}; }
+    // Stores a weight as that day's entry of the weight series; throws when the write fails. Asked only of
+    // a patient whose facts make him a child.
+    virtual void recordWeight(const QDate &date, const QString &value);
 };
 
 // The drug list looked up by brand name (its Marque index).
@@ -122,6 +130,9 @@ public:
     void cancelEntry();
     // "séparateur 100%/non 100%".
     void insertSeparator();
+    // "Non substituable": the product line of the caret's line is marked with the reason (nullopt removes
+    // the mention). False, with a notice, when the caret stands on no product line.
+    bool markNonSubstitutable(qsizetype caretLine, std::optional<SubstitutionReason> reason);
     // The companion was started: a memo holding the separator disables the print buttons.
     void companionStarted();
     // Tab change, end of a "100%" print.

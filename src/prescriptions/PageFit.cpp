@@ -69,6 +69,12 @@ QRectF itemBox(const DrawItem &item, const TextMeasurer &measure)
         const QRectF line = QRectF(QPointF(item.pos), QPointF(item.to)).normalized();
         return line.adjusted(-half, -half, half, half);
     }
+    if (item.kind == DrawItem::Kind::Barcode) {
+        // The quiet zones are part of the symbol: a scanner needs them white.
+        const double quiet = barcodeQuietZone * item.moduleWidth;
+        return QRectF(item.pos.x() - quiet, item.pos.y(), item.bars.modules * item.moduleWidth + 2 * quiet,
+                      item.barHeight);
+    }
     if (item.text.isEmpty())
         return {};
     return QRectF(QPointF(item.pos),

@@ -62,6 +62,7 @@ PrintInputs PrintCommands::currentInputs() const
     in.memoLines = m_composer.memoLines();
     in.renewalMention = m_composer.renewalMention();
     in.nomPrenom = m_patient.nomPrenom();
+    in.patientMentions = patientMentions(m_patient.facts(), m_clock.today());
     in.header = m_header;
     in.geometry = Geometry::from(m_margins);
     in.today = m_clock.today();
@@ -183,9 +184,54 @@ bool PrintCommands::printCertificate()
     return run(DocumentKind::Certificat, false);
 }
 
+bool PrintCommands::askChildWeight()
+{
+    const QDate today = m_clock.today();
+    PatientFacts facts;
+    try {
+        facts = m_patient.facts();
+    } catch (const std::exception &e) {
+        m_prompter.notify(applicationCaption(), QString::fromUtf8(e.what()), platform::Icon::Critical);
+        return false;
+    }
+    if (!weightNeeded(facts, today))
+        return true;
+
+    const QString caption = QStringLiteral("Poids de l'enfant");
+    const QString prompt =
+        QStringLiteral("%1 a %2 et aucun poids de moins d'un mois n'est noté dans son suivi ; la dose d'un "
+                       "enfant se vérifie sur son poids.\n\nPoids du jour en kg (laisser vide pour imprimer "
+                       "sans le poids) :")
+            .arg(m_patient.nomPrenom(), ageWording(facts.birth, today));
+    for (;;) {
+        const std::optional<QString> typed = m_prompter.inputText(caption, prompt);
+        if (!typed)
+            return false;
+        if (typed->trimmed().isEmpty())
+            return true;
+        const std::optional<QString> weight = acceptedWeight(*typed);
+        if (!weight) {
+            m_prompter.notify(caption,
+                              QStringLiteral("« %1 » n'est pas un poids en kg (par exemple 16 ou 16,5).")
+                                  .arg(typed->trimmed()),
+                              platform::Icon::Warning);
+            continue;
+        }
+        try {
+            m_patient.recordWeight(today, *weight);
+        } catch (const std::exception &e) {
+            m_prompter.notify(applicationCaption(), QString::fromUtf8(e.what()), platform::Icon::Critical);
+            return false;
+        }
+        return true;
+    }
+}
+
 bool PrintCommands::run(DocumentKind kind, bool archiveFirst)
 {
     if (m_headerCheck && !m_headerCheck())
+        return false;
+    if (!askChildWeight())
         return false;
     PrintInputs in;
     QList<Page> pages;

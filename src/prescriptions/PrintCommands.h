@@ -82,6 +82,7 @@ public:
 
     // Each returns true when every copy was printed; the memo is then empty. On failure the error has
     // been shown and the memo kept; when the doctor stops the command at a question, nothing is changed.
+    // For a child under 15 without a recent weight, today's weight is asked first and stored.
     bool printNormal();
     bool printCent();
     bool printCertificate();
@@ -95,6 +96,9 @@ public:
 
 private:
     bool run(DocumentKind kind, bool archiveFirst);
+    // A child under 15 without a recent weight: today's is asked and stored before anything prints. False
+    // when the doctor stops there or the weight cannot be stored.
+    bool askChildWeight();
     QList<Page> layoutPages(DocumentKind kind, const PrintInputs &in) const;
     // Before anything is archived or printed: when something would fall off the sheet, the doctor decides.
     bool confirmOffSheet(const QList<Page> &pages);

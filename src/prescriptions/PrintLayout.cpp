@@ -2,6 +2,7 @@
 #include "PrintLayout.h"
 
 #include "MemoText.h"
+#include "PrescriberNumbers.h"
 #include "platform/FrenchFormat.h"
 
 #include <algorithm>
@@ -105,6 +106,15 @@ int pixels(qint64 value)
     return int(std::clamp<qint64>(value, -1'000'000, 1'000'000));
 }
 
+constexpr FontSpec mentionFont = regular(10);
+constexpr FontSpec centMentionFont = regular(9);
+constexpr FontSpec numberFont = regular(7);
+constexpr FontSpec emailFont = regular(8);
+
+// The symbols' module: about 0.26 mm on the sheet once the page is fitted, which counter scanners read.
+constexpr int barModule = 3;
+constexpr int barHeight = 70;
+
 QString duplicata()
 {
     return QStringLiteral("DUPLICATA");
@@ -119,6 +129,37 @@ void addNormalBody(Page &page, const PrintInputs &in)
 {
     const Geometry &g = in.geometry;
     addText(page, in.nomPrenom, nameFont, g.sx(1250), g.sy(1000));
+    for (qsizetype i = 0; i < in.patientMentions.size(); ++i)
+        addText(page, in.patientMentions.at(i), mentionFont, g.sx(1250), g.sy(1050 + 45 * int(i)));
+}
+
+// The two-zone form has no place of its own for the patient: his name and mentions go into the header's
+// free corner under the date, above the first rule, clear of the duplicate's mark.
+void addCentPatient(Page &page, const PrintInputs &in)
+{
+    const Geometry &g = in.geometry;
+    const int x = g.right(1950);
+    addText(page, in.nomPrenom, nameFont, x, g.sy(455));
+    for (qsizetype i = 0; i < in.patientMentions.size(); ++i)
+        addText(page, in.patientMentions.at(i), centMentionFont, x, g.sy(500 + 41 * int(i)));
+}
+
+// One number of the prescriber's: its symbol, right-aligned on the rules' end, and the number under it.
+void addNumber(Page &page, const QString &caption, const QString &typed, const Geometry &g, int y)
+{
+    const QString digits = numberDigits(typed);
+    if (digits.isEmpty())
+        return;
+    const BarcodePattern bars = code128(digits);
+    const int width = bars.isEmpty() ? 0 : bars.modules * barModule;
+    // Wider character spacings spread the header, not the symbols: they stay at the sheet's edge.
+    const int end = std::min(g.right(2800), pixels(2800 - qint64(g.mr)));
+    const int x = end - barcodeQuietZone * barModule - width;
+    const int top = g.sy(y);
+    if (!bars.isEmpty())
+        page.items << DrawItem::barcode(digits, bars, QPoint(x, top), barModule, barHeight);
+    const int textX = bars.isEmpty() ? end - 350 : x;
+    addText(page, caption + digits, numberFont, textX, top + (bars.isEmpty() ? 0 : barHeight + 4));
 }
 
 void addNormalLines(Page &page, const PrintInputs &in)
@@ -213,6 +254,18 @@ DrawItem DrawItem::textAt(QString text, FontSpec font, QPoint pos)
     return item;
 }
 
+DrawItem DrawItem::barcode(QString text, BarcodePattern bars, QPoint pos, int moduleWidth, int height)
+{
+    DrawItem item;
+    item.kind = Kind::Barcode;
+    item.text = std::move(text);
+    item.bars = std::move(bars);
+    item.pos = pos;
+    item.moduleWidth = moduleWidth;
+    item.barHeight = height;
+    return item;
+}
+
 DrawItem DrawItem::rule(QPoint from, QPoint to, int penWidth)
 {
     DrawItem item;
@@ -290,6 +343,11 @@ void addPageHeader(Page &page, const shell::HeaderSettings &header, const Geomet
         }
         addText(page, text, item.font, x, g.sy(item.y));
     }
+    if (!header.email.trimmed().isEmpty())
+        addText(page, QStringLiteral("E-mail : ") + header.email.trimmed(), emailFont, g.right(2100),
+                g.sy(350));
+    addNumber(page, QStringLiteral("N° RPPS : "), header.rpps, g, 100);
+    addNumber(page, QStringLiteral("N° AM : "), header.assuranceMaladie, g, 230);
 }
 
 QString associationMentionText()
@@ -337,6 +395,7 @@ QList<Page> layoutCent(const PrintInputs &in, const TextMeasurer &measure)
 
     Page first;
     addPageHeader(first, in.header, g, in.today, measure);
+    addCentPatient(first, in);
     addCentZones(first, in);
     if (renewable)
         addCentRenewal(first, in);
@@ -344,6 +403,7 @@ QList<Page> layoutCent(const PrintInputs &in, const TextMeasurer &measure)
     Page copy;
     addPageHeader(copy, in.header, g, in.today, measure);
     addText(copy, duplicata(), centDuplicataFont, g.left(1250), centDuplicataY(g, measure));
+    addCentPatient(copy, in);
     addCentZones(copy, in);
     if (renewable) {
         addCentRenewal(copy, in);
@@ -365,6 +425,9 @@ Page layoutCertificate(const PrintInputs &in, const TextMeasurer &measure)
                 QStringLiteral(" Déclare avoir examiné M(me)") + in.nomPrenom,
             font, x, g.sy(1300));
     addText(page, QStringLiteral(" et constaté ce qui suit:"), font, x, g.sy(1370));
+    // Under the sentence that names the patient, before the findings.
+    for (qsizetype i = 0; i < std::min<qsizetype>(in.patientMentions.size(), 2); ++i)
+        addText(page, in.patientMentions.at(i), font, x + g.sx(100), g.sy(1440 + 70 * int(i)));
     const int step = g.sy(70);
     for (qsizetype i = 0; i < in.memoLines.size(); ++i)
         addText(page, in.memoLines.at(i), font, x, g.sy(1600) + int(i) * step);

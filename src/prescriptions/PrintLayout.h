@@ -1,6 +1,7 @@
 // The printed pages as data: what each page draws, where, in which font, computed from the memo and settings.
 #pragma once
 
+#include "Barcode.h"
 #include "shell/Settings.h"
 
 #include <QDate>
@@ -24,16 +25,20 @@ struct FontSpec
 
 struct DrawItem
 {
-    enum class Kind { Text, Rule };
+    enum class Kind { Text, Rule, Barcode };
     Kind kind = Kind::Text;
-    QString text;     // Text
+    QString text;     // Text; Barcode: what the symbol encodes
     FontSpec font;    // Text
-    QPoint pos;       // Text: top-left corner of the text; Rule: start
+    QPoint pos;       // Text: top-left corner of the text; Rule: start; Barcode: top-left corner of the bars
     QPoint to;        // Rule: end
     int penWidth = 0; // Rule
+    BarcodePattern bars; // Barcode
+    int moduleWidth = 0; // Barcode, in layout pixels
+    int barHeight = 0;   // Barcode, in layout pixels
 
     static DrawItem textAt(QString text, FontSpec font, QPoint pos);
     static DrawItem rule(QPoint from, QPoint to, int penWidth);
+    static DrawItem barcode(QString text, BarcodePattern bars, QPoint pos, int moduleWidth, int height);
 };
 
 struct Page
@@ -81,13 +86,16 @@ struct PrintInputs
     QStringList memoLines;
     QString renewalMention;
     QString nomPrenom;
+    QStringList patientMentions; // under the name: sex, birth date and age, recent measures
     shell::HeaderSettings header;
     Geometry geometry;
     QDate today;
 };
 
 // The doctor's header, drawn first on every page. Centred lines are placed against the built-in
-// default of their header line, so an unchanged line lands exactly on its column.
+// default of their header line, so an unchanged line lands exactly on its column. The e-mail line goes
+// under the telephone; the RPPS and health insurance numbers, each as a Code 128 symbol over its number in
+// text, stand in the right-hand corner, where pharmacies and the health insurance scan them.
 void addPageHeader(Page &page, const shell::HeaderSettings &header, const Geometry &g, const QDate &today,
                    const TextMeasurer &measure);
 

@@ -17,6 +17,11 @@ QStringList sampleIdentityLines(const shell::HeaderSettings &header)
           &shell::HeaderSettings::telephone})
         if (header.*line == sample.*line)
             out << header.*line;
+    // The numbers print under labels of their own; the quote says which is which.
+    if (header.rpps == sample.rpps)
+        out << QStringLiteral("N° RPPS : ") + header.rpps;
+    if (header.assuranceMaladie == sample.assuranceMaladie)
+        out << QStringLiteral("N° Assurance Maladie : ") + header.assuranceMaladie;
     return out;
 }
 

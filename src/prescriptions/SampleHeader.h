@@ -15,9 +15,9 @@ class Prompter;
 
 namespace praxo::prescriptions {
 
-// The lines that identify the doctor (name, diploma, registration number, town, street, telephone) still
-// holding their built-in sample text, as they read. The two free lines (appointments, closing hours) are
-// ordinary texts a practice may well keep, and are not counted.
+// The lines that identify the doctor (name, diploma, registration number, town, street, telephone, the RPPS
+// and health insurance numbers) still holding their built-in sample text, as they read. The two free lines
+// (appointments, closing hours) are ordinary texts a practice may well keep, and are not counted.
 QStringList sampleIdentityLines(const shell::HeaderSettings &header);
 // The notice before the header window opens, quoting those lines.
 QString sampleHeaderNotice(const QStringList &sampleLines);

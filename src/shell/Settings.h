@@ -19,6 +19,10 @@ struct HeaderSettings
     QString residence = QStringLiteral("1, rue de la Santé");
     QString telephone = QStringLiteral("Tél: 01 00 00 00 00");
     int aga = 0; // 0 = "Oui": the approved-association notice is printed
+    // The sample's numbers: their Luhn keys are right, so that the sample page scans like a real one.
+    QString rpps = QStringLiteral("10000000009");
+    QString assuranceMaladie = QStringLiteral("751000001");
+    QString email;
 };
 
 struct MarginSettings
@@ -70,6 +74,9 @@ inline constexpr platform::SettingRow<HeaderSettings> headerRows[] = {
     {u"Résidence", &HeaderSettings::residence},
     {u"Téléphone", &HeaderSettings::telephone},
     {u"Aga", &HeaderSettings::aga},
+    {u"N° RPPS", &HeaderSettings::rpps},
+    {u"N° Assurance Maladie", &HeaderSettings::assuranceMaladie},
+    {u"Email En-Tête", &HeaderSettings::email},
 };
 
 inline constexpr platform::SettingRow<MarginSettings> marginRows[] = {

@@ -327,6 +327,9 @@ private Q_SLOTS:
         QSettings file(shell::SettingsStore::defaultFile(), QSettings::IniFormat);
         QCOMPARE(file.value(u"Praxo 32/Identifiant"_qs).toString(), u"Docteur Anne ÉTIENNE"_qs);
         QCOMPARE(file.value(u"Praxo 32/Téléphone"_qs).toString(), u"Tél: 04 78 00 00 00"_qs);
+        // The practice's own numbers too, or the sample's would be asked about before printing.
+        m_main->program().settings().header.rpps = u"10003456786"_qs;
+        m_main->program().settings().header.assuranceMaladie = u"751234568"_qs;
 
         shown = false;
         editMarginsThroughTheMenu(3, &shown); // 150 + 3 steps of 50
@@ -851,6 +854,8 @@ private:
                   for (QString *line : {&header.identifiant, &header.diplome, &header.securite, &header.ville,
                                         &header.residence, &header.telephone})
                       line->prepend(u"Cabinet "_qs);
+                  header.rpps = u"10003456786"_qs;
+                  header.assuranceMaladie = u"751234568"_qs;
                   prescriptionsPage().composer().setMemoText(u"AMOXICILLINE 1 g"_qs);
               },
               {},

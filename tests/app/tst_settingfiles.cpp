@@ -32,6 +32,9 @@ const QList<std::pair<QString, QString>> &todaysFile()
         {u"Praxo 32/Résidence"_qs, u"2, place du Marché"_qs},
         {u"Praxo 32/Téléphone"_qs, u"Tél: 04 00 00 00 00"_qs},
         {u"Praxo 32/Aga"_qs, u"1"_qs},
+        {u"Praxo 32/N° RPPS"_qs, u"10003456786"_qs},
+        {u"Praxo 32/N° Assurance Maladie"_qs, u"131234569"_qs},
+        {u"Praxo 32/Email En-Tête"_qs, u"dr.martin@example.org"_qs},
         {u"Praxo 32/Marge Gauche"_qs, u"200"_qs},
         {u"Praxo 32/Marge Droite"_qs, u"100"_qs},
         {u"Praxo 32/Marge Bas"_qs, u"0"_qs},
@@ -108,6 +111,9 @@ class SettingFilesTest : public QObject
         m[u"Praxo 32/Résidence"_qs] = h.residence;
         m[u"Praxo 32/Téléphone"_qs] = h.telephone;
         m[u"Praxo 32/Aga"_qs] = QString::number(h.aga);
+        m[u"Praxo 32/N° RPPS"_qs] = h.rpps;
+        m[u"Praxo 32/N° Assurance Maladie"_qs] = h.assuranceMaladie;
+        m[u"Praxo 32/Email En-Tête"_qs] = h.email;
         const shell::MarginSettings &g = st.margins;
         m[u"Praxo 32/Marge Gauche"_qs] = QString::number(g.gauche);
         m[u"Praxo 32/Marge Droite"_qs] = QString::number(g.droite);

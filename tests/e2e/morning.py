@@ -43,6 +43,8 @@ DOCTOR_HEADER = [
     ("Saisie Libre", 3, "69003 LYON"),
     ("Saisie Libre", 4, "12 cours Gambetta"),
     ("Téléphone", 0, "04 78 00 00 00"),
+    ("N° RPPS", 0, "10691234560"),
+    ("N° Assurance Maladie", 0, "691234561"),
 ]
 
 # The text a health-insurance card reader leaves on the clipboard: the name from the 8th character of

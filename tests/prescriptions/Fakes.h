@@ -33,6 +33,19 @@ public:
         consultation += text;
         traitement += text;
     }
+
+    // The identity and follow-up series as the data layer reads them; a stored weight becomes the latest.
+    prescriptions::PatientFacts known;
+    QList<prescriptions::DatedMeasure> storedWeights;
+    bool failWeight = false;
+    prescriptions::PatientFacts facts() const override { return known; }
+    void recordWeight(const QDate &date, const QString &value) override
+    {
+        if (failWeight)
+            throw std::runtime_error("Le poids n'a pas pu être enregistré : table verrouillée.");
+        storedWeights.append({date, value});
+        known.weight = prescriptions::DatedMeasure{date, value};
+    }
 };
 
 class FakeCatalog final : public prescriptions::DrugCatalog

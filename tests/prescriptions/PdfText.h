@@ -147,4 +147,32 @@ inline QList<QImage> renderPdf(const QString &path, int dpi)
     return pages;
 }
 
+// The Code 128 symbols of each page of the PDF, rendered with `pdftoppm` and read with `zbarimg`; an empty
+// list for a page where none is read. Nullopt when either tool cannot run.
+inline std::optional<QList<QStringList>> readBarcodes(const QString &path, int dpi = 300)
+{
+    QTemporaryDir dir;
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"),
+                                              QString::number(dpi), path, dir.path() + QStringLiteral("/p")});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+        return std::nullopt;
+    QList<QStringList> pages;
+    const QStringList files =
+        QDir(dir.path()).entryList({QStringLiteral("p-*.pgm")}, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        QProcess scan;
+        scan.start(QStringLiteral("zbarimg"),
+                   {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
+                    QStringLiteral("-Scode128.enable"), dir.path() + QLatin1Char('/') + file});
+        if (!scan.waitForFinished(60000))
+            return std::nullopt;
+        // zbarimg exits with 4 when it finds no symbol at all.
+        if (scan.exitCode() != 0 && scan.exitCode() != 4)
+            return std::nullopt;
+        pages << QString::fromUtf8(scan.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    return pages;
+}
+
 } // namespace praxo::test

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void separator_twiceGivesTwoLines();
     void cancel_keepsMemoRenewalAndClasses();
     void hprim_followsTheMemo();
+    void nonSubstitutable_marksTheCaretsProductLine();
 };
 
 void TestComposer::memoLines_data()
@@ -422,6 +423,32 @@ void TestComposer::hprim_followsTheMemo()
     f.composer.clearMemo();
     QVERIFY(!f.composer.hprimEnabled());
     QCOMPARE(spy.size(), 2);
+}
+
+void TestComposer::nonSubstitutable_marksTheCaretsProductLine()
+{
+    Fixture f;
+    f.composer.setMemoText(
+        u"- DOLIPRANE 1 g \n\n1 cp 3 fois par jour\n\n\n- LEVOTHYROX 75 \n\n1 cp le matin\n"_s);
+
+    // The caret on the dosage line marks the line of its drug.
+    QVERIFY(f.composer.markNonSubstitutable(7, SubstitutionReason::Mte));
+    QCOMPARE(f.composer.memoLines().at(5), u"- non substituable (MTE) LEVOTHYROX 75 "_s);
+    QVERIFY(f.composer.markNonSubstitutable(5, SubstitutionReason::Cif));
+    QCOMPARE(f.composer.memoLines().at(5), u"- non substituable (CIF) LEVOTHYROX 75 "_s);
+    QVERIFY(f.composer.markNonSubstitutable(0, SubstitutionReason::Efg));
+    QCOMPARE(f.composer.memoLines().at(0), u"- non substituable (EFG) DOLIPRANE 1 g "_s);
+    QVERIFY(f.composer.markNonSubstitutable(2, std::nullopt));
+    QCOMPARE(f.composer.memoLines().at(0), u"- DOLIPRANE 1 g "_s);
+    QCOMPARE(f.composer.memoLines().size(), 8);
+    QVERIFY(f.prompter.asked().isEmpty());
+
+    // Nothing to mark: said, the memo unchanged.
+    f.composer.setMemoText(u"Certificat de non contre-indication\n"_s);
+    QVERIFY(!f.composer.markNonSubstitutable(0, SubstitutionReason::Mte));
+    QCOMPARE(f.composer.memoText(), u"Certificat de non contre-indication\n"_s);
+    QCOMPARE(f.prompter.notices().size(), 1);
+    QVERIFY(f.prompter.notices().first().contains(u"commence par « - »"_s));
 }
 
 QTEST_GUILESS_MAIN(TestComposer)

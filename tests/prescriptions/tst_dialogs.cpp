@@ -73,6 +73,7 @@ private Q_SLOTS:
     void header_unknownAgaIsKept();
     void header_previewRefreshedOnActivation();
     void header_fontButtonsChangeOnlyThePreview();
+    void header_numbersWarnedWhenMistypedButKept();
     void printerSetup_pdfFolder();
 };
 
@@ -367,6 +368,60 @@ void TestDialogs::printerSetup_pdfFolder()
     QVERIFY(dialog.apply());
     QCOMPARE(output.pdfFolder(), QString());
     QCOMPARE(QSettings(file, QSettings::IniFormat).value(u"Impression/Dossier PDF"_s).toString(), QString());
+}
+
+void TestDialogs::header_numbersWarnedWhenMistypedButKept()
+{
+    test::TemporaryHome home;
+    const QString file = home.path() + u"/praxo.ini"_s;
+    QSettings settings(file, QSettings::IniFormat);
+    platform::ScriptedPrompter prompter;
+    ScriptedFontPicker fonts;
+    Tordonnance dialog(prompter, fonts);
+    shell::HeaderSettings current;
+
+    whenShown(dialog, [&] {
+        QCOMPARE(dialog.rppsEdit()->text(), current.rpps);
+        QCOMPARE(dialog.assuranceMaladieEdit()->text(), current.assuranceMaladie);
+        // Each box has its label as buddy, so Alt and the letter reach it.
+        for (QLineEdit *edit : {dialog.rppsEdit(), dialog.assuranceMaladieEdit(), dialog.emailEdit()}) {
+            bool labelled = false;
+            for (const QLabel *label : dialog.findChildren<QLabel *>())
+                labelled = labelled || label->buddy() == edit;
+            QVERIFY2(labelled, qPrintable(edit->objectName()));
+        }
+
+        // Two digits swapped: warned when the doctor leaves the box, once, and the number kept.
+        // (Return would press OK: leaving the box is told as the box tells it.)
+        dialog.rppsEdit()->clear();
+        QTest::keyClicks(dialog.rppsEdit(), u"10003465786"_s);
+        Q_EMIT dialog.rppsEdit()->editingFinished();
+        Q_EMIT dialog.rppsEdit()->editingFinished();
+        QCOMPARE(prompter.notices().size(), 1);
+        QVERIFY2(prompter.notices().first().contains(u"clé de contrôle fausse"_s),
+                 qPrintable(prompter.notices().first()));
+        QCOMPARE(prompter.asked().first().icon, platform::Icon::Warning);
+
+        // A right number says nothing; a wrong length does.
+        dialog.assuranceMaladieEdit()->setText(u"751234568"_s);
+        Q_EMIT dialog.assuranceMaladieEdit()->editingFinished();
+        QCOMPARE(prompter.notices().size(), 1);
+        dialog.assuranceMaladieEdit()->setText(u"75123456"_s);
+        Q_EMIT dialog.assuranceMaladieEdit()->editingFinished();
+        QCOMPARE(prompter.notices().size(), 2);
+        QVERIFY2(prompter.notices().last().contains(u"9 chiffres"_s), qPrintable(prompter.notices().last()));
+
+        dialog.emailEdit()->setText(u"cabinet@exemple.fr"_s);
+        dialog.accept();
+    });
+    QVERIFY(dialog.editHeader(current, settings));
+
+    QCOMPARE(current.rpps, u"10003465786"_s);
+    QCOMPARE(current.assuranceMaladie, u"75123456"_s);
+    QCOMPARE(current.email, u"cabinet@exemple.fr"_s);
+    QCOMPARE(storedValue(file, u"N° RPPS"_s), u"10003465786"_s);
+    QCOMPARE(storedValue(file, u"N° Assurance Maladie"_s), u"75123456"_s);
+    QCOMPARE(storedValue(file, u"Email En-Tête"_s), u"cabinet@exemple.fr"_s);
 }
 
 QTEST_MAIN(TestDialogs)

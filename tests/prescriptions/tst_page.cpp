@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ScriptedPrompter.h"
+#include "prescriptions/SampleHeader.h"
 #include "prescriptions/SettingsGroups.h"
 #include "prescriptions/ui/Choosers.h"
 #include "prescriptions/ui/PrescriptionsPage.h"
@@ -27,6 +28,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -147,6 +150,7 @@ private Q_SLOTS:
     void sampleHeader_beforeTheFirstPrint();
     void sampleHeader_confirmedBefore_printsAtOnce();
     void sampleHeader_noticeQuotesOnlyTheLinesStillFromTheSample();
+    void nonSubstitutable_buttonMarksTheCaretsDrug();
     void preview_saysWhatFallsOffTheSheetWhenItOpens();
 };
 
@@ -459,14 +463,15 @@ void TestPage::preview_followsThePrintButtons()
 
 void TestPage::sampleHeader_beforeTheFirstPrint_data()
 {
-    QTest::addColumn<QStringList>("typed"); // the six identity lines, typed in the editor; empty: none
+    QTest::addColumn<QStringList>("typed"); // the six identity lines and two numbers, typed in the editor
     QTest::addColumn<bool>("okButton");     // else the close box
     QTest::addColumn<bool>("keepSample");   // the answer to "print the sample lines as they are?"
     QTest::addColumn<bool>("printed");
 
     const QStringList own{u"Docteur Anne ÉTIENNE"_s, u"Médecine générale - Faculté de Lyon"_s,
                           u"RPPS 10101010101"_s,     u"69003 LYON"_s,
-                          u"12, cours Gambetta"_s,   u"Tél: 04 78 00 00 00"_s};
+                          u"12, cours Gambetta"_s,   u"Tél: 04 78 00 00 00"_s,
+                          u"10003456786"_s,          u"751234568"_s};
     QTest::newRow("own lines, OK") << own << true << false << true;
     QTest::newRow("own lines, close box") << own << false << false << false;
     QTest::newRow("sample kept, OK, Oui") << QStringList() << true << true << true;
@@ -485,13 +490,19 @@ void TestPage::sampleHeader_beforeTheFirstPrint()
     if (keepSample)
         f.prompter.queueYes();
 
-    // The editor lines of the identity: name, diploma, registration, town, street, telephone.
-    const int lines[] = {0, 1, 2, 5, 6, 7};
+    // The editor boxes of the identity: name, diploma, registration, town, street, telephone, the RPPS and
+    // health insurance numbers.
+    const auto box = [&](qsizetype i) {
+        const int lines[] = {0, 1, 2, 5, 6, 7};
+        if (i < 6)
+            return f.headerEditor->lineEdit(lines[i]);
+        return i == 6 ? f.headerEditor->rppsEdit() : f.headerEditor->assuranceMaladieEdit();
+    };
     bool shown = false;
     QTimer::singleShot(0, f.page.get(), [&] {
         shown = f.headerEditor->isVisible();
         for (qsizetype i = 0; i < typed.size(); ++i) {
-            QLineEdit *edit = f.headerEditor->lineEdit(lines[i]);
+            QLineEdit *edit = box(i);
             edit->setFocus();
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
             typeText(edit, typed.at(i));
@@ -506,14 +517,14 @@ void TestPage::sampleHeader_beforeTheFirstPrint()
     QVERIFY(shown);
     QCOMPARE(f.prompter.asked().first().kind, u"notice"_s); // the explanation comes first
     QVERIFY(f.prompter.asked().first().text.contains(u"lignes de l'exemple"_s));
-    const bool samplesLeft = typed.size() < 6;
+    const bool samplesLeft = typed.size() < 8;
     const bool asked = f.prompter.texts().filter(u"encore celles de l'exemple"_s).size() == 1;
     QCOMPARE(asked, okButton && samplesLeft);
     if (typed.size() == 1) // the question names only the sample lines still there
         QVERIFY(!f.prompter.texts().filter(u"encore celles de l'exemple"_s).first().contains(typed.first()));
     // Whatever closed the editor, the lines typed are the header now.
     for (qsizetype i = 0; i < typed.size(); ++i)
-        QCOMPARE(f.headerEditor->lineEdit(lines[i])->text(), typed.at(i));
+        QCOMPARE(box(i)->text(), typed.at(i));
     QCOMPARE(f.header.identifiant, typed.isEmpty() ? shell::HeaderSettings().identifiant : typed.first());
     QCOMPARE(readHeaderConfirmed(f.settings), printed);
 
@@ -570,6 +581,51 @@ void TestPage::sampleHeader_noticeQuotesOnlyTheLinesStillFromTheSample()
     const QString notice = f.prompter.notices().value(0);
     QVERIFY2(notice.contains(sample.diplome) && notice.contains(sample.ville), qPrintable(notice));
     QVERIFY2(!notice.contains(sample.identifiant) && !notice.contains(sample.telephone), qPrintable(notice));
+    QVERIFY2(notice.contains(u"N° RPPS : "_s + sample.rpps) &&
+                 notice.contains(u"N° Assurance Maladie : "_s + sample.assuranceMaladie),
+             qPrintable(notice));
+
+    // Every line the practice's own, the sample's numbers kept: still the sample's, and only they are quoted.
+    shell::HeaderSettings header;
+    for (QString *line : {&header.identifiant, &header.diplome, &header.securite, &header.ville,
+                          &header.residence, &header.telephone})
+        line->prepend(u"Cabinet "_s);
+    QCOMPARE(
+        prescriptions::sampleIdentityLines(header),
+        (QStringList{u"N° RPPS : "_s + sample.rpps, u"N° Assurance Maladie : "_s + sample.assuranceMaladie}));
+    header.rpps = u"10003456786"_s;
+    QCOMPARE(prescriptions::sampleIdentityLines(header),
+             QStringList{u"N° Assurance Maladie : "_s + sample.assuranceMaladie});
+    header.assuranceMaladie = u"751234568"_s;
+    QVERIFY(prescriptions::sampleIdentityLines(header).isEmpty());
+}
+
+void TestPage::nonSubstitutable_buttonMarksTheCaretsDrug()
+{
+    Fixture f;
+    auto *button = f.page->findChild<QToolButton *>(u"nonSubstituable"_s);
+    QVERIFY(button);
+    QCOMPARE(button->accessibleName(), u"Non substituable"_s);
+    QVERIFY(!button->toolTip().isEmpty());
+    QVERIFY(button->focusPolicy() & Qt::TabFocus);
+    QMenu *menu = button->menu();
+    QVERIFY(menu);
+    QStringList reasons;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator()) {
+            QVERIFY2(!action->toolTip().isEmpty(), qPrintable(action->text()));
+            reasons << action->objectName();
+        }
+    QCOMPARE(reasons, (QStringList{u"MTE"_s, u"EFG"_s, u"CIF"_s, u"substituable"_s}));
+
+    f.memo()->setPlainText(
+        u"- DOLIPRANE 1 g \n\n1 cp 3 fois par jour\n\n- LEVOTHYROX 75 \n\n1 cp le matin\n"_s);
+    QTextCursor cursor(f.memo()->document()->findBlockByNumber(6)); // the second drug's dosage
+    f.memo()->setTextCursor(cursor);
+    menu->findChild<QAction *>(u"MTE"_s)->trigger();
+    QCOMPARE(f.page->memoLines().at(4), u"- non substituable (MTE) LEVOTHYROX 75 "_s);
+    QCOMPARE(f.memo()->textCursor().blockNumber(), 6); // the caret stays for the next line
+    QVERIFY(f.prompter.asked().isEmpty());
 }
 
 void TestPage::preview_saysWhatFallsOffTheSheetWhenItOpens()

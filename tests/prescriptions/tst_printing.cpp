@@ -116,13 +116,32 @@ bool near(const std::optional<QPointF> &found, QPointF expected, double toleranc
 enum class Command { Normal, Cent, Certificat };
 
 // A memo that puts every kind of item on the pages of each command: both zones of the two-zone form, a
-// renewal mention, the association notice.
+// renewal mention, the association notice, the patient's lines under his name, the e-mail line.
 void fillEveryItem(Fixture &f)
 {
+    f.header.email = u"cabinet.dupont@exemple.fr"_s;
+    f.patient.known.sexe = u"Feminin"_s;
+    f.patient.known.birth = QDate(1985, 11, 5);
+    f.patient.known.weight = DatedMeasure{QDate(2024, 2, 1), u"61"_s};
+    f.patient.known.height = DatedMeasure{QDate(2024, 2, 1), u"168"_s};
     f.composer.setMemoText(u"- DOLIPRANE 1 g \n1 cp 3 fois par jour pendant 5 jours\n<non 100%>\n"_s);
     f.composer.setDrugText(u"KARDEGIC 75"_s);
     f.composer.setChoice(ChoiceGroup::Arenouv, 1);
     f.composer.validate();
+}
+
+// A patient and a prescriber with everything a pharmacist looks for, and a line marked non-substitutable.
+void fillPharmacistFacts(Fixture &f)
+{
+    f.header.rpps = u"10003456786"_s;
+    f.header.assuranceMaladie = u"751234568"_s;
+    f.header.email = u"cabinet.dupont@exemple.fr"_s;
+    f.patient.known.sexe = u"Masculin"_s;
+    f.patient.known.birth = QDate(1948, 3, 12);
+    f.patient.known.weight = DatedMeasure{QDate(2024, 1, 10), u"72"_s};
+    f.patient.known.height = DatedMeasure{QDate(2023, 9, 1), u"175"_s};
+    f.composer.setMemoText(u"- non substituable (MTE) PARACÉTAMOL 1000 mg, comprimé (DOLIPRANE) \n\n"
+                           "1 cp 3 fois par jour pendant 5 jours\n"_s);
 }
 
 bool run(Fixture &f, Command command)
@@ -219,6 +238,10 @@ private Q_SLOTS:
     void failure_noSuchPrinter_keepsMemo();
     void failure_secondCopyRefused_keepsMemo();
     void failure_archive_printsNothing();
+    void mentions_patientAndPrescriberOnEveryDocument_data();
+    void mentions_patientAndPrescriberOnEveryDocument();
+    void childWithoutWeight_askedStoredAndPrinted();
+    void childWithoutWeight_stoppedOrLeftEmpty();
 };
 
 void TestPrinting::normal_withoutRenewal_onePage()
@@ -382,7 +405,7 @@ void TestPrinting::cent_twoSeparators()
         QVERIFY(near(p.find(association), fitted({400, 3500})));
         QCOMPARE(p.text().count(u"<non 100%>"_s), 1);
         QCOMPARE(p.text().count(u"Membre d'une association"_s), 1);
-        QVERIFY(!p.find(u"MARTIN Élise"_s));
+        QVERIFY(near(p.find(u"MARTIN Élise"_s), fitted({1950 - 150, 455}))); // in the header's corner
     }
     QVERIFY(!f.page(first).find(u"DUPLICATA"_s));
     // Raised from 550 so that the first rule no longer crosses it.
@@ -462,6 +485,113 @@ void TestPrinting::fonts_embeddedAndSelectable()
         QVERIFY2(next > at, qPrintable(line + u"\n"_s + out));
         at = next;
     }
+}
+
+void TestPrinting::mentions_patientAndPrescriberOnEveryDocument_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::newRow("Normal") << Command::Normal;
+    QTest::newRow("100%") << Command::Cent;
+    QTest::newRow("Certif.") << Command::Certificat;
+}
+
+void TestPrinting::mentions_patientAndPrescriberOnEveryDocument()
+{
+    QFETCH(Command, command);
+    Fixture f;
+    fillPharmacistFacts(f);
+    QVERIFY(run(f, command));
+    QVERIFY(f.prompter.asked().isEmpty());
+    QVERIFY(!f.files().isEmpty());
+    // The mention is part of the text: the last prescription's viewer shows it from the archive.
+    if (command != Command::Certificat)
+        QVERIFY(f.archive.records.value(f.patient.number)
+                    .prescription.startsWith(u"- non substituable (MTE) PARACÉTAMOL 1000 mg"_s));
+
+    for (const QString &file : f.files()) {
+        const QString path = f.pdfDir + u"/"_s + file;
+        const PdfPage page = f.page(file);
+        const QString text = page.text();
+        for (const QString &said :
+             {u"MARTIN Élise"_s, u"Homme, né le 12/03/1948, 76 ans"_s, u"Poids : 72 kg, taille : 175 cm"_s,
+              u"N° RPPS : 10003456786"_s, u"N° AM : 751234568"_s, u"E-mail : cabinet.dupont@exemple.fr"_s,
+              u"- non substituable (MTE) PARACÉTAMOL 1000 mg, comprimé (DOLIPRANE)"_s})
+            QVERIFY2(text.contains(said), qPrintable(file + u": "_s + said + u"\n"_s + text));
+        // The mentions read under the name (on the certificate, under the sentence that names him).
+        const auto name = page.find(command == Command::Certificat ? u"Je soussigné"_s : u"MARTIN Élise"_s);
+        const auto mention = page.find(u"Homme, né le 12/03/1948, 76 ans"_s);
+        QVERIFY(name && mention);
+        QVERIFY2(mention->y() > name->y(), qPrintable(file));
+        QVERIFY2(insideTheSafeArea(path), qPrintable(file));
+
+        const auto codes = test::readBarcodes(path);
+        QVERIFY2(codes, "pdftoppm or zbarimg cannot run");
+        QCOMPARE(codes->size(), 1);
+        QStringList read = codes->first();
+        read.sort();
+        QCOMPARE(read, (QStringList{u"10003456786"_s, u"751234568"_s}));
+    }
+}
+
+void TestPrinting::childWithoutWeight_askedStoredAndPrinted()
+{
+    Fixture f;
+    f.patient.known.sexe = u"Feminin"_s;
+    f.patient.known.birth = QDate(2020, 1, 5);
+    f.patient.known.weight = DatedMeasure{QDate(2024, 1, 20), u"15"_s}; // seven weeks old: too old
+    f.composer.setMemoText(u"- AMOXICILLINE 250 mg/5 ml \n"_s);
+    f.prompter.queueInput(u"seize"_s);
+    f.prompter.queueInput(u"16,5"_s);
+    QVERIFY(f.print.printNormal());
+
+    const auto &asked = f.prompter.asked();
+    QCOMPARE(asked.size(), 3); // the question, the notice on a word, the question again
+    QCOMPARE(asked.at(0).kind, u"input"_s);
+    QVERIFY2(asked.at(0).text.contains(u"MARTIN Élise a 4 ans"_s), qPrintable(asked.at(0).text));
+    QCOMPARE(asked.at(1).kind, u"notice"_s);
+    QVERIFY2(asked.at(1).text.contains(u"« seize » n'est pas un poids"_s), qPrintable(asked.at(1).text));
+    QCOMPARE(f.patient.storedWeights, (QList<DatedMeasure>{{QDate(2024, 3, 12), u"16,5"_s}}));
+
+    const QString text = f.page(original).text();
+    QVERIFY2(text.contains(u"Femme, née le 05/01/2020, 4 ans"_s) && text.contains(u"Poids : 16,5 kg"_s),
+             qPrintable(text));
+
+    // Weighed today: the next print asks nothing.
+    f.prompter.clear();
+    f.composer.setMemoText(u"- AMOXICILLINE 250 mg/5 ml \n"_s);
+    QVERIFY(f.print.printCent());
+    QVERIFY(f.prompter.asked().isEmpty());
+    QCOMPARE(f.patient.storedWeights.size(), 1);
+}
+
+void TestPrinting::childWithoutWeight_stoppedOrLeftEmpty()
+{
+    Fixture f;
+    f.patient.known.birth = QDate(2020, 1, 5);
+    const QString memo = u"- AMOXICILLINE 250 mg/5 ml \n"_s;
+    f.composer.setMemoText(memo);
+
+    // Cancelled: nothing archived, printed or stored.
+    f.prompter.queueInput(std::nullopt);
+    QVERIFY(!f.print.printCertificate());
+    QVERIFY(f.files().isEmpty());
+    QCOMPARE(f.archive.calls, 0);
+    QCOMPARE(f.composer.memoText(), memo);
+    QVERIFY(f.patient.storedWeights.isEmpty());
+
+    // The weight cannot be stored: said, nothing printed.
+    f.patient.failWeight = true;
+    f.prompter.queueInput(u"16"_s);
+    QVERIFY(!f.print.printNormal());
+    QVERIFY(f.prompter.notices().last().contains(u"n'a pas pu être enregistré"_s));
+    QVERIFY(f.files().isEmpty());
+    QCOMPARE(f.composer.memoText(), memo);
+
+    // Left empty: the doctor prints without the weight.
+    f.prompter.queueInput(u""_s);
+    QVERIFY(f.print.printNormal());
+    const QString text = f.page(original).text();
+    QVERIFY2(text.contains(u"Né(e) le 05/01/2020, 4 ans"_s) && !text.contains(u"Poids"_s), qPrintable(text));
 }
 
 void TestPrinting::sheet_extremeSettings_data()
@@ -625,13 +755,16 @@ void TestPrinting::readmeSamples()
     Fixture f;
     f.header = {u"Docteur Claire MOREAU"_s,
                 u"Médecine Générale - Diplômée de la Faculté de Lyon"_s,
-                u"N° RPPS 10001234567"_s,
+                u"N° d'inscription: 69 1 23456 7"_s,
                 u"Consultations sur rendez-vous"_s,
                 u"Visites à domicile le matin"_s,
                 u"69003 LYON"_s,
                 u"12, cours Gambetta"_s,
                 u"Tél: 04 78 00 00 00"_s,
-                0};
+                0,
+                u"10691234560"_s,
+                u"691234561"_s,
+                u"cabinet.moreau@exemple.fr"_s};
     f.patient.name = u"BERNARD Louise"_s;
     const auto validate = [&](const QString &drug, int nombre, int horaire, int periode) {
         f.composer.setDrugText(drug);

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void cent_scaledWithMargins();
     void certificate_positionsAndText();
     void certificate_emptyMemo();
+    void patientMentions_underTheNameOnEachForm();
     void fit_designFrameOntoTheSheet_data();
     void fit_designFrameOntoTheSheet();
     void fit_itemsOffTheSheet_data();
@@ -208,7 +209,21 @@ void TestPrintLayout::header_defaultLinesLandOnTheirColumn()
     QCOMPARE(count(page, u"_____"_s), 2);
     QCOMPARE(page.items.at(4).pos, QPoint(450, 240));
     QCOMPARE(page.items.at(9).pos, QPoint(450, 400));
-    QCOMPARE(page.items.size(), 12);
+    // The numbers: each symbol ends, quiet zone included, where the rules end; its number under it.
+    QCOMPARE(page.items.size(), 16);
+    const DrawItem &rpps = page.items.at(12);
+    QCOMPARE(rpps.kind, DrawItem::Kind::Barcode);
+    QCOMPARE(rpps.text, h.rpps);
+    QCOMPARE(rpps.pos.x() + (rpps.bars.modules + barcodeQuietZone) * rpps.moduleWidth, 2800 - 60);
+    QCOMPARE(rpps.pos.y(), 100);
+    QCOMPARE(at(page, u"N° RPPS : "_s + h.rpps), QPoint(rpps.pos.x(), 100 + rpps.barHeight + 4));
+    const DrawItem &am = page.items.at(14);
+    QCOMPARE(am.kind, DrawItem::Kind::Barcode);
+    QCOMPARE(am.text, h.assuranceMaladie);
+    QCOMPARE(am.pos.y(), 230);
+    QCOMPARE(at(page, u"N° AM : "_s + h.assuranceMaladie), QPoint(am.pos.x(), 230 + am.barHeight + 4));
+    // No e-mail line unless one is given.
+    QVERIFY(!page.texts().join(u"|"_s).contains(u"E-mail"_s));
 }
 
 void TestPrintLayout::header_widerTextStartsFurtherLeft()
@@ -272,7 +287,7 @@ void TestPrintLayout::cent_withoutSeparator()
     QCOMPARE(at(p, u"l1"_s), QPoint(150, 970));
     QCOMPARE(p.findText(u"l1"_s)->font, (FontSpec{10, false, false, false}));
     QVERIFY(!p.findText(zone2));
-    QVERIFY(!p.findText(u"MARTIN Élise"_s)); // no name line on this form
+    QCOMPARE(at(p, u"MARTIN Élise"_s), QPoint(1950, 455)); // in the header's corner, under the date
     QCOMPARE(count(p, associationMentionText()), 0);
     const auto r = rules(p);
     QCOMPARE(r.size(), 2);
@@ -362,7 +377,7 @@ void TestPrintLayout::certificate_positionsAndText()
     QCOMPARE(at(p, u"Certificat fait à la demande de l'intéressé(e) et remis en main propre"_s),
              QPoint(200, 3550));
     QCOMPARE(at(p, u"pour faire valoir ce que de droit."_s), QPoint(200, 3620));
-    for (const DrawItem &item : p.items.mid(12, 6))
+    for (const DrawItem &item : p.items.mid(16, 6))
         QCOMPARE(item.font, (FontSpec{12, false, false, false}));
 
     const shell::MarginSettings m{150, 150, 50, 100, 120};
@@ -375,7 +390,7 @@ void TestPrintLayout::certificate_positionsAndText()
 void TestPrintLayout::certificate_emptyMemo()
 {
     const Page p = layoutCertificate(inputs({}), measure);
-    const QStringList texts = p.texts().mid(12);
+    const QStringList texts = p.texts().mid(14);
     QCOMPARE(texts,
              (QStringList{u"Je soussigné Docteur Jean DUPONT Déclare avoir examiné M(me)MARTIN Élise"_s,
                           u" et constaté ce qui suit:"_s,
@@ -445,6 +460,30 @@ void TestPrintLayout::fit_itemsOffTheSheet()
     QCOMPARE(off.size(), 1);
     QCOMPARE(int(off.first().edge), edge);
     QCOMPARE(off.first().text, item.text);
+}
+
+void TestPrintLayout::patientMentions_underTheNameOnEachForm()
+{
+    PrintInputs in = inputs({u"l0"_s});
+    in.patientMentions = {u"Homme, né le 12/03/1948, 76 ans"_s, u"Poids : 72 kg"_s};
+    const Page normal = layoutNormal(in, measure).first();
+    QCOMPARE(at(normal, u"MARTIN Élise"_s), QPoint(1250, 1000));
+    QCOMPARE(at(normal, in.patientMentions.at(0)), QPoint(1250, 1050));
+    QCOMPARE(at(normal, in.patientMentions.at(1)), QPoint(1250, 1095));
+    QCOMPARE(normal.findText(in.patientMentions.at(0))->font, (FontSpec{10, false, false, false}));
+
+    for (const Page &cent : layoutCent(in, measure)) {
+        QCOMPARE(at(cent, u"MARTIN Élise"_s), QPoint(1950, 455));
+        QCOMPARE(at(cent, in.patientMentions.at(0)), QPoint(1950, 500));
+        QCOMPARE(at(cent, in.patientMentions.at(1)), QPoint(1950, 541));
+        // Above the first rule, line height included.
+        QVERIFY(541 + measure.lineHeight(cent.findText(in.patientMentions.at(1))->font) < 600 - 5);
+    }
+
+    const Page certificate = layoutCertificate(in, measure);
+    QCOMPARE(at(certificate, in.patientMentions.at(0)), QPoint(300, 1440));
+    QCOMPARE(at(certificate, in.patientMentions.at(1)), QPoint(300, 1510));
+    QCOMPARE(at(certificate, u"l0"_s), QPoint(200, 1600));
 }
 
 QTEST_MAIN(TestPrintLayout)

@@ -32,6 +32,13 @@ void paintPage(QPainter &painter, const Page &page)
             painter.drawLine(item.pos, item.to);
             continue;
         }
+        if (item.kind == DrawItem::Kind::Barcode) {
+            for (const BarRun &bar : item.bars.bars)
+                painter.fillRect(QRect(item.pos.x() + bar.start * item.moduleWidth, item.pos.y(),
+                                       bar.width * item.moduleWidth, item.barHeight),
+                                 Qt::black);
+            continue;
+        }
         if (item.text.isEmpty())
             continue;
         const auto &[font, ascent] = fontFor(item.font);

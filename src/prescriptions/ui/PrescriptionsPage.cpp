@@ -22,7 +22,9 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -180,9 +182,10 @@ void PrescriptionsPage::buildUi()
                             QStyle::SP_ArrowForward);
     m_hprim->setEnabled(false);
     connect(m_hprim, &QToolButton::clicked, this, &PrescriptionsPage::hprimClicked);
+    QToolButton *nonSubstitutable = makeNonSubstitutionButton(memoBox);
     auto *memoCommands = new QVBoxLayout;
     memoCommands->setSpacing(2);
-    for (QWidget *w : std::initializer_list<QWidget *>{separator, last, m_vidal, m_hprim})
+    for (QWidget *w : std::initializer_list<QWidget *>{separator, nonSubstitutable, last, m_vidal, m_hprim})
         memoCommands->addWidget(w);
     memoCommands->addStretch();
     auto *memoLayout = new QHBoxLayout(memoBox);
@@ -293,6 +296,51 @@ void PrescriptionsPage::buildUi()
     layout->addLayout(top, 1);
     layout->addLayout(choices);
     layout->addLayout(commands);
+}
+
+QToolButton *PrescriptionsPage::makeNonSubstitutionButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("nonSubstituable"));
+    button->setText(QStringLiteral("NS"));
+    const QString hint =
+        QStringLiteral("Non substituable : marquer la ligne du médicament où est le curseur, "
+                       "avec sa raison (MTE, EFG ou CIF)");
+    button->setToolTip(hint);
+    button->setAccessibleName(QStringLiteral("Non substituable"));
+    button->setAccessibleDescription(hint);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("raisonsNonSubstituable"));
+    menu->setToolTipsVisible(true);
+    for (const SubstitutionReasonDef &def : substitutionReasons()) {
+        QAction *action = menu->addAction(QStringLiteral("Non substituable (&%1)").arg(def.code));
+        action->setObjectName(def.code.toString());
+        action->setToolTip(def.meaning.toString());
+        action->setStatusTip(def.meaning.toString());
+        const SubstitutionReason reason = def.reason;
+        connect(action, &QAction::triggered, this, [this, reason] { markNonSubstitutable(reason); });
+    }
+    menu->addSeparator();
+    QAction *remove = menu->addAction(QStringLiteral("&Substituable (retirer la mention)"));
+    remove->setObjectName(QStringLiteral("substituable"));
+    connect(remove, &QAction::triggered, this, [this] { markNonSubstitutable(std::nullopt); });
+    button->setMenu(menu);
+    return button;
+}
+
+void PrescriptionsPage::markNonSubstitutable(std::optional<SubstitutionReason> reason)
+{
+    const int caretLine = m_memo->textCursor().blockNumber();
+    const int column = m_memo->textCursor().positionInBlock();
+    if (!m_composer->markNonSubstitutable(caretLine, reason))
+        return;
+    // The caret stays on its line, so that the next line can be marked at once.
+    QTextCursor cursor(m_memo->document()->findBlockByNumber(caretLine));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor,
+                        std::min(column, cursor.block().length() - 1));
+    m_memo->setTextCursor(cursor);
+    m_memo->setFocus();
 }
 
 QToolButton *PrescriptionsPage::makePreviewButton(QWidget *parent)

@@ -116,6 +116,9 @@ private:
     void tellWherePdfWent();
     void buildUi();
     QToolButton *makePreviewButton(QWidget *parent);
+    // "NS": the three reasons of a non-substitutable line, and the removal of the mention.
+    QToolButton *makeNonSubstitutionButton(QWidget *parent);
+    void markNonSubstitutable(std::optional<SubstitutionReason> reason);
     void syncMemo(const QString &text);
     void syncChoices();
 

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPrinterInfo>
 
+#include <cups/cups.h>
+
 namespace praxo::prescriptions::ui {
 
 bool printPageJob(PrintDevice &device, const Page &page, const JobInfo &job, QString *error)
@@ -33,9 +35,11 @@ bool printPageJob(PrintDevice &device, const Page &page, const JobInfo &job, QSt
     }
     paintFittedPage(painter, *printer, page);
     const bool ended = painter.end();
-    const bool printed = ended && printer->printerState() != QPrinter::Error;
+    bool printed = ended && printer->printerState() != QPrinter::Error;
     if (!printed && error)
         *error = QStringLiteral("L'impression « %1 » a échoué.").arg(job.title());
+    if (printed)
+        printed = device.jobAccepted(job, error);
     device.jobEnded(printed);
     return printed;
 }
@@ -91,6 +95,44 @@ QPrinter *CupsDevice::printerFor(const JobInfo &job, QString *error)
     return printer;
 }
 
+namespace {
+
+QString keptMessage()
+{
+    return QStringLiteral("La prescription est restée dans l'ordonnance : réimprimez-la quand l'imprimante "
+                          "sera prête, ou choisissez-en une autre par « Menu Principal » › « Configurer "
+                          "l'imprimante ».");
+}
+
+// False when the print system says the queue refuses jobs now (an administrator stopped it from taking any).
+bool acceptsJobs(const QString &name)
+{
+    const QByteArray queue = name.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
+    if (!dest)
+        return true; // not told: the job itself will say
+    const char *accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const bool refuses = accepting && qstrcmp(accepting, "false") == 0;
+    cupsFreeDests(1, dest);
+    return !refuses;
+}
+
+} // namespace
+
+bool CupsDevice::jobAccepted(const JobInfo &job, QString *error)
+{
+    // The print plugin hands the job over without telling how it went; the print system's last answer, in
+    // this thread, is that hand-over's.
+    const ipp_status_t status = cupsLastError();
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE)
+        return true;
+    if (error)
+        *error = QStringLiteral("L'imprimante « %1 » a refusé le travail d'impression « %2 » (%3).\n\n%4")
+                     .arg(m_printer.printerName(), job.title(), QString::fromLocal8Bit(cupsLastErrorString()),
+                          keptMessage());
+    return false;
+}
+
 QPrinter *CupsDevice::prepare(QString *error)
 {
     const QStringList available = QPrinterInfo::availablePrinterNames();
@@ -109,6 +151,14 @@ QPrinter *CupsDevice::prepare(QString *error)
     if (!available.contains(name)) {
         if (error)
             *error = QStringLiteral("L'imprimante « %1 » n'est pas disponible.").arg(name);
+        return nullptr;
+    }
+    if (!acceptsJobs(name)) {
+        if (error)
+            *error =
+                QStringLiteral("L'imprimante « %1 » refuse les travaux d'impression pour le moment : rien "
+                               "n'a été imprimé.\n\n%2")
+                    .arg(name, keptMessage());
         return nullptr;
     }
     m_printer.setOutputFormat(QPrinter::NativeFormat);

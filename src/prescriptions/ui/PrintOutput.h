@@ -23,6 +23,13 @@ public:
     virtual QPrinter *printerFor(const JobInfo &job, QString *error) = 0;
     // Called once the job has ended, successfully or not.
     virtual void jobEnded(bool printed) { Q_UNUSED(printed); }
+    // After the page was handed over: false, with a French message, when whoever received it refused it.
+    virtual bool jobAccepted(const JobInfo &job, QString *error)
+    {
+        Q_UNUSED(job);
+        Q_UNUSED(error);
+        return true;
+    }
 };
 
 // Paints one page on the device as one print job.
@@ -45,6 +52,8 @@ public:
     void setPrinterName(const QString &name) { m_printerName = name; }
     QString printerName() const { return m_printerName; }
     QPrinter *printerFor(const JobInfo &job, QString *error) override;
+    // The print system's answer to the job just handed over (the printer's queue may refuse it).
+    bool jobAccepted(const JobInfo &job, QString *error) override;
     // The sheet of the printer the next job would use; nullopt when there is none.
     std::optional<Sheet> sheet();
 

@@ -4,6 +4,7 @@
 #include "Choosers.h"
 #include "platform/Prompter.h"
 #include "prescriptions/Composer.h"
+#include "prescriptions/PrescriberNumbers.h"
 #include "shell/SettingsStore.h"
 
 #include <QButtonGroup>
@@ -84,6 +85,32 @@ Tordonnance::Tordonnance(platform::Prompter &prompter, FontPicker &fonts, QWidge
         m_fontButtons[std::size_t(i)] = button;
     }
 
+    // The numbers pharmacies and the health insurance read; checked when typed, kept as typed.
+    const auto addLine = [&](int row, const QString &caption, const QString &objectName,
+                             const QString &hint) {
+        auto *label = new QLabel(caption, this);
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(objectName);
+        edit->setAccessibleName(label->text().remove(QLatin1Char('&')));
+        edit->setToolTip(hint);
+        label->setBuddy(edit);
+        lines->addWidget(label, row, 0);
+        lines->addWidget(edit, row, 1);
+        return edit;
+    };
+    m_rpps = addLine(lineCount, QStringLiteral("N° &RPPS"), QStringLiteral("rpps"),
+                     QStringLiteral("Numéro RPPS à 11 chiffres, imprimé en clair et en code-barres"));
+    m_assuranceMaladie = addLine(
+        lineCount + 1, QStringLiteral("N° Assurance &Maladie"), QStringLiteral("assuranceMaladie"),
+        QStringLiteral("Numéro d'identification Assurance Maladie à 9 chiffres, imprimé en clair et en "
+                       "code-barres"));
+    m_email = addLine(lineCount + 2, QStringLiteral("&E-mail"), QStringLiteral("email"),
+                      QStringLiteral("Adresse électronique imprimée sous le téléphone ; vide : aucune"));
+    connect(m_rpps, &QLineEdit::editingFinished, this,
+            [this] { checkNumber(m_rpps, &rppsWarning, m_rppsWarned); });
+    connect(m_assuranceMaladie, &QLineEdit::editingFinished, this,
+            [this] { checkNumber(m_assuranceMaladie, &assuranceMaladieWarning, m_assuranceMaladieWarned); });
+
     auto *agaBox = new QGroupBox(QStringLiteral("Membre d'une A.G.A"), this);
     agaBox->setObjectName(QStringLiteral("aga"));
     auto *agaLayout = new QHBoxLayout(agaBox); // two columns
@@ -146,6 +173,12 @@ void Tordonnance::loadValues(const shell::HeaderSettings &values)
         m_edits[std::size_t(i)]->setText(values.*lineField(i));
         m_edits[std::size_t(i)]->setCursorPosition(0); // a long line shows its beginning
     }
+    m_rpps->setText(values.rpps);
+    m_assuranceMaladie->setText(values.assuranceMaladie);
+    m_email->setText(values.email);
+    // A number loaded as stored was warned about when typed.
+    m_rppsWarned = values.rpps;
+    m_assuranceMaladieWarned = values.assuranceMaladie;
     if (QAbstractButton *item = m_aga->button(values.aga)) {
         item->setChecked(true);
     } else {
@@ -164,6 +197,9 @@ shell::HeaderSettings Tordonnance::values(const shell::HeaderSettings &before) c
         out.*lineField(i) = m_edits[std::size_t(i)]->text();
     if (m_aga->checkedId() >= 0)
         out.aga = m_aga->checkedId();
+    out.rpps = m_rpps->text().trimmed();
+    out.assuranceMaladie = m_assuranceMaladie->text().trimmed();
+    out.email = m_email->text().trimmed();
     return out;
 }
 
@@ -178,6 +214,17 @@ bool Tordonnance::event(QEvent *e)
     if (e->type() == QEvent::WindowActivate)
         refreshPreview();
     return QDialog::event(e);
+}
+
+void Tordonnance::checkNumber(QLineEdit *edit, QString (*warning)(QStringView), QString &lastWarned)
+{
+    const QString text = edit->text().trimmed();
+    if (text == lastWarned)
+        return;
+    lastWarned = text;
+    const QString message = warning(text);
+    if (!message.isEmpty())
+        m_prompter.notify(windowTitle(), message, platform::Icon::Warning);
 }
 
 void Tordonnance::chooseFont(int line)

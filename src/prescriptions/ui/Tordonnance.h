@@ -1,4 +1,5 @@
-// The header editor "EnTête Ordonnance": the eight header lines, the A.G.A question and a paper-like preview.
+// The header editor "EnTête Ordonnance": the eight header lines, the A.G.A question, the prescriber's numbers
+// and e-mail, and a paper-like preview.
 // Key of the form names: docs/architecture.md
 #pragma once
 
@@ -44,12 +45,17 @@ public:
     QLineEdit *lineEdit(int line) const { return m_edits[std::size_t(line)]; }
     QLabel *previewLabel(int line) const { return m_preview[std::size_t(line)]; }
     QPushButton *fontButton(int line) const { return m_fontButtons[std::size_t(line)]; }
+    QLineEdit *rppsEdit() const { return m_rpps; }
+    QLineEdit *assuranceMaladieEdit() const { return m_assuranceMaladie; }
+    QLineEdit *emailEdit() const { return m_email; }
 
 protected:
     bool event(QEvent *e) override;
 
 private:
     void chooseFont(int line);
+    // The number's check when the doctor leaves its box: a warning, once for each text, never a refusal.
+    void checkNumber(QLineEdit *edit, QString (*warning)(QStringView), QString &lastWarned);
 
     platform::Prompter &m_prompter;
     FontPicker &m_fonts;
@@ -57,6 +63,11 @@ private:
     std::array<QLabel *, lineCount> m_preview{};
     std::array<QPushButton *, lineCount> m_fontButtons{};
     QButtonGroup *m_aga = nullptr;
+    QLineEdit *m_rpps = nullptr;
+    QLineEdit *m_assuranceMaladie = nullptr;
+    QLineEdit *m_email = nullptr;
+    QString m_rppsWarned;
+    QString m_assuranceMaladieWarned;
 };
 
 } // namespace praxo::prescriptions::ui
