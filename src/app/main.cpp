@@ -7,6 +7,7 @@
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/DatabaseCopy.h"
+#include "followup/CalendarCheck.h"
 #include "followup/ResultImport.h"
 #include "gui/QtPrompter.h"
 #include "paradox/ParadoxImporter.h"
@@ -70,15 +71,22 @@ int runCommand(int argc, char **argv)
     const QCommandLineOption restoreOption(QStringLiteral("restore"),
                                            QStringLiteral("Restaure une sauvegarde, vérifiée d'abord"),
                                            QStringLiteral("fichier"));
-    parser.addOptions(
-        {database, demo, copy, replace, paradox, codePage, results, backupOption, restoreOption});
+    const QCommandLineOption checkCalendar(
+        QStringLiteral("check-calendar"),
+        QStringLiteral("Vérifie un calendrier de vaccinations et dépistages, ses erreurs ligne par ligne"),
+        QStringLiteral("fichier"));
+    parser.addOptions({database, demo, copy, replace, paradox, codePage, results, backupOption, restoreOption,
+                       checkCalendar});
     parser.addPositionalArgument(QStringLiteral("dossier"),
                                  QStringLiteral("Dossier de la sauvegarde (--backup)"),
                                  QStringLiteral("[dossier]"));
     parser.process(app);
+    QTextStream out(stdout);
+    // Needs neither the practice's database nor its settings.
+    if (parser.isSet(checkCalendar))
+        return followup::runCalendarCheck(parser.value(checkCalendar), out);
     const QString url =
         parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
-    QTextStream out(stdout);
     QStringList urls{url};
     if (parser.isSet(copy))
         urls << parser.value(copy);
@@ -157,6 +165,7 @@ const char *const kHelp =
     "        praxo32 [--database URL] --import-results DOSSIER\n"
     "        praxo32 [--database URL] --backup [DOSSIER]\n"
     "        praxo32 [--database URL] --restore FICHIER [--replace]\n"
+    "        praxo32 --check-calendar FICHIER\n"
     "Praxo : dossier médical du cabinet de médecine générale.\n"
     "\n"
     "Options :\n"
@@ -179,6 +188,9 @@ const char *const kHelp =
     "                          (par défaut dans le dossier de sauvegarde des paramètres)\n"
     "  --restore FICHIER       restaure une sauvegarde, vérifiée avant tout changement\n"
     "  --replace               remplace les données de la base de destination\n"
+    "  --check-calendar FICHIER\n"
+    "                          vérifie un calendrier des vaccinations et dépistages\n"
+    "                          (calendrier-vaccinal.tsv), ses erreurs ligne par ligne\n"
     "  -h, --help              affiche cette aide\n"
     "  -v, --version           affiche la version\n"
     "\n"
@@ -191,7 +203,7 @@ bool isCommand(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
         for (const char *command : {"--create-demo", "--copy-database", "--import-paradox",
-                                    "--import-results", "--backup", "--restore"})
+                                    "--import-results", "--backup", "--restore", "--check-calendar"})
             if (QByteArray(argv[i]) == command || QByteArray(argv[i]).startsWith(QByteArray(command) + '='))
                 return true;
     return false;
