@@ -756,6 +756,7 @@ private Q_SLOTS:
             {Command::DatabaseSettings, "praxo::shell::ui::DatabaseDialog"},
             {Command::ImportParadox, "praxo::paradox::ui::ParadoxImportDialog"},
             {Command::ReceivedResults, "praxo::followup::ui::ResultInboxDialog"},
+            {Command::RecallList, "praxo::followup::ui::RecallListDialog"},
             {Command::ChangeHistory, "praxo::backup::ui::THistorique"},
             {Command::BackupSettings, "praxo::backup::ui::TSauvegarde"},
             {Command::RestoreBackup, "QFileDialog"},
