@@ -79,13 +79,12 @@ VaccinationsPage::VaccinationsPage(patients::PracticeTables &tables, platform::P
     m_due->setAccessibleName(QStringLiteral("À faire"));
     m_due->setToolTip(QStringLiteral("Double-cliquer (ou Entrée) pour noter l'acte fait aujourd'hui"));
     m_due->setRootIsDecorated(false);
-    // The reason is read whole: it wraps rather than ending in "...".
-    m_due->setWordWrap(true);
+    m_due->setUniformRowHeights(true);
     m_due->setHeaderLabels(
         {QStringLiteral("À faire"), QStringLiteral("Dû depuis"), QStringLiteral("Pourquoi")});
     m_due->header()->setStretchLastSection(true);
-    m_due->setColumnWidth(0, 185);
-    m_due->setColumnWidth(1, 118);
+    m_due->setColumnWidth(0, 205);
+    m_due->setColumnWidth(1, 120);
     auto *dueColumn = new QVBoxLayout(dueBox);
     dueColumn->setContentsMargins(4, 2, 4, 4);
     if (!calendarWarning.isEmpty()) {
@@ -101,9 +100,18 @@ VaccinationsPage::VaccinationsPage(patients::PracticeTables &tables, platform::P
     risk->setToolTip(QStringLiteral("Noter un facteur de risque qui avance une vaccination du calendrier"));
     risk->setAutoDefault(false);
     connect(risk, &QPushButton::clicked, this, &VaccinationsPage::noteRiskFactors);
+    // The chosen row's reason, whole: the column is too narrow for the longer ones.
+    m_reason = new QLabel(dueBox);
+    m_reason->setObjectName(QStringLiteral("pourquoi"));
+    m_reason->setWordWrap(true);
+    m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(m_due, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
+        m_reason->setText(current ? current->text(0) + QStringLiteral(" : ") + current->toolTip(2)
+                                  : QString());
+    });
     auto *riskRow = new QHBoxLayout;
-    riskRow->addStretch();
-    riskRow->addWidget(risk);
+    riskRow->addWidget(m_reason, 1);
+    riskRow->addWidget(risk, 0, Qt::AlignTop);
     dueColumn->addLayout(riskRow);
     connect(m_due, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem *item) { recordDueRow(m_due->indexOfTopLevelItem(item)); });
@@ -144,6 +152,7 @@ void VaccinationsPage::refreshSoon()
 void VaccinationsPage::refreshDue()
 {
     m_due->clear();
+    m_reason->clear();
     m_items.clear();
     if (!m_tables.currentPatient().isOpen())
         return;
@@ -151,6 +160,7 @@ void VaccinationsPage::refreshDue()
     for (const DueItem &item : std::as_const(m_items)) {
         auto *row =
             new QTreeWidgetItem(m_due, {item.label(), platform::shortDate(item.dueSince), item.reason});
+        row->setToolTip(0, item.label());
         row->setToolTip(2, item.reason);
         if (item.overdue) {
             // In retard: said in words too, for a reader who does not see the colour.
@@ -159,6 +169,9 @@ void VaccinationsPage::refreshDue()
             row->setText(1, row->text(1) + QStringLiteral(" (retard)"));
         }
     }
+    // Enter records the first item at once, and its reason shows below.
+    if (QTreeWidgetItem *first = m_due->topLevelItem(0))
+        m_due->setCurrentItem(first);
 }
 
 void VaccinationsPage::noteRiskFactors()

@@ -61,6 +61,7 @@ private:
     const VaccinationCalendar &m_calendar;
     QPlainTextEdit *m_memo = nullptr;
     QTreeWidget *m_due = nullptr;
+    QLabel *m_reason = nullptr;
     QList<QButtonGroup *> m_groups;
     QList<DueItem> m_items; // the list's rows
     bool m_refreshPending = false;
