@@ -30,7 +30,7 @@ QDate campaignCountsTo(int year)
     return QDate(year + 1, 3, 1).addDays(-1);
 }
 
-bool holds(const DoneAct &act, const QStringList &valences)
+bool holdsAll(const DoneAct &act, const QStringList &valences)
 {
     return std::all_of(valences.begin(), valences.end(),
                        [&](const QString &v) { return act.valences.contains(v); });
@@ -89,9 +89,47 @@ QString DueItem::label() const
     return rule->label;
 }
 
+DueItems::DueItems(const VaccinationCalendar &calendar, const platform::Clock &clock)
+    : m_calendar(calendar), m_clock(clock)
+{
+    auto bitsOf = [this](const QStringList &valences) {
+        quint64 bits = 0;
+        for (const QString &v : valences) {
+            auto it = m_bits.constFind(v);
+            if (it == m_bits.cend())
+                it = m_bits.insert(v, int(m_bits.size()));
+            if (*it < 64)
+                bits |= quint64(1) << *it;
+        }
+        return bits;
+    };
+    for (const CalendarRule &rule : calendar.rules()) {
+        m_ruleBits << bitsOf(rule.valences);
+        m_markBits << (rule.mark.isEmpty() ? 0 : bitsOf({rule.mark}));
+    }
+    m_byBits = m_bits.size() <= 64;
+}
+
 QDate DueItems::today() const
 {
     return m_clock.today();
+}
+
+bool DueItems::holds(int act, const CalendarRule &rule, const PatientFacts &patient) const
+{
+    if (!m_byBits)
+        return holdsAll(patient.acts.at(act), rule.valences);
+    const quint64 wanted = m_ruleBits.at(&rule - m_calendar.rules().constData());
+    return (m_actBits[act] & wanted) == wanted;
+}
+
+bool DueItems::hasMark(const CalendarRule &rule, const PatientFacts &patient) const
+{
+    for (int i = 0; i < patient.acts.size(); ++i)
+        if (m_byBits ? (m_actBits[i] & m_markBits.at(&rule - m_calendar.rules().constData())) != 0
+                     : patient.acts.at(i).valences.contains(rule.mark))
+            return true;
+    return false;
 }
 
 bool DueItems::applies(const CalendarRule &rule, const PatientFacts &patient) const
@@ -103,19 +141,18 @@ bool DueItems::applies(const CalendarRule &rule, const PatientFacts &patient) co
         return false;
     if (rule.bornFrom && patient.birth < *rule.bornFrom)
         return false;
-    if (!rule.mark.isEmpty())
-        return std::any_of(patient.acts.begin(), patient.acts.end(),
-                           [&](const DoneAct &a) { return a.valences.contains(rule.mark); });
-    return true;
+    return rule.mark.isEmpty() || hasMark(rule, patient);
 }
 
 QList<QDate> DueItems::counted(const CalendarRule &rule, const PatientFacts &patient, const QDate &day) const
 {
     const QDate from = rule.countsFrom.after(patient.birth);
     QList<QDate> dates;
-    for (const DoneAct &act : patient.acts)
-        if (act.date.isValid() && act.date >= from && act.date <= day && holds(act, rule.valences))
-            dates << act.date;
+    for (int i = 0; i < patient.acts.size(); ++i) {
+        const QDate &date = patient.acts.at(i).date;
+        if (date.isValid() && date >= from && date <= day && holds(i, rule, patient))
+            dates << date;
+    }
     std::sort(dates.begin(), dates.end());
     // Two entries of one day (the act and its memo line written by hand) are one dose.
     dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
@@ -131,10 +168,11 @@ std::optional<DueItem> DueItems::autumnItem(const CalendarRule &rule, const Pati
     const QDate due = std::max(campaignStart(year), rule.start.after(patient.birth));
     if (due > day)
         return std::nullopt;
-    for (const DoneAct &act : patient.acts)
-        if (act.date >= campaignCountsFrom(year) && act.date <= campaignCountsTo(year) &&
-            holds(act, rule.valences))
+    for (int i = 0; i < patient.acts.size(); ++i) {
+        const QDate &date = patient.acts.at(i).date;
+        if (date >= campaignCountsFrom(year) && date <= campaignCountsTo(year) && holds(i, rule, patient))
             return std::nullopt;
+    }
     DueItem item{&rule, 0, due, day >= rule.lateAfterDose(0).after(due), {}};
     item.reason = QStringLiteral("campagne d'automne %1-%2, dès %3 ; âge : %4")
                       .arg(year)
@@ -211,6 +249,16 @@ QList<DueItem> DueItems::on(const PatientFacts &patient, const QDate &day) const
     QList<DueItem> items;
     if (!patient.birth.isValid() || patient.birth > day)
         return items;
+    if (m_byBits) {
+        m_actBits.resize(patient.acts.size());
+        for (int i = 0; i < patient.acts.size(); ++i) {
+            quint64 bits = 0;
+            for (const QString &v : patient.acts.at(i).valences)
+                if (const auto it = m_bits.constFind(v); it != m_bits.cend())
+                    bits |= quint64(1) << *it;
+            m_actBits[i] = bits;
+        }
+    }
     for (const CalendarRule &rule : m_calendar.rules()) {
         if (day < rule.start.after(patient.birth) || (rule.end && day >= rule.end->after(patient.birth)) ||
             !applies(rule, patient))

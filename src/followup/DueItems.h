@@ -5,9 +5,11 @@
 #include "VaccinationCalendar.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 namespace praxo::platform {
 class Clock;
@@ -52,10 +54,7 @@ struct DueItem
 class DueItems
 {
 public:
-    DueItems(const VaccinationCalendar &calendar, const platform::Clock &clock)
-        : m_calendar(calendar), m_clock(clock)
-    {
-    }
+    DueItems(const VaccinationCalendar &calendar, const platform::Clock &clock);
 
     // Due or overdue today, oldest first.
     QList<DueItem> of(const PatientFacts &patient) const { return on(patient, today()); }
@@ -63,6 +62,9 @@ public:
 
 private:
     QDate today() const;
+    // Whether the patient's act (by index) holds every valence of the rule.
+    bool holds(int act, const CalendarRule &rule, const PatientFacts &patient) const;
+    bool hasMark(const CalendarRule &rule, const PatientFacts &patient) const;
     bool applies(const CalendarRule &rule, const PatientFacts &patient) const;
     QList<QDate> counted(const CalendarRule &rule, const PatientFacts &patient, const QDate &day) const;
     std::optional<DueItem> autumnItem(const CalendarRule &rule, const PatientFacts &patient,
@@ -72,6 +74,13 @@ private:
 
     const VaccinationCalendar &m_calendar;
     const platform::Clock &m_clock;
+    // Valences as bits, so that a practice's whole list is matched without comparing texts: each rule's, and
+    // those of the acts of the patient being read (set by on(), so one object serves one thread).
+    QHash<QString, int> m_bits;
+    QList<quint64> m_ruleBits; // by rule index
+    QList<quint64> m_markBits;
+    bool m_byBits = false;
+    mutable QVarLengthArray<quint64, 32> m_actBits;
 };
 
 } // namespace praxo::followup

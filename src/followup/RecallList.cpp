@@ -12,12 +12,15 @@
 #include "platform/FrenchFormat.h"
 #include "platform/SystemWords.h"
 
+#include <QCollator>
 #include <QHash>
+#include <QLocale>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <algorithm>
+#include <vector>
 
 namespace praxo::followup {
 
@@ -102,25 +105,40 @@ QList<RecallRow> overdueRecalls(Database &db, const VaccinationCalendar &calenda
                 fromMemo.insert(keyOf(rows.value(0)), acts);
     }
 
+    // By name as a French reader sorts them (accents, letter case), each key made once per patient.
+    struct Order
+    {
+        QCollatorSortKey key;
+        qint64 number;
+    };
+    QCollator collator{QLocale(QLocale::French, QLocale::France)};
+    std::vector<Order> order;
+    order.reserve(std::size_t(identities.size()));
+    for (auto it = identities.cbegin(); it != identities.cend(); ++it)
+        order.push_back({collator.sortKey(it->name), it.key()});
+    std::sort(order.begin(), order.end(), [](const Order &a, const Order &b) {
+        if (const int c = a.key.compare(b.key); c != 0)
+            return c < 0;
+        return a.number < b.number;
+    });
+
     const platform::FixedClock clock{QDateTime(day, QTime(12, 0))};
     const DueItems due(calendar, clock);
     QList<RecallRow> list;
-    for (auto it = identities.cbegin(); it != identities.cend(); ++it) {
-        const PatientFacts facts{it->birth, it->sex,
-                                 mergeActs(stored.value(it.key()), fromMemo.value(it.key()))};
-        const QString age = ageText(it->birth, day);
+    for (const Order &o : order) {
+        const Identity &who = identities[o.number];
+        const PatientFacts facts{who.birth, who.sex,
+                                 mergeActs(stored.value(o.number), fromMemo.value(o.number))};
+        QString age;
+        // Oldest first within a patient, as the due items come.
         for (const DueItem &item : due.on(facts, day))
-            if (item.overdue)
-                list << RecallRow{double(it.key()), it->name,      it->birth,  age,
+            if (item.overdue) {
+                if (age.isEmpty())
+                    age = ageText(who.birth, day);
+                list << RecallRow{double(o.number), who.name,      who.birth,  age,
                                   item.label(),     item.dueSince, item.reason};
+            }
     }
-    std::sort(list.begin(), list.end(), [](const RecallRow &a, const RecallRow &b) {
-        if (const int c = QString::localeAwareCompare(a.name, b.name); c != 0)
-            return c < 0;
-        if (a.fileNumber != b.fileNumber)
-            return a.fileNumber < b.fileNumber;
-        return a.dueSince < b.dueSince;
-    });
     return list;
 }
 
