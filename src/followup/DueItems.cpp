@@ -144,10 +144,25 @@ bool DueItems::applies(const CalendarRule &rule, const PatientFacts &patient) co
     return rule.mark.isEmpty() || hasMark(rule, patient);
 }
 
-QList<QDate> DueItems::counted(const CalendarRule &rule, const PatientFacts &patient, const QDate &day) const
+bool DueItems::reached(const Span &age, const PatientFacts &patient, const QDate &day) const
+{
+    switch (age.unit) {
+    case Span::Unit::Months:
+        return age.count <= m_monthsOld;
+    case Span::Unit::Years:
+        return 12 * age.count <= m_monthsOld;
+    case Span::Unit::Days:
+    case Span::Unit::Weeks:
+        break;
+    }
+    return age.after(patient.birth) <= day;
+}
+
+DueItems::Dates DueItems::counted(const CalendarRule &rule, const PatientFacts &patient,
+                                  const QDate &day) const
 {
     const QDate from = rule.countsFrom.after(patient.birth);
-    QList<QDate> dates;
+    Dates dates;
     for (int i = 0; i < patient.acts.size(); ++i) {
         const QDate &date = patient.acts.at(i).date;
         if (date.isValid() && date >= from && date <= day && holds(i, rule, patient))
@@ -184,7 +199,7 @@ std::optional<DueItem> DueItems::autumnItem(const CalendarRule &rule, const Pati
 std::optional<DueItem> DueItems::seriesItem(const CalendarRule &rule, const PatientFacts &patient,
                                             const QDate &day) const
 {
-    const QList<QDate> done = counted(rule, patient, day);
+    const Dates done = counted(rule, patient, day);
     const int k = int(done.size());
     const int doses = int(rule.doses.size());
     const CalendarRule *other = rule.after.isEmpty() ? nullptr : m_calendar.rule(rule.after);
@@ -197,7 +212,7 @@ std::optional<DueItem> DueItems::seriesItem(const CalendarRule &rule, const Pati
     QString why;
     if (k < doses) {
         // The schedule on this patient's birth date: a late dose keeps the calendar's gap to the next.
-        QList<QDate> scheduled;
+        QVarLengthArray<QDate, 4> scheduled;
         for (const DoseTiming &d : rule.doses)
             scheduled << (d.afterPrevious ? d.span.after(scheduled.last()) : d.span.after(patient.birth));
         const DoseTiming &next = rule.doses.at(k);
@@ -217,7 +232,7 @@ std::optional<DueItem> DueItems::seriesItem(const CalendarRule &rule, const Pati
         if (doses > 1)
             why = QStringLiteral("dose %1 sur %2, %3").arg(k + 1).arg(doses).arg(why);
         if (k == 0 && other && rule.afterDelay) {
-            const QList<QDate> otherDone = counted(*other, patient, day);
+            const Dates otherDone = counted(*other, patient, day);
             if (!otherDone.isEmpty() && rule.afterDelay->after(otherDone.last()) > due) {
                 due = rule.afterDelay->after(otherDone.last());
                 why = QStringLiteral("%1 après « %2 » du %3")
@@ -259,8 +274,13 @@ QList<DueItem> DueItems::on(const PatientFacts &patient, const QDate &day) const
             m_actBits[i] = bits;
         }
     }
+    // Months added to a date end on the last day of a shorter month: the whole months are those addMonths()
+    // gives without passing the day, as every rule's age is then compared.
+    m_monthsOld = (day.year() - patient.birth.year()) * 12 + day.month() - patient.birth.month();
+    if (patient.birth.addMonths(m_monthsOld) > day)
+        --m_monthsOld;
     for (const CalendarRule &rule : m_calendar.rules()) {
-        if (day < rule.start.after(patient.birth) || (rule.end && day >= rule.end->after(patient.birth)) ||
+        if (!reached(rule.start, patient, day) || (rule.end && reached(*rule.end, patient, day)) ||
             !applies(rule, patient))
             continue;
         const std::optional<DueItem> item =

@@ -66,7 +66,11 @@ private:
     bool holds(int act, const CalendarRule &rule, const PatientFacts &patient) const;
     bool hasMark(const CalendarRule &rule, const PatientFacts &patient) const;
     bool applies(const CalendarRule &rule, const PatientFacts &patient) const;
-    QList<QDate> counted(const CalendarRule &rule, const PatientFacts &patient, const QDate &day) const;
+    using Dates = QVarLengthArray<QDate, 8>;
+    Dates counted(const CalendarRule &rule, const PatientFacts &patient, const QDate &day) const;
+    // Whether the patient has reached that age on the day on() was asked for, without date arithmetic per
+    // rule: his age in whole months is found once.
+    bool reached(const Span &age, const PatientFacts &patient, const QDate &day) const;
     std::optional<DueItem> autumnItem(const CalendarRule &rule, const PatientFacts &patient,
                                       const QDate &day) const;
     std::optional<DueItem> seriesItem(const CalendarRule &rule, const PatientFacts &patient,
@@ -81,6 +85,7 @@ private:
     QList<quint64> m_markBits;
     bool m_byBits = false;
     mutable QVarLengthArray<quint64, 32> m_actBits;
+    mutable int m_monthsOld = 0;
 };
 
 } // namespace praxo::followup

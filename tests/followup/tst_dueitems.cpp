@@ -66,6 +66,12 @@ private Q_SLOTS:
         QTest::newRow("infant 2 months, nothing yet")
             << day("17/10/2026") << M << QString() << QString() << winter
             << u"HEXA#1@17/12/2026, PNEUMO-NOURRISSON#1@17/12/2026"_qs;
+        // Two months after 31 December end on the last day of February.
+        QTest::newRow("infant born on the 31st, the day before two months")
+            << day("31/12/2025") << M << QString() << QString() << day("27/02/2026") << QString();
+        QTest::newRow("infant born on the 31st, two months on 28 February")
+            << day("31/12/2025") << M << QString() << QString() << day("28/02/2026")
+            << u"HEXA#1@28/02/2026, PNEUMO-NOURRISSON#1@28/02/2026"_qs;
         QTest::newRow("infant 3 months, nothing done")
             << day("17/09/2026") << F << QString() << QString() << winter
             << u"HEXA#1@17/11/2026!, PNEUMO-NOURRISSON#1@17/11/2026!, MENB#1@17/12/2026"_qs;
