@@ -91,9 +91,16 @@ QList<RecallRow> overdueRecalls(Database &db, const VaccinationCalendar &calenda
         QSqlQuery rows =
             select(db, QStringLiteral("SELECT %1, %2, %3 FROM %4")
                            .arg(number, q(actFields::Date), q(actFields::Valences), q(def.name)));
-        while (rows.next())
-            stored[keyOf(rows.value(0))] << DoneAct{data::storedValue(dateField, rows.value(1)).toDate(),
-                                                    splitValences(rows.value(2).toString())};
+        // A practice writes a few dozen kinds of act: each list of valences is split once and shared.
+        QHash<QString, QStringList> split;
+        while (rows.next()) {
+            const QString text = rows.value(2).toString();
+            auto it = split.constFind(text);
+            if (it == split.cend())
+                it = split.insert(text, splitValences(text));
+            stored[keyOf(rows.value(0))]
+                << DoneAct{data::storedValue(dateField, rows.value(1)).toDate(), *it};
+        }
     }
 
     QHash<qint64, QList<DoneAct>> fromMemo;
