@@ -3,6 +3,7 @@
 
 #include "MainProgram.h"
 #include "PracticeAdapters.h"
+#include "followup/VaccinationCalendar.h"
 #include "followup/ui/ChartPrinting.h"
 #include "messaging/Connectivity.h"
 #include "messaging/ui/DocumentFolderButtons.h"
@@ -51,6 +52,7 @@ struct MainProgram::Pages
     std::unique_ptr<PracticeDrugCatalog> catalog;
     std::unique_ptr<PracticeArchive> archive;
     std::unique_ptr<QSettings> settingsFile;
+    std::unique_ptr<followup::VaccinationCalendar> calendar;
     std::unique_ptr<followup::ui::ChartPrintTarget> chartTarget;
     std::unique_ptr<followup::ui::ChartPrintTarget> chartDialogTarget;
     std::unique_ptr<followup::ui::ChartPrintTarget> chartPdfTarget;

@@ -4,7 +4,9 @@
 
 #include "PracticeAdapters.h"
 #include "followup/ResultSettings.h"
+#include "followup/VaccinationCalendar.h"
 #include "followup/ui/ChartPrinting.h"
+#include "followup/ui/RecallListDialog.h"
 #include "followup/ui/ResultInboxDialog.h"
 #include "followup/ui/ResultsPage.h"
 #include "followup/ui/StatisticsPage.h"
@@ -74,7 +76,12 @@ void MainProgram::buildPages()
     p.prescriptions = new prescriptions::ui::PrescriptionsPage(services);
     m_window->page(Tab::Prescriptions)->layout()->addWidget(p.prescriptions);
 
-    p.vaccinations = new followup::ui::VaccinationsPage(*m_tables, *m_prompter, *m_clock);
+    // The practice's calendar when its folder holds one, read once: a new edition is taken at the next start.
+    QString calendarWarning;
+    p.calendar = std::make_unique<followup::VaccinationCalendar>(
+        followup::VaccinationCalendar::forPractice(platform::practiceFolder(), &calendarWarning));
+    p.vaccinations =
+        new followup::ui::VaccinationsPage(*m_tables, *m_prompter, *m_clock, *p.calendar, calendarWarning);
     m_window->page(Tab::Vaccinations)->layout()->addWidget(p.vaccinations);
     p.results = new followup::ui::ResultsPage(*m_tables, *m_prompter, *m_clock);
     m_window->page(Tab::Bilans)->layout()->addWidget(p.results);
@@ -118,6 +125,26 @@ void MainProgram::buildPages()
         paradox::ui::ParadoxImportDialog dialog(*m_db, *m_prompter, m_window);
         dialog.exec();
         m_tables->identity().refresh();
+    });
+    m_window->setCommand(Command::RecallList, [this, &p] {
+        m_window->guarded([&] {
+            // What the doctor typed in the vaccinations memo counts: it is stored first.
+            if (m_tables->currentPatient().isOpen())
+                m_tables->saveNotesAndMeasures();
+            // Printed where the charts print, under the practice's name rather than the open patient's.
+            prescriptions::ui::PrintOutput *output = p.prescriptions->printOutput();
+            followup::ui::PdfChartPrintTarget pdf([this, output](const QString &title, QString *error) {
+                return prescriptions::reserveChartPdfFile(output ? output->pdfFolder() : QString(),
+                                                          QStringLiteral("Cabinet"), title, m_clock->today(),
+                                                          error);
+            });
+            followup::ui::ChoosingChartPrintTarget target(
+                [output] { return output && !output->pdfFolder().isEmpty(); }, *p.chartDialogTarget, pdf);
+            followup::ui::RecallListDialog dialog(*m_db, *p.calendar, *m_clock, *m_prompter, target,
+                                                  platform::practiceFolder(), m_window);
+            dialog.reload();
+            dialog.exec();
+        });
     });
     m_window->setCommand(Command::ReceivedResults, [this, &p] {
         m_window->guarded([&] {

@@ -7,13 +7,17 @@
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/DatabaseCopy.h"
+#include "followup/CalendarCheck.h"
+#include "followup/RecallList.h"
 #include "followup/ResultImport.h"
+#include "followup/VaccinationCalendar.h"
 #include "gui/QtPrompter.h"
 #include "paradox/ParadoxImporter.h"
 #include "patients/PracticeSchema.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
 #include "platform/FileModes.h"
+#include "platform/FrenchFormat.h"
 #include "platform/Paths.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/TPraxo.h"
@@ -70,15 +74,30 @@ int runCommand(int argc, char **argv)
     const QCommandLineOption restoreOption(QStringLiteral("restore"),
                                            QStringLiteral("Restaure une sauvegarde, vérifiée d'abord"),
                                            QStringLiteral("fichier"));
-    parser.addOptions(
-        {database, demo, copy, replace, paradox, codePage, results, backupOption, restoreOption});
+    const QCommandLineOption checkCalendar(
+        QStringLiteral("check-calendar"),
+        QStringLiteral("Vérifie un calendrier de vaccinations et dépistages, ses erreurs ligne par ligne"),
+        QStringLiteral("fichier"));
+    const QCommandLineOption recalls(
+        QStringLiteral("rappels"),
+        QStringLiteral("Liste les patients ayant une vaccination ou un dépistage en retard"));
+    const QCommandLineOption recallDay(QStringLiteral("au"), QStringLiteral("Jour de la liste des rappels"),
+                                       QStringLiteral("JJ/MM/AAAA"));
+    const QCommandLineOption recallCsv(QStringLiteral("csv"),
+                                       QStringLiteral("Écrit aussi la liste des rappels dans ce fichier CSV"),
+                                       QStringLiteral("fichier"));
+    parser.addOptions({database, demo, copy, replace, paradox, codePage, results, backupOption, restoreOption,
+                       checkCalendar, recalls, recallDay, recallCsv});
     parser.addPositionalArgument(QStringLiteral("dossier"),
                                  QStringLiteral("Dossier de la sauvegarde (--backup)"),
                                  QStringLiteral("[dossier]"));
     parser.process(app);
+    QTextStream out(stdout);
+    // Needs neither the practice's database nor its settings.
+    if (parser.isSet(checkCalendar))
+        return followup::runCalendarCheck(parser.value(checkCalendar), out);
     const QString url =
         parser.isSet(database) ? parser.value(database) : app::MainProgram::defaultDatabaseUrl();
-    QTextStream out(stdout);
     QStringList urls{url};
     if (parser.isSet(copy))
         urls << parser.value(copy);
@@ -131,6 +150,32 @@ int runCommand(int argc, char **argv)
             return 1;
         }
     }
+    if (parser.isSet(recalls)) {
+        QDate day = QDate::currentDate();
+        if (parser.isSet(recallDay)) {
+            day = platform::parseShortDate(parser.value(recallDay));
+            if (!day.isValid()) {
+                out << QStringLiteral("Date « %1 » invalide : attendu JJ/MM/AAAA.\n")
+                           .arg(parser.value(recallDay));
+                return 2;
+            }
+        }
+        try {
+            data::Database db(data::DatabaseUrl::parse(url), app::MainProgram::passwordFor(url));
+            // A practice from before the acts table gets it here, as the program would at its start.
+            for (const QString &m : db.createSchema(patients::practiceTables()))
+                out << m << '\n';
+            QString warning;
+            const followup::VaccinationCalendar calendar =
+                followup::VaccinationCalendar::forPractice(platform::practiceFolder(), &warning);
+            if (!warning.isEmpty())
+                out << warning << '\n';
+            return followup::runRecallCommand(db, calendar, day, parser.value(recallCsv), out);
+        } catch (const data::DataError &e) {
+            out << e.message() << '\n';
+            return 1;
+        }
+    }
     if (parser.isSet(copy)) {
         try {
             data::Database from(data::DatabaseUrl::parse(url), app::MainProgram::passwordFor(url));
@@ -157,6 +202,8 @@ const char *const kHelp =
     "        praxo32 [--database URL] --import-results DOSSIER\n"
     "        praxo32 [--database URL] --backup [DOSSIER]\n"
     "        praxo32 [--database URL] --restore FICHIER [--replace]\n"
+    "        praxo32 [--database URL] --rappels [--au JJ/MM/AAAA] [--csv FICHIER]\n"
+    "        praxo32 --check-calendar FICHIER\n"
     "Praxo : dossier médical du cabinet de médecine générale.\n"
     "\n"
     "Options :\n"
@@ -179,6 +226,12 @@ const char *const kHelp =
     "                          (par défaut dans le dossier de sauvegarde des paramètres)\n"
     "  --restore FICHIER       restaure une sauvegarde, vérifiée avant tout changement\n"
     "  --replace               remplace les données de la base de destination\n"
+    "  --rappels               liste les patients dont une vaccination ou un dépistage du\n"
+    "                          calendrier est en retard (--au JJ/MM/AAAA : à ce jour ;\n"
+    "                          --csv FICHIER : aussi en CSV UTF-8 à points-virgules)\n"
+    "  --check-calendar FICHIER\n"
+    "                          vérifie un calendrier des vaccinations et dépistages\n"
+    "                          (calendrier-vaccinal.tsv), ses erreurs ligne par ligne\n"
     "  -h, --help              affiche cette aide\n"
     "  -v, --version           affiche la version\n"
     "\n"
@@ -190,8 +243,9 @@ const char *const kHelp =
 bool isCommand(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
-        for (const char *command : {"--create-demo", "--copy-database", "--import-paradox",
-                                    "--import-results", "--backup", "--restore"})
+        for (const char *command :
+             {"--create-demo", "--copy-database", "--import-paradox", "--import-results", "--backup",
+              "--restore", "--check-calendar", "--rappels"})
             if (QByteArray(argv[i]) == command || QByteArray(argv[i]).startsWith(QByteArray(command) + '='))
                 return true;
     return false;

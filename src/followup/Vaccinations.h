@@ -1,6 +1,8 @@
 // The "&Vaccinations" tab's rules: its six groups, the lines each item writes and its reminder date.
 #pragma once
 
+#include "DueItems.h"
+
 #include <QDate>
 #include <QList>
 #include <QStringList>
@@ -70,8 +72,22 @@ QDate reminderDate(const QDate &today, int days);
 QStringList vaccinationLines(const VaccinationItem &item, const QDate &today);
 
 // Adds the date heading (without asking) unless the memo holds today's date, then the item's lines, to
-// the current patient's TTT.DB `Vaccinations`, in one write.
+// the current patient's TTT.DB `Vaccinations`, and the act to the acts table, in one write.
 void recordVaccination(patients::PracticeTables &tables, const VaccinationItem &item,
                        const platform::Clock &clock);
+
+// The line a due item writes in the memo once done: "Hexavalent DTCaP-Hib-HepB : dose 1 sur 3, lot AB12".
+QString dueItemLine(const DueItem &item, const QString &batch);
+// Records a due item as done today: the act with its batch number, and its line under the date heading, in
+// one write.
+void recordDueItem(patients::PracticeTables &tables, const DueItem &item, const QString &batch,
+                   const platform::Clock &clock);
+
+// Notes that the doctor found in the current patient the risk factor a rule asks for (its `mark`): an act
+// bearing the mark as its valence, and a line in the memo, in one write.
+void recordRiskMark(patients::PracticeTables &tables, const CalendarRule &rule, const platform::Clock &clock);
+
+// The current patient's birth date and sex as his boxes show them, his acts and those his memo tells of.
+PatientFacts currentPatientFacts(patients::PracticeTables &tables);
 
 } // namespace praxo::followup

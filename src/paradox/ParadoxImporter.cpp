@@ -871,6 +871,12 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     // The laboratory reports filed into the records emptied above went with them: left behind, they would
     // have the same reports skipped as filed when they come again for the imported patients.
     m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(patients::tables::Resultats)));
+    // So did the vaccines and screenings recorded for them: left behind, they would count for whichever
+    // imported patient takes the same file number.
+    const TableDef &acts = patients::practiceTable(patients::tables::Actes);
+    if (report.replaced)
+        m_db.journal().recordEveryRecord(acts, data::journal::deletion(), journalDetail);
+    m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(acts.name)));
 
     ImportProgress progress;
     progress.tableCount = int(defs.size());

@@ -118,6 +118,20 @@ QList<TableDef> added()
          text(u"Empreinte", 64), text(u"Fichier", 255), text(u"Classé le", 19)},
         {{QStringLiteral("Laboratoire"), QStringLiteral("N°Demande"), QStringLiteral("Date prélèvement")}},
         {}};
+    // Several per patient too; journalled like his other records.
+    const auto date = [](const char16_t *name, bool required = false) {
+        return FieldDef{QString::fromUtf16(name), FieldType::Date, 0, required};
+    };
+    t << TableDef{tables::Actes,
+                  QStringLiteral("ACTES.DB"),
+                  {number(u"N°Dossier", true), date(u"Date", true), text(u"Acte", 100, true),
+                   text(u"Valences", 100), text(u"Règle", 30),
+                   FieldDef{QStringLiteral("N°Dose"), FieldType::Short, 0, false}, text(u"Lot", 40),
+                   date(u"Péremption"), text(u"Voie", 30), text(u"Site", 40), text(u"Fait par", 60),
+                   text(u"Remarque", 255)},
+                  {{FileNumber, QStringLiteral("Date")}},
+                  {},
+                  FileNumber};
     return t;
 }
 
@@ -178,6 +192,7 @@ constexpr Title titles[] = {
     {u"ARCH.DB", u"", u"Archives"},
     {u"am.db", u"", u"Assurance maladie"},
     {u"RESULTATS.DB", u"", u"Comptes rendus classés"},
+    {u"ACTES.DB", u"", u"Vaccinations et dépistages faits"},
     {u"donnees.db", u"NomPrénom", u"Nom et prénom (ordre alphabétique)"},
     {u"ARCH.DB", u"Consultation", u"Consultations archivées"},
     {u"ARCH.DB", u"Prescription", u"Dernière ordonnance"},
@@ -204,6 +219,9 @@ constexpr Title titles[] = {
     {u"", u"Lieu de naissance", u"Lieu de naissance (code INSEE)"},
     {u"", u"N°Demande", u"N° de demande"},
     {u"", u"Date prélèvement", u"Date de prélèvement"},
+    {u"ACTES.DB", u"Règle", u"Règle du calendrier"},
+    {u"ACTES.DB", u"Lot", u"N° de lot"},
+    {u"ACTES.DB", u"N°Dose", u"N° de dose"},
 };
 
 } // namespace

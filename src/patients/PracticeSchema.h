@@ -21,6 +21,8 @@ inline const QString Examen = QStringLiteral("Examen");
 inline const QString Praxo = QStringLiteral("Praxo");
 // The laboratory reports filed into the patients' records, so that none is filed twice.
 inline const QString Resultats = QStringLiteral("RESULTATS");
+// Vaccines given and screenings made, one row each, with what traceability asks (batch, expiry, who).
+inline const QString Actes = QStringLiteral("ACTES");
 } // namespace tables
 
 inline const QString FileNumber = QStringLiteral("N°Dossier");

@@ -41,6 +41,7 @@ enum class Command {
     EditHistoryWords,
     EditReasons,
     EditExamination,
+    RecallList,
     About,
     Help,
 };
@@ -53,7 +54,7 @@ struct MenuRow
     Command command;
 };
 
-inline constexpr std::array<MenuRow, 45> mainMenuRows{{
+inline constexpr std::array<MenuRow, 47> mainMenuRows{{
     {u"&Menu Principal", u"&Agenda", u"", Command::Agenda},
     {u"", u"-", u"", Command::None},
     {u"", u"&Identité", u"", Command::ShowIdentite},
@@ -97,6 +98,8 @@ inline constexpr std::array<MenuRow, 45> mainMenuRows{{
     {u"&Listes consult.", u"&Antécédents", u"", Command::EditHistoryWords},
     {u"", u"&Motif", u"", Command::EditReasons},
     {u"", u"&Examen Clinique", u"", Command::EditExamination},
+    {u"", u"-", u"", Command::None},
+    {u"", u"&Rappels dus...", u"", Command::RecallList},
     {u"&?", u"A &Propos", u"", Command::About},
     {u"", u"&Aide", u"", Command::Help},
 }};

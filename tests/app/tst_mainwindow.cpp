@@ -762,6 +762,7 @@ private:
             {Command::DatabaseSettings, opensWindow("praxo::shell::ui::DatabaseDialog")},
             {Command::ImportParadox, opensWindow("praxo::paradox::ui::ParadoxImportDialog")},
             {Command::ReceivedResults, opensWindow("praxo::followup::ui::ResultInboxDialog")},
+            {Command::RecallList, opensWindow("praxo::followup::ui::RecallListDialog")},
             {Command::ChangeHistory, opensWindow("praxo::backup::ui::THistorique")},
             {Command::BackupSettings, opensWindow("praxo::backup::ui::TSauvegarde")},
             {Command::RestoreBackup, opensWindow("QFileDialog")},

@@ -181,6 +181,16 @@ private:
                 QStringLiteral("12/03/2024 : toux fébrile, « crépitants » base droite.\n").repeated(200 * n));
             consult.post();
         }
+        // A vaccine given, with its batch for traceability.
+        data::Table acts(db, patients::practiceTable(patients::tables::Actes));
+        acts.open();
+        acts.insert();
+        acts.setValue(patients::FileNumber, 1.0);
+        acts.setValue(QStringLiteral("Date"), QDate(2025, 10, 20));
+        acts.setValue(QStringLiteral("Acte"), QStringLiteral("Grippe"));
+        acts.setValue(QStringLiteral("Valences"), QStringLiteral("grippe"));
+        acts.setValue(QStringLiteral("Lot"), QStringLiteral("VX-2025-é"));
+        acts.post();
         data::Table words(db, patients::practiceTable(patients::tables::MotsMed));
         words.open();
         words.insert();
@@ -216,6 +226,7 @@ private Q_SLOTS:
         QVERIFY2(b.verified, qPrintable(b.message));
         QCOMPARE(b.counts.value(patients::tables::Donnees), 3);
         QCOMPARE(b.counts.value(patients::tables::Consult), 2);
+        QCOMPARE(b.counts.value(patients::tables::Actes), 1);
         QVERIFY(b.counts.value(data::journalTableName()) > 0);
         // Nothing of the database is readable in the file.
         QFile f(b.file);
@@ -250,8 +261,8 @@ private Q_SLOTS:
         QSqlQuery q = c.query();
         q.exec(QStringLiteral("SELECT COUNT(*) FROM \"JOURNAL\" WHERE \"Action\" = 'restauration'"));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toLongLong(), 3 + 2);
-        QCOMPARE(countRows(c, data::journalTableName()), countRows(a, data::journalTableName()) + 5);
+        QCOMPARE(q.value(0).toLongLong(), 3 + 2 + 1);
+        QCOMPARE(countRows(c, data::journalTableName()), countRows(a, data::journalTableName()) + 6);
 
         QFile cert(other.practice() + QStringLiteral("/Certif/certificat école.txt"));
         QVERIFY(cert.open(QIODevice::ReadOnly));

@@ -6,9 +6,12 @@
 #include "followup/ChartSeries.h"
 #include "followup/FollowupTables.h"
 #include "followup/Pregnancy.h"
+#include "followup/VaccinationActs.h"
+#include "followup/VaccinationCalendar.h"
 #include "followup/Vaccinations.h"
 #include "followup/ui/ChartBars.h"
 #include "followup/ui/ChartPrinting.h"
+#include "followup/ui/RecallListDialog.h"
 #include "followup/ui/ResultsPage.h"
 #include "followup/ui/StatisticsPage.h"
 #include "followup/ui/VaccinationsPage.h"
@@ -35,9 +38,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace praxo;
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<patients::PracticeTables> m_tables;
     platform::FixedClock m_clock{QDateTime(QDate(2005, 3, 1), QTime(10, 0))};
     platform::ScriptedPrompter m_prompter;
+    VaccinationCalendar m_calendar = VaccinationCalendar::builtIn();
     QString m_pdfPath;
     std::unique_ptr<PdfChartPrintTarget> m_pdf;
 
@@ -91,6 +97,24 @@ private:
         if (!t.locate(patients::FileNumber, 1.0))
             return u"<no record>"_qs;
         return t.text(field);
+    }
+    void setBirth(const QDate &birth, const QString &sex)
+    {
+        data::Table &id = m_tables->identity();
+        id.edit();
+        id.setValue(u"Jour"_qs, birth.day());
+        id.setValue(u"Mois"_qs, birth.month());
+        id.setValue(u"Année"_qs, birth.year());
+        id.setValue(u"Sexe"_qs, sex);
+        id.post();
+    }
+    QStringList dueRows(const VaccinationsPage &page)
+    {
+        QStringList rows;
+        for (int i = 0; i < page.dueList()->topLevelItemCount(); ++i)
+            rows << page.dueList()->topLevelItem(i)->text(0) + u" | "_qs +
+                        page.dueList()->topLevelItem(i)->text(1);
+        return rows;
     }
     void storeSeries(const QString &field, const QString &text)
     {
@@ -135,7 +159,7 @@ private Q_SLOTS:
 
     void vaccinations_itemWritesItsLinesAndIsClearedAfterEachClick()
     {
-        VaccinationsPage page(*m_tables, m_prompter, m_clock);
+        VaccinationsPage page(*m_tables, m_prompter, m_clock, m_calendar);
         today(QDate(2005, 1, 1));
         QButtonGroup *tetavax = page.group(u"Tetavax"_qs);
         QVERIFY(tetavax);
@@ -156,7 +180,7 @@ private Q_SLOTS:
 
     void vaccinations_mammographyKeepsWhatWasTyped()
     {
-        VaccinationsPage page(*m_tables, m_prompter, m_clock);
+        VaccinationsPage page(*m_tables, m_prompter, m_clock, m_calendar);
         page.show();
         page.memo()->setFocus();
         QTest::keyClicks(page.memo(), u"BCG fait"_qs);
@@ -169,7 +193,7 @@ private Q_SLOTS:
 
     void vaccinations_clickInMemoAsksForTheDateOnce()
     {
-        VaccinationsPage page(*m_tables, m_prompter, m_clock);
+        VaccinationsPage page(*m_tables, m_prompter, m_clock, m_calendar);
         page.show();
         m_prompter.queueYes();
         QTest::mouseClick(page.memo()->viewport(), Qt::LeftButton);
@@ -181,7 +205,7 @@ private Q_SLOTS:
 
     void vaccinations_groupsAsDesigned()
     {
-        VaccinationsPage page(*m_tables, m_prompter, m_clock);
+        VaccinationsPage page(*m_tables, m_prompter, m_clock, m_calendar);
         const QStringList captions{u"Pentacoq"_qs, u"Monovax"_qs, u"ROR Vax"_qs,
                                    u"Vaxigrip"_qs, u"Tetavax"_qs, u"Mammographies"_qs};
         QStringList seen;
@@ -193,6 +217,135 @@ private Q_SLOTS:
         }
         QCOMPARE(seen, captions);
         QCOMPARE(page.group(u"Pentacoq"_qs)->buttons().size(), 5);
+    }
+
+    void vaccinations_dueListOfATwoMonthOld_recordsADoseWithItsBatch()
+    {
+        today(QDate(2026, 12, 17));
+        setBirth(QDate(2026, 10, 17), u"Feminin"_qs);
+        VaccinationsPage page(*m_tables, m_prompter, m_clock, m_calendar);
+        QTRY_COMPARE(dueRows(page), (QStringList{u"Hexavalent DTCaP-Hib-HepB, dose 1 | 17/12/2026"_qs,
+                                                 u"Pneumocoque conjugué, dose 1 | 17/12/2026"_qs}));
+        QCOMPARE(page.dueList()->topLevelItem(0)->text(2),
+                 u"dose 1 sur 3, prévue à 2 mois ; âge : 2 mois"_qs);
+
+        // Cancelled at the batch number: nothing is written.
+        m_prompter.queueInput(std::nullopt);
+        page.recordDueRow(0);
+        QCOMPARE(storedText(u"TTT"_qs, fields::Vaccinations), u"<no record>"_qs);
+        QCOMPARE(dueRows(page).size(), 2);
+
+        m_prompter.queueInput(u"AB123"_qs);
+        page.recordDueRow(0);
+        QVERIFY(m_prompter.texts().last().contains(u"Numéro de lot"_qs));
+        QCOMPARE(storedText(u"TTT"_qs, fields::Vaccinations),
+                 u"\r\n17/12/2026\r\n\r\nHexavalent DTCaP-Hib-HepB : dose 1 sur 3, lot AB123\r\n"_qs);
+        QCOMPARE(storedActs(*m_db, 1).value(0).batch, u"AB123"_qs);
+        QCOMPARE(dueRows(page), QStringList{u"Pneumocoque conjugué, dose 1 | 17/12/2026"_qs});
+        QVERIFY(m_prompter.notices().isEmpty());
+    }
+
+    void vaccinations_dueListFollowsTheMemo_andMarksWhatIsLate()
+    {
+        today(QDate(2026, 6, 15));
+        setBirth(QDate(1980, 3, 1), u"Masculin"_qs);
+        VaccinationsPage page(*m_tables, m_prompter, m_clock, m_calendar);
+        QTRY_COMPARE(dueRows(page), QStringList{u"Rappel dTP | 01/03/2025 (retard)"_qs});
+        // An older line typed in the memo counts once stored.
+        page.memo()->setPlainText(u"\n01/02/2025\n\nTetavax: rappel 10 ans\n"_qs);
+        m_tables->ttt().edit();
+        m_tables->ttt().post();
+        QTRY_VERIFY(dueRows(page).isEmpty());
+    }
+
+    void vaccinations_fitsTheFixedWindow()
+    {
+        VaccinationsPage page(*m_tables, m_prompter, m_clock, m_calendar);
+        // The tab's room in the main window, which keeps a fixed size.
+        page.resize(790, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY2(page.minimumSizeHint().height() <= 500,
+                 qPrintable(QString::number(page.minimumSizeHint().height())));
+        for (QGroupBox *box : page.findChildren<QGroupBox *>())
+            for (QAbstractButton *radio : box->findChildren<QAbstractButton *>()) {
+                const QRect shown = radio->geometry();
+                QVERIFY2(box->contentsRect().contains(shown), qPrintable(radio->text()));
+                QVERIFY2(shown.height() >= radio->sizeHint().height(), qPrintable(radio->text()));
+            }
+        QVERIFY(page.dueList()->height() >= 80);
+    }
+
+    // --- "Rappels dus..."
+
+    void recallList_sortsPrintsAndExports()
+    {
+        today(QDate(2026, 6, 15));
+        setBirth(QDate(1950, 3, 1), u"Feminin"_qs); // DURAND: everything of her age overdue
+        addPatient(2, u"=HYPERLINK(\"x\")"_qs, u"Masculin"_qs);
+        setBirth(QDate(2020, 3, 1), u"Masculin"_qs); // ROR overdue only
+        addPatient(3, u"ALLAIN"_qs, u"Masculin"_qs);
+        setBirth(QDate(2000, 1, 1), u"Masculin"_qs);
+        insertAct(*m_db, 3,
+                  VaccinationAct{QDate(2013, 1, 1), u"HPV"_qs, {u"hpv"_qs}, {}, 0, {}, {}, {}, {}, {}, {}});
+        insertAct(*m_db, 3,
+                  VaccinationAct{QDate(2014, 1, 1), u"HPV"_qs, {u"hpv"_qs}, {}, 0, {}, {}, {}, {}, {}, {}});
+        insertAct(*m_db, 3,
+                  VaccinationAct{QDate(2024, 1, 1),
+                                 u"dTcaP"_qs,
+                                 splitValences(u"d;T;ca;P"_qs),
+                                 {},
+                                 0,
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {}});
+
+        RecallListDialog dialog(*m_db, m_calendar, m_clock, m_prompter, *m_pdf, m_home->path());
+        dialog.reload();
+        QTableWidget *table = dialog.table();
+        QSet<QString> names;
+        for (int i = 0; i < table->rowCount(); ++i)
+            names.insert(table->item(i, 0)->text());
+        QCOMPARE(names, (QSet<QString>{u"DURAND Anne"_qs, u"=HYPERLINK(\"x\") Anne"_qs}));
+        QCOMPARE(table->item(0, 0)->text(), u"=HYPERLINK(\"x\") Anne"_qs);
+        // By due date, the oldest first.
+        table->sortItems(3);
+        QDate previous;
+        for (int i = 0; i < table->rowCount(); ++i) {
+            const QDate due = platform::parseShortDate(table->item(i, 3)->text());
+            QVERIFY(!previous.isValid() || previous <= due);
+            previous = due;
+        }
+        // By age: the younger first, then the older first.
+        table->sortItems(1);
+        QCOMPARE(table->item(0, 0)->text(), u"=HYPERLINK(\"x\") Anne"_qs);
+        table->sortItems(1, Qt::DescendingOrder);
+        QCOMPARE(table->item(0, 0)->text(), u"DURAND Anne"_qs);
+
+        const QString csv = m_home->path() + u"/rappels.csv"_qs;
+        m_prompter.queueInput(csv);
+        dialog.exportCsv();
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u"\r\n"_qs, Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), u"N° de dossier;Nom;Âge;À faire;Dû depuis;Pourquoi"_qs);
+        QCOMPARE(lines.size(), table->rowCount() + 1);
+        // Shown order, and a name that looks like a formula is never one.
+        QVERIFY2(lines.at(1).startsWith(u"1;DURAND Anne;76 ans;"_qs), qPrintable(lines.at(1)));
+        QVERIFY(bytes.contains("2;\"'=HYPERLINK(\"\"x\"\") Anne\";6 ans;ROR"));
+        QCOMPARE(m_prompter.notices().size(), 1);
+
+        dialog.print();
+        QCOMPARE(m_pdf->writtenFiles(), QStringList{m_pdfPath});
+        const QString text = runTool(u"pdftotext"_qs, {u"-layout"_qs, m_pdfPath, u"-"_qs});
+        for (const QString &expected :
+             {u"Rappels dus au 15/06/2026"_qs, u"DURAND Anne"_qs, u"ROR"_qs, u"01/03/2021"_qs})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u" not in: "_qs + text));
     }
 
     // --- "&Bilans et Mesures"

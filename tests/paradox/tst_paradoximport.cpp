@@ -916,6 +916,13 @@ private Q_SLOTS:
         show(id, 12);
         id.setValue(QStringLiteral("Profession"), u"Retraité"_qs);
         id.post();
+        Table acts(*m_db, def(patients::tables::Actes));
+        acts.open();
+        acts.insert();
+        acts.setValue(patients::FileNumber, 12.0);
+        acts.setValue(u"Date"_qs, QDate(2025, 10, 20));
+        acts.setValue(u"Acte"_qs, u"Grippe"_qs);
+        acts.post();
         try {
             import();
             QFAIL("a practice holding patients was overwritten");
@@ -924,10 +931,13 @@ private Q_SLOTS:
         }
         id.refresh();
         QCOMPARE(id.text(QStringLiteral("Profession")), u"Retraité"_qs);
+        QCOMPARE(count(patients::tables::Actes), 1);
 
         const ImportReport again = import(true);
         QCOMPARE(again.replacedPatients, 5);
         QCOMPARE(count(patients::tables::Donnees), 5);
+        // The acts of the replaced patients went with them: none counts for the patient now numbered 12.
+        QCOMPARE(count(patients::tables::Actes), 0);
         QCOMPARE(count(patients::tables::Ante), 2);
         id.refresh();
         QVERIFY(id.locate(patients::FileNumber, 12.0));
