@@ -55,7 +55,10 @@ QString resultLine(const LabResult &r)
         line += u' ' + flag;
     if (!r.value2.isEmpty())
         line += QStringLiteral(" soit ") + r.value2 + (r.unit2.isEmpty() ? QString() : u' ' + r.unit2);
-    if (r.status.trimmed().compare(QLatin1String("P"), Qt::CaseInsensitive) == 0)
+    if (r.finality == LabResult::Finality::Provisional)
+        line += QStringLiteral(" (résultat provisoire)");
+    else if (r.finality == LabResult::Finality::Unstated &&
+             r.status.trimmed().compare(QLatin1String("P"), Qt::CaseInsensitive) == 0)
         line += QStringLiteral(" (partiel)");
     return line;
 }
@@ -117,13 +120,29 @@ FilingPlan planFiling(const LabReport &report, const ResultSeriesMap &map)
 
     QStringList resultLines;
     QStringList seriesTaken;
+    // A test given first as provisional, then final: both lines are kept, the final one named so.
+    QStringList provisional;
+    auto testKey = [](const LabResult &r) {
+        return r.loinc.isEmpty() ? QStringLiteral("code:") + r.code.toUpper() + u'|' + r.label.toUpper()
+                                 : QStringLiteral("loinc:") + r.loinc;
+    };
+    QStringList settled; // series with a value the laboratory did not call provisional
+    for (const LabResult *r : report.results())
+        if (r->finality != LabResult::Finality::Provisional)
+            if (const SeriesRule *rule = map.ruleFor(*r))
+                settled << rule->field;
     for (const LabItem &item : report.items) {
         if (item.kind == LabItem::Kind::Comment) {
             resultLines << item.comment;
             continue;
         }
         const LabResult &r = item.result;
-        resultLines << resultLine(r);
+        QString line = resultLine(r);
+        if (r.finality == LabResult::Finality::Provisional)
+            provisional << testKey(r);
+        else if (r.finality == LabResult::Finality::Final && provisional.contains(testKey(r)))
+            line += QStringLiteral(" (résultat définitif)");
+        resultLines << line;
         const QString flag = r.outOfRange();
         if (!flag.isEmpty()) {
             QString seen = (r.label.isEmpty() ? r.code : r.label) + u' ' + r.value;
@@ -137,6 +156,16 @@ FilingPlan planFiling(const LabReport &report, const ResultSeriesMap &map)
         const SeriesValue v = map.valueFor(r);
         if (!v.rule)
             continue;
+        // The series takes the final value when the report holds one beside a provisional one; a provisional
+        // value alone goes in, and a final report sent later replaces it there as a corrected report does.
+        if (r.finality == LabResult::Finality::Provisional && settled.contains(v.rule->field)) {
+            plan.remarks << QStringLiteral(
+                                "%1 : résultat provisoire, le résultat définitif est reporté dans %2")
+                                .arg(r.label.isEmpty() ? r.code : r.label,
+                                     v.rule->replaces ? QStringLiteral("« %1 »").arg(v.rule->field)
+                                                      : QStringLiteral("la série %1").arg(v.rule->field));
+            continue;
+        }
         if (!v.remark.isEmpty()) {
             plan.remarks << v.remark;
             continue;
