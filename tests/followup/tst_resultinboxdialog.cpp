@@ -177,7 +177,8 @@ private Q_SLOTS:
                  u"Glycémie à jeun 1,32 g/l H (0,70 - 1,10) ; Hémoglobine 11,2 g/dl L (12,0 - 16,0)"_qs);
         QVERIFY(list->item(dupont, 4)->font().bold());
         QCOMPARE(cell(dupont, 5), u"À confirmer"_qs);
-        QCOMPARE(cell(dupont, 6), u"a.hpr"_qs);
+        QCOMPARE(cell(dupont, 6), u"HPRIM texte"_qs);
+        QCOMPARE(cell(dupont, 7), u"a.hpr"_qs);
         const int durand = rowOf(u"DURAND Anne"_qs);
         QCOMPARE(cell(durand, 3), u"2 patients possibles : à choisir"_qs);
         QCOMPARE(cell(durand, 5), u"En attente : 2 patients du cabinet correspondent : choisissez le bon"_qs);
@@ -354,7 +355,7 @@ private Q_SLOTS:
     void putAway_movesWithoutDeleting()
     {
         select(3);
-        QCOMPARE(cell(3, 6), u"c.hpr"_qs);
+        QCOMPARE(cell(3, 7), u"c.hpr"_qs);
         m_prompter.queueYes();
         m_dialog->putAwayButton()->click();
         QVERIFY(m_prompter.texts().value(0).contains(u"Le fichier n'est pas effacé"_qs));
