@@ -343,6 +343,11 @@ void StructuredLabReports::readResult(const QStringList &fields, const LabDelimi
     r.unit = d.text(component(d.components(field(fields, 6)), 0));
     const QString range = d.text(field(fields, 7));
     const bool rangeRead = readRange(range, r);
+    // Numbers travel with a decimal point; the doctor reads them with a comma, as in the text form.
+    if (r.type == QLatin1String("NM") || r.type == QLatin1String("SN"))
+        r.value.replace(u'.', u',');
+    r.low.replace(u'.', u',');
+    r.high.replace(u'.', u',');
     r.flag = d.text(d.repetitions(field(fields, 8)).value(0));
     r.status = d.text(field(fields, 11));
     r.finality = finalityOf(r.status);

@@ -103,7 +103,7 @@ private Q_SLOTS:
                 u"20/03/2025, "
                 u"LABORATOIRE DE LA GARONNE → BERNARD Louis, né(e) le 23/07/2015, dossier n° 3 ; séries : "
                 u"Hb, "
-                u"GB\n    Hors limites : Hémoglobine 10.9 g/dL L (11.5 - 15.5) ; Ferritine 9 µg/L L (15 - 120)\n"_qs),
+                u"GB\n    Hors limites : Hémoglobine 10,9 g/dL L (11,5 - 15,5) ; Ferritine 9 µg/L L (15 - 120)\n"_qs),
             qPrintable(first.out));
         QVERIFY2(first.out.contains(u"En attente du médecin (1) :\n  CR-20250319-LILAS.hpr : DURAND Paul"_qs),
                  qPrintable(first.out));

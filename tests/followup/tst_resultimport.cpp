@@ -801,7 +801,7 @@ private Q_SLOTS:
             report.contains(u"  lilas.hl7 : DUPONT Marie, né(e) le 12/03/1950 ; prélèvement du 16/03/2025, "
                             u"LABORATOIRE DES LILAS → DUPONT Marie, né(e) le 12/03/1950, dossier n° 1 ; "
                             u"séries : Hb, Glycémies\n"
-                            u"    Hors limites : Hémoglobine 11.2 g/dl L (12 - 16)\n"
+                            u"    Hors limites : Hémoglobine 11,2 g/dl L (12 - 16)\n"
                             u"    Glycémie à jeun : résultat provisoire, le résultat définitif est reporté "
                             u"dans la série Glycémies\n"_qs),
             qPrintable(report));
@@ -809,9 +809,9 @@ private Q_SLOTS:
         QCOMPARE(stored(u"stat"_qs, u"Chol"_qs, 3),
                  u"14/03/2025\r2.45\r15/03/2025\r2.45\r16/03/2025\r2.45\r"_qs);
         const QString bilans = stored(u"ANTE"_qs, fields::Bilans, 1);
-        QVERIFY2(bilans.contains(u"Glycémie à jeun : 1.05 g/l (0.70 - 1.10) (résultat provisoire)\r\n"
+        QVERIFY2(bilans.contains(u"Glycémie à jeun : 1,05 g/l (0,70 - 1,10) (résultat provisoire)\r\n"
                                  u"Résultat à confirmer par le biologiste\r\n"
-                                 u"Glycémie à jeun : 1.02 g/l (0.70 - 1.10) (résultat définitif)\r\n"_qs),
+                                 u"Glycémie à jeun : 1,02 g/l (0,70 - 1,10) (résultat définitif)\r\n"_qs),
                  qPrintable(bilans));
         QCOMPARE(filedCount(), 6);
         QCOMPARE(inboxFiles(), QStringList());

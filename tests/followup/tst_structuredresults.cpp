@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(hb.code, QString());
         QCOMPARE(hb.label, u"Hémoglobine"_qs);
         QCOMPARE(hb.type, u"NM"_qs);
-        QCOMPARE(hb.value, u"11.2"_qs);
+        QCOMPARE(hb.value, u"11,2"_qs);
         QCOMPARE(hb.unit, u"g/dl"_qs);
         QCOMPARE(hb.rangeText(), u"(12 - 16)"_qs);
         QCOMPARE(hb.outOfRange(), u"L"_qs);
@@ -109,11 +109,11 @@ private Q_SLOTS:
         const LabResult &first = a.items[1].result;
         QCOMPARE(first.code, u"GLY"_qs);
         QCOMPARE(first.loinc, QString());
-        QCOMPARE(first.value, u"1.05"_qs);
+        QCOMPARE(first.value, u"1,05"_qs);
         QCOMPARE(first.finality, LabResult::Finality::Provisional);
         QCOMPARE(a.items[2].kind, LabItem::Kind::Comment);
         QCOMPARE(a.items[2].comment, u"Résultat à confirmer par le biologiste"_qs);
-        QCOMPARE(a.items[3].result.value, u"1.02"_qs);
+        QCOMPARE(a.items[3].result.value, u"1,02"_qs);
         QCOMPARE(a.items[3].result.finality, LabResult::Finality::Final);
 
         const LabReport &b = f.reports[1];
@@ -123,22 +123,22 @@ private Q_SLOTS:
         QCOMPARE(b.requestNumber, u"250314-0043"_qs);
         QCOMPARE(b.text, QStringList());
         QCOMPARE(b.results().size(), 1);
-        QCOMPARE(b.results()[0]->rangeText(), u"(< 2.00)"_qs);
+        QCOMPARE(b.results()[0]->rangeText(), u"(< 2,00)"_qs);
         QCOMPARE(b.results()[0]->outOfRange(), u"H"_qs);
 
         // Both results of the test are kept in the text, the final one named; the series takes the final.
         const FilingPlan plan = planFiling(a, ResultSeriesMap::builtIn());
         QVERIFY2(
-            plan.memoLines.contains(u"Glycémie à jeun : 1.05 g/l (0.70 - 1.10) (résultat provisoire)"_qs),
+            plan.memoLines.contains(u"Glycémie à jeun : 1,05 g/l (0,70 - 1,10) (résultat provisoire)"_qs),
             qPrintable(plan.memoLines.join(u'\n')));
-        QVERIFY2(plan.memoLines.contains(u"Glycémie à jeun : 1.02 g/l (0.70 - 1.10) (résultat définitif)"_qs),
+        QVERIFY2(plan.memoLines.contains(u"Glycémie à jeun : 1,02 g/l (0,70 - 1,10) (résultat définitif)"_qs),
                  qPrintable(plan.memoLines.join(u'\n')));
         QCOMPARE(plan.seriesEntries,
                  (QList<QPair<QString, QString>>{{u"Hb"_qs, u"112"_qs}, {u"Glycémies"_qs, u"1.02"_qs}}));
         QCOMPARE(plan.remarks,
                  QStringList{u"Glycémie à jeun : résultat provisoire, le résultat définitif est "
                              u"reporté dans la série Glycémies"_qs});
-        QCOMPARE(plan.outOfRange, QStringList{u"Hémoglobine 11.2 g/dl L (12 - 16)"_qs});
+        QCOMPARE(plan.outOfRange, QStringList{u"Hémoglobine 11,2 g/dl L (12 - 16)"_qs});
     }
 
     void provisionalAlone_goesIntoItsSeries()
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(f.reports.size(), 1);
         const FilingPlan plan = planFiling(f.reports[0], ResultSeriesMap::builtIn());
         QCOMPARE(plan.seriesEntries, (QList<QPair<QString, QString>>{{u"Glycémies"_qs, u"1.05"_qs}}));
-        QVERIFY(plan.memoLines.contains(u"Glycémie : 1.05 g/l (résultat provisoire)"_qs));
+        QVERIFY(plan.memoLines.contains(u"Glycémie : 1,05 g/l (résultat provisoire)"_qs));
     }
 
     void formatToldByContent_data()
@@ -188,13 +188,13 @@ private Q_SLOTS:
             << u"Aspect | ^ & ~ \\"_qs << u"clair net"_qs << QString();
         QTest::newRow("hexadecimal escape")
             << (QStringList{Msh, Pid, Obr, u"OBX|1|NM|X^Ur\\XE9\\e||5.1|mmol/l|||||F"_qs}).join(u'\r')
-            << u"Urée"_qs << u"5.1"_qs << u"mmol/l"_qs;
+            << u"Urée"_qs << u"5,1"_qs << u"mmol/l"_qs;
         QTest::newRow("declared separators of their own")
             << (QStringList{u"MSH#!$*@#SIL#LABO#P#D#2025##ORU!R01#1#P#2.5"_qs,
                             u"PID#1##P1##DUPONT!Marie##19500312"_qs, u"OBR#1#42##X###20250314"_qs,
                             u"OBX#1#NM#HB!Hb *S* total##11.2$11.3#g/dl#####F"_qs})
                    .join(u'\r')
-            << u"Hb ! total"_qs << u"11.2 11.3"_qs << u"g/dl"_qs;
+            << u"Hb ! total"_qs << u"11,2 11,3"_qs << u"g/dl"_qs;
         QTest::newRow("coded value")
             << (QStringList{Msh, Pid, Obr, u"OBX|1|CE|GS^Groupe||A+^A positif^L||||||F"_qs}).join(u'\r')
             << u"Groupe"_qs << u"A positif"_qs << QString();

@@ -369,15 +369,18 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
 
 void ResultInboxDialog::fitColumns()
 {
-    // The date at its width, the rest of the width shared by what each column usually holds.
-    static constexpr int Weights[ColumnCount] = {0, 3, 4, 4, 5, 5, 2, 2};
+    // The date and the format at their width, the rest of the width shared by what each column usually holds.
+    static constexpr int Weights[ColumnCount] = {0, 3, 4, 4, 4, 4, 0, 2};
     m_list->resizeColumnToContents(Sampled);
-    const int room = qMax(0, m_list->viewport()->width() - m_list->columnWidth(Sampled));
+    m_list->resizeColumnToContents(Format);
+    const int room =
+        qMax(0, m_list->viewport()->width() - m_list->columnWidth(Sampled) - m_list->columnWidth(Format));
     int shares = 0;
     for (int w : Weights)
         shares += w;
     for (int c = Laboratory; c < ColumnCount; ++c)
-        m_list->setColumnWidth(c, qMax(60, room * Weights[c] / shares));
+        if (Weights[c] > 0)
+            m_list->setColumnWidth(c, qMax(60, room * Weights[c] / shares));
     m_list->resizeRowsToContents();
 }
 
