@@ -355,10 +355,21 @@ void StructuredLabReports::readResult(const QStringList &fields, const LabDelimi
         refuse(e, line, QStringLiteral("OBX"), QStringLiteral("résultat sans analyse (ni code ni libellé)"));
         return;
     }
+    const QString name = r.label.isEmpty() ? (r.code.isEmpty() ? r.loinc : r.code) : r.label;
     if (r.value.isEmpty()) {
+        // A test the laboratory says is still running, or could not be done, has no value by design: the
+        // report says so in its text; any other result without value is a fault.
+        const QString status = r.status.toUpper();
+        if (status == QLatin1String("I") || status == QLatin1String("X")) {
+            LabItem note;
+            note.kind = LabItem::Kind::Comment;
+            note.comment = name + (status == QLatin1String("I") ? QStringLiteral(" : résultat en attente")
+                                                                : QStringLiteral(" : analyse non réalisée"));
+            e.report.items << note;
+            return;
+        }
         refuse(e, line, QStringLiteral("OBX"),
-               QStringLiteral("résultat sans valeur (analyse %1)")
-                   .arg(quoted(r.label.isEmpty() ? (r.code.isEmpty() ? r.loinc : r.code) : r.label)));
+               QStringLiteral("résultat sans valeur (analyse %1)").arg(quoted(name)));
         return;
     }
     LabItem item;

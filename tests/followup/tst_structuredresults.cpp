@@ -224,6 +224,32 @@ private Q_SLOTS:
         QCOMPARE(r.unit, unit);
     }
 
+    void pendingAndUndoneTests_saidInTheText()
+    {
+        const QString text = (QStringList{Msh, Pid, Obr, Obx, u"OBX|2|NM|GLY^Glycémie||||||||I"_qs,
+                                          u"OBX|3|NM|TSH^TSH||||||||X"_qs})
+                                 .join(u'\r');
+        const ResultFileContents f = readLabText(text, Today);
+        QCOMPARE(f.refusals.size(), 0);
+        QCOMPARE(f.reports.size(), 1);
+        const LabReport &r = f.reports[0];
+        QCOMPARE(r.results().size(), 1);
+        QCOMPARE(r.items.size(), 3);
+        QCOMPARE(r.items[1].comment, u"Glycémie : résultat en attente"_qs);
+        QCOMPARE(r.items[2].comment, u"TSH : analyse non réalisée"_qs);
+    }
+
+    // Sent over the network, a message comes framed by a start and an end character.
+    void framedMessage_read()
+    {
+        const QString text = u"\x0b"_qs + (QStringList{Msh, Pid, Obr, Obx}).join(u'\r') + u"\r\x1c\r"_qs;
+        QCOMPARE(findLabFormat(text).format, LabFormat::Hl7);
+        const ResultFileContents f = readLabText(text, Today);
+        QCOMPARE(f.refusals.size(), 0);
+        QCOMPARE(f.reports.size(), 1);
+        QCOMPARE(f.reports[0].results().size(), 1);
+    }
+
     void severalRequestsOfOneSample_oneReport()
     {
         const QString text =
