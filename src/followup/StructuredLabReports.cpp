@@ -281,20 +281,18 @@ void StructuredLabReports::readRequest(const QStringList &fields, const LabDelim
     const QDate date = readCompactDate(sampled, &shown);
 
     // The request's results may come in several requests of the same number and date (one per analysis
-    // group): they make one report.
-    if (date.isValid())
-        for (int i = 0; i < m_entries.size(); ++i) {
-            const LabReport &r = m_entries[i].report;
-            if (m_entries[i].patient == m_patient && r.requestNumber == number && r.sampleDate == date &&
-                r.sender == m_sender) {
-                m_current = i;
-                return;
-            }
-        }
+    // group), even in several messages: they make one report, for one patient as the laboratory wrote him.
+    const LabPatient &p = m_patients[m_patient];
+    const QString key =
+        QStringList{m_sender, p.nom, p.prenom, p.birthDateText, number, date.toString(Qt::ISODate)}.join(
+            QChar(0));
+    if (date.isValid() && m_byRequest.contains(key)) {
+        m_current = m_byRequest.value(key);
+        return;
+    }
     Entry e;
     e.patient = m_patient;
     LabReport &r = e.report;
-    const LabPatient &p = m_patients[m_patient];
     r.format = m_format;
     r.patientCode = p.code;
     r.nom = p.nom;
@@ -317,6 +315,8 @@ void StructuredLabReports::readRequest(const QStringList &fields, const LabDelim
     r.firstLine = line;
     m_entries << e;
     m_current = int(m_entries.size()) - 1;
+    if (date.isValid())
+        m_byRequest.insert(key, m_current);
     if (!date.isValid())
         refuse(m_entries.last(), line, QStringLiteral("OBR"),
                sampled.isEmpty()

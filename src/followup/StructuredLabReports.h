@@ -7,6 +7,7 @@
 #include "ResultFile.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -76,6 +77,7 @@ private:
     bool m_patientRefused = false;
 
     QList<Entry> m_entries;
+    QHash<QString, int> m_byRequest; // laboratory, patient, request number and sample date to entry
     int m_current = -1;
     QList<ReportRefusal> m_refusals;
     QStringList m_remarks;

@@ -261,6 +261,17 @@ private Q_SLOTS:
         QCOMPARE(f.reports.size(), 2);
         QCOMPARE(f.reports[0].results().size(), 2);
         QCOMPARE(f.reports[1].sampleDate, QDate(2025, 3, 15));
+
+        // One message a request group: still one report.
+        const QString messages =
+            (QStringList{Msh, Pid, Obr, Obx, Msh, Pid, u"OBR|1|42||BIOCHIMIE|||202503140830"_qs,
+                         u"OBX|1|NM|GLY^Glycémie||1.0|g/l|||||F"_qs, Msh,
+                         u"PID|1||P2||MARTIN^Paul||19800101"_qs, Obr, Obx})
+                .join(u'\r');
+        const ResultFileContents g = readLabText(messages, Today);
+        QCOMPARE(g.reports.size(), 2);
+        QCOMPARE(g.reports[0].results().size(), 2);
+        QCOMPARE(g.reports[1].nom, u"MARTIN"_qs);
     }
 
     void malformed_refusedByLine_data()
