@@ -35,6 +35,17 @@ QString simplified(const QString &text)
     return text.simplified();
 }
 
+// The entries whose series the table holds.
+QList<QPair<QString, QString>> entriesOf(const data::Table &table,
+                                         const QList<QPair<QString, QString>> &entries)
+{
+    QList<QPair<QString, QString>> out;
+    for (const auto &entry : entries)
+        if (table.def().indexOf(entry.first) >= 0)
+            out << entry;
+    return out;
+}
+
 } // namespace
 
 QString laboratoryKey(const LabReport &report)
@@ -200,6 +211,7 @@ ResultFiler::ResultFiler(data::Database &db, const platform::Clock &clock)
     : m_db(db), m_clock(clock),
       m_ante(std::make_unique<data::Table>(db, patients::practiceTable(patients::tables::Ante))),
       m_stat(std::make_unique<data::Table>(db, patients::practiceTable(patients::tables::Stat))),
+      m_suivi(std::make_unique<data::Table>(db, patients::practiceTable(patients::tables::Suivi))),
       m_filed(std::make_unique<data::Table>(db, patients::practiceTable(patients::tables::Resultats)))
 {
 }
@@ -339,9 +351,12 @@ QList<ResultFiler::Outcome> ResultFiler::fileInTransaction(const QList<const Lab
                 const QString mark = replacedMark(m_clock.now());
                 m_ante->updateStoredText(
                     fields::Bilans, [&](const QString &memo) { return markedReplaced(memo, report, mark); });
-                if (!plan.seriesEntries.isEmpty()) {
-                    ensureRecord(*m_stat, patient);
-                    notes::replaceSeriesEntries(*m_stat, report.sampleDate, plan.seriesEntries);
+                for (data::Table *table : {m_stat.get(), m_suivi.get()}) {
+                    const QList<QPair<QString, QString>> entries = entriesOf(*table, plan.seriesEntries);
+                    if (entries.isEmpty())
+                        continue;
+                    ensureRecord(*table, patient);
+                    notes::replaceSeriesEntries(*table, report.sampleDate, entries);
                 }
             } else {
                 for (const auto &[field, value] : plan.seriesEntries)
@@ -369,18 +384,25 @@ QList<ResultFiler::Outcome> ResultFiler::fileInTransaction(const QList<const Lab
             ensureRecord(*m_ante, patient);
             notes::appendNoteLines(*m_ante, fields::Bilans, memoLines);
         }
-        if (!seriesValues.isEmpty() || clearance) {
+        QList<notes::DatedSeriesValue> statValues, suiviValues;
+        for (const notes::DatedSeriesValue &v : std::as_const(seriesValues))
+            (m_suivi->def().indexOf(v.field) >= 0 ? suiviValues : statValues) << v;
+        if (!statValues.isEmpty() || clearance) {
             ensureRecord(*m_stat, patient);
-            notes::appendSeriesEntries(*m_stat, seriesValues);
+            notes::appendSeriesEntries(*m_stat, statValues);
             if (clearance)
                 m_stat->updateStoredText(fields::Clearance, [&](const QString &) { return *clearance; });
+        }
+        if (!suiviValues.isEmpty()) {
+            ensureRecord(*m_suivi, patient);
+            notes::appendSeriesEntries(*m_suivi, suiviValues);
         }
         tx.commit();
         return outcomes;
     } catch (...) {
         // A record started before the failure was rolled back with the rest: it must not be posted by the
         // next filing.
-        for (data::Table *t : {m_ante.get(), m_stat.get(), m_filed.get()})
+        for (data::Table *t : {m_ante.get(), m_stat.get(), m_suivi.get(), m_filed.get()})
             if (t->isEditing())
                 t->cancel();
         throw;

@@ -18,6 +18,7 @@ const QStringList Columns{QStringLiteral("serie"), QStringLiteral("unite"),    Q
                           QStringLiteral("codes"), QStringLiteral("libelles"), QStringLiteral("conversions")};
 // A table written before the LOINC column still reads, its results matched by code and label.
 const QString LoincColumn = QStringLiteral("loinc");
+const QString NoUnit = QStringLiteral("(sans)");
 
 // A LOINC code: digits, a dash and the check digit the Luhn rule gives over them all.
 bool isLoincCode(const QString &code)
@@ -81,10 +82,19 @@ int writtenDecimals(const QString &text)
 
 const QStringList &ResultSeriesMap::fields()
 {
-    static const QStringList all{
-        QStringLiteral("GR"),    QStringLiteral("GB"),        QStringLiteral("Hb"),
-        QStringLiteral("HbA1c"), QStringLiteral("VS"),        QStringLiteral("TP"),
-        QStringLiteral("Chol"),  QStringLiteral("Glycémies"), QStringLiteral("Clearance")};
+    static const QStringList all =
+        QStringList{QStringLiteral("GR"),    QStringLiteral("GB"),        QStringLiteral("Hb"),
+                    QStringLiteral("HbA1c"), QStringLiteral("VS"),        QStringLiteral("TP"),
+                    QStringLiteral("Chol"),  QStringLiteral("Glycémies"), QStringLiteral("Clearance")} +
+        followUpFields();
+    return all;
+}
+
+const QStringList &ResultSeriesMap::followUpFields()
+{
+    static const QStringList all{QStringLiteral("Créatinine"), QStringLiteral("DFG"), QStringLiteral("LDL"),
+                                 QStringLiteral("TSH"),        QStringLiteral("INR"), QStringLiteral("PSA"),
+                                 QStringLiteral("Ferritine")};
     return all;
 }
 
@@ -191,7 +201,8 @@ ResultSeriesMap ResultSeriesMap::parse(const QString &text, const QString &sourc
             if (!m.captured(3).isEmpty())
                 offset =
                     tableNumber(m.captured(4)).value_or(0) * (m.captured(3) == QLatin1String("-") ? -1 : 1);
-            const QString unit = foldedUnit(m.captured(1));
+            // "(sans)": a result written without unit (an INR) is in the series' unit.
+            const QString unit = m.captured(1).trimmed() == NoUnit ? QString() : foldedUnit(m.captured(1));
             for (const UnitConversion &known : std::as_const(rule.conversions))
                 if (known.unit == unit)
                     return fail(i + 1,

@@ -42,6 +42,8 @@ class ResultSeriesMap
 public:
     // The fields a row may name: the results series and "Clearance".
     static const QStringList &fields();
+    // Those of them kept in the program's own table (SUIVI), not in stat.DB.
+    static const QStringList &followUpFields();
 
     // The table shipped with the program.
     static ResultSeriesMap builtIn();

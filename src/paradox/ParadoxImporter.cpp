@@ -871,6 +871,8 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     // The laboratory reports filed into the records emptied above went with them: left behind, they would
     // have the same reports skipped as filed when they come again for the imported patients.
     m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(patients::tables::Resultats)));
+    // So did the series of the program's own table, which the Paradox folder does not hold.
+    m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(patients::tables::Suivi)));
 
     ImportProgress progress;
     progress.tableCount = int(defs.size());

@@ -105,6 +105,15 @@ QList<TableDef> added()
          text(u"Empreinte", 64), text(u"Fichier", 255), text(u"Classé le", 19)},
         {{QStringLiteral("Laboratoire"), QStringLiteral("N°Demande"), QStringLiteral("Date prélèvement")}},
         {}};
+    // Series kept as stat.DB keeps its own (date, value, date, value...), beside it rather than in it: the
+    // Paradox tables keep the layout they always had.
+    t << TableDef{tables::Suivi,
+                  QStringLiteral("SUIVI.DB"),
+                  {number(u"N°Dossier"), memo(u"Créatinine", 10), memo(u"DFG", 10), memo(u"LDL", 10),
+                   memo(u"TSH", 10), memo(u"INR", 10), memo(u"PSA", 10), memo(u"Ferritine", 10)},
+                  {},
+                  FileNumber};
+    t.last().journalField = FileNumber;
     return t;
 }
 

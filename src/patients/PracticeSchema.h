@@ -21,6 +21,8 @@ inline const QString Examen = QStringLiteral("Examen");
 inline const QString Praxo = QStringLiteral("Praxo");
 // The laboratory reports filed into the patients' records, so that none is filed twice.
 inline const QString Resultats = QStringLiteral("RESULTATS");
+// The laboratory series stat.DB has no field for (creatinine, filtration rate, LDL...), one record a patient.
+inline const QString Suivi = QStringLiteral("SUIVI");
 } // namespace tables
 
 inline const QString FileNumber = QStringLiteral("N°Dossier");

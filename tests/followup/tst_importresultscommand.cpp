@@ -74,11 +74,12 @@ private Q_SLOTS:
         QCOMPARE(first.status, 1);
         QVERIFY2(first.out.contains(u"Classés (5) :\n"_qs), qPrintable(first.out));
         // Windows-1252 with two reports, a two-digit birth year, UTF-8 with a name in other letter case.
-        QVERIFY2(first.out.contains(
-                     u"→ DUPONT Jean, né(e) le 12/03/1948, dossier n° 1 ; séries : Glycémies, Hb, GB, "
-                     u"Chol, HbA1c, Clearance\n    Hors limites : Glycémie à jeun 1,32 g/l H (0,70 - "
-                     u"1,10) ; Hémoglobine 11,2 g/dl L (13,0 - 17,0)"_qs),
-                 qPrintable(first.out));
+        QVERIFY2(
+            first.out.contains(
+                u"→ DUPONT Jean, né(e) le 12/03/1948, dossier n° 1 ; séries : Glycémies, Hb, GB, "
+                u"Chol, HbA1c, Créatinine, Clearance\n    Hors limites : Glycémie à jeun 1,32 g/l H (0,70 - "
+                u"1,10) ; Hémoglobine 11,2 g/dl L (13,0 - 17,0)"_qs),
+            qPrintable(first.out));
         QVERIFY2(first.out.contains(
                      u"MARTIN Émilie, né(e) le 05/11/85 ; prélèvement du 14/03/2025, LABORATOIRE DES "
                      u"LILAS → MARTIN Émilie, né(e) le 05/11/1985, dossier n° 2"_qs),
@@ -92,7 +93,7 @@ private Q_SLOTS:
             first.out.contains(
                 u"  CR-20250320-VIEUXPORT.hps : PETIT Zoé, né(e) le 01/01/1972 ; prélèvement du 20/03/2025, "
                 u"LABORATOIRE DU VIEUX PORT → PETIT Zoé, né(e) le 01/01/1972, dossier n° 4 ; séries : HbA1c, "
-                u"Glycémies\n"_qs),
+                u"Glycémies, Créatinine\n"_qs),
             qPrintable(first.out));
         QVERIFY2(first.out.contains(u"    Glycémie à jeun : résultat provisoire, le résultat définitif est "
                                     u"reporté dans la série Glycémies\n"_qs),
@@ -103,7 +104,7 @@ private Q_SLOTS:
                 u"20/03/2025, "
                 u"LABORATOIRE DE LA GARONNE → BERNARD Louis, né(e) le 23/07/2015, dossier n° 3 ; séries : "
                 u"Hb, "
-                u"GB\n    Hors limites : Hémoglobine 10,9 g/dL L (11,5 - 15,5) ; Ferritine 9 µg/L L (15 - 120)\n"_qs),
+                u"GB, Ferritine\n    Hors limites : Hémoglobine 10,9 g/dL L (11,5 - 15,5) ; Ferritine 9 µg/L L (15 - 120)\n"_qs),
             qPrintable(first.out));
         QVERIFY2(first.out.contains(u"En attente du médecin (1) :\n  CR-20250319-LILAS.hpr : DURAND Paul"_qs),
                  qPrintable(first.out));

@@ -771,6 +771,42 @@ private Q_SLOTS:
         QCOMPARE(inboxFiles(ResultInbox::archiveFolderName()), QStringList{file});
     }
 
+    // The series stat.DB has no field for go to the program's own table, a corrected report replacing their
+    // values there as in stat.DB.
+    void seriesBesideStat_filedAndReplacedByACorrection()
+    {
+        auto message = [](const QString &creatinine, const QString &inr) {
+            return QStringList{
+                u"MSH|^~\\&|SIL|LABORATOIRE DES LILAS^LAB01|PRAXO|DR|20250318||ORU^R01|1|P|2.5"_qs,
+                u"PID|1||P4521||DUPONT^Marie||19500312|F"_qs,
+                u"OBR|1|250318-0007||BILAN|||202503180800"_qs,
+                u"OBX|1|NM|2160-0^Créatinine^LN||"_qs + creatinine + u"|mg/l|5-9||||F"_qs,
+                u"OBX|2|NM|62238-1^DFG CKD-EPI^LN||71|mL/min/1.73 m2|>60||||F"_qs,
+                u"OBX|3|NM|6301-6^INR^LN||"_qs + inr + u"||2-3||||F"_qs,
+                u"OBX|4|NM|718-7^Hémoglobine^LN||12.9|g/dl|12-16||||F"_qs}
+                .join(u'\r')
+                .toUtf8();
+        };
+        drop(u"bilan.hl7"_qs, message(u"8.2"_qs, u"2.6"_qs));
+        const auto [status, report] = runImport();
+        QCOMPARE(status, 0);
+        QVERIFY2(report.contains(u"séries : Créatinine, DFG, INR, Hb\n"_qs), qPrintable(report));
+        QCOMPARE(stored(u"SUIVI"_qs, u"Créatinine"_qs, 1), u"18/03/2025\r72\r"_qs);
+        QCOMPARE(stored(u"SUIVI"_qs, u"DFG"_qs, 1), u"18/03/2025\r71\r"_qs);
+        QCOMPARE(stored(u"SUIVI"_qs, u"INR"_qs, 1), u"18/03/2025\r2.6\r"_qs);
+        QCOMPARE(stored(u"stat"_qs, u"Hb"_qs, 1), u"18/03/2025\r129\r"_qs);
+        QCOMPARE(stored(u"stat"_qs, fields::Clearance, 1), QString());
+
+        drop(u"bilan-corrige.hl7"_qs, message(u"9.0"_qs, u"2.8"_qs));
+        auto inbox = scanned();
+        InboxFile &f = inbox->files()[0];
+        QCOMPARE(f.name, u"bilan-corrige.hl7"_qs);
+        QCOMPARE(inbox->file(f, 0, 1, true), ResultFiler::Outcome::Filed);
+        QCOMPARE(stored(u"SUIVI"_qs, u"Créatinine"_qs, 1), u"18/03/2025\r80\r"_qs);
+        QCOMPARE(stored(u"SUIVI"_qs, u"INR"_qs, 1), u"18/03/2025\r2.8\r"_qs);
+        QCOMPARE(stored(u"stat"_qs, u"Hb"_qs, 1), u"18/03/2025\r129\r"_qs);
+    }
+
     void folderMixingTheFormats_eachFiledWithItsFormat()
     {
         drop(u"lilas.hpr"_qs, labFixture(u"lilas.hpr"_qs));

@@ -56,7 +56,8 @@ private Q_SLOTS:
             for (const QString &label :
                  {u"hématies"_qs, u"leucocytes"_qs, u"hémoglobine"_qs, u"hémoglobine glyquée"_qs,
                   u"vitesse de sédimentation"_qs, u"taux de prothrombine"_qs, u"cholestérol total"_qs,
-                  u"glycémie"_qs, u"clairance de la créatinine"_qs}) {
+                  u"glycémie"_qs, u"clairance de la créatinine"_qs, u"créatinine"_qs, u"DFG estimé"_qs,
+                  u"cholestérol LDL"_qs, u"TSH"_qs, u"INR"_qs, u"PSA"_qs, u"ferritine"_qs}) {
                 const SeriesRule *rule = map.ruleFor(result(label, QString(), u"1"_qs, QString()));
                 found = found || (rule && rule->field == field);
             }
@@ -135,6 +136,27 @@ private Q_SLOTS:
         QTest::newRow("coded value is no number")
             << coded(u"718-7"_qs, u"Hémoglobine"_qs, QString(), u"12"_qs, u"g/dl"_qs, u"CE"_qs) << u"Hb"_qs
             << QString() << u"Hémoglobine : valeur « 12 » non numérique, non reportée dans la série Hb"_qs;
+        // 8.2 mg/l × 8.84 = 72.5 µmol/l.
+        QTest::newRow("creatinine mg/l to µmol/l")
+            << result(u"Créatinine"_qs, u"CREA"_qs, u"8,2"_qs, u"mg/l"_qs) << u"Créatinine"_qs << u"72"_qs
+            << QString();
+        QTest::newRow("creatinine coded, µmol/l")
+            << coded(u"14682-9"_qs, u"Créat. sérique"_qs, QString(), u"98"_qs, u"umol/L"_qs)
+            << u"Créatinine"_qs << u"98"_qs << QString();
+        QTest::newRow("filtration rate, not the clearance")
+            << coded(u"62238-1"_qs, u"DFG (CKD-EPI)"_qs, u"DFG"_qs, u"78"_qs, u"mL/min/1.73 m2"_qs)
+            << u"DFG"_qs << u"78"_qs << QString();
+        // 3.1 mmol/l × 0.3867 = 1.199 g/l.
+        QTest::newRow("LDL mmol/l") << result(u"LDL cholestérol"_qs, QString(), u"3,1"_qs, u"mmol/l"_qs)
+                                    << u"LDL"_qs << u"1.2"_qs << QString();
+        QTest::newRow("TSH µUI/ml") << result(u"TSH ultrasensible"_qs, u"TSHUS"_qs, u"2,35"_qs, u"µUI/mL"_qs)
+                                    << u"TSH"_qs << u"2.35"_qs << QString();
+        QTest::newRow("INR without unit")
+            << result(u"INR"_qs, u"INR"_qs, u"2,6"_qs, QString()) << u"INR"_qs << u"2.6"_qs << QString();
+        QTest::newRow("PSA µg/l") << coded(u"2857-1"_qs, u"PSA total"_qs, QString(), u"1.84"_qs, u"µg/L"_qs)
+                                  << u"PSA"_qs << u"1.84"_qs << QString();
+        QTest::newRow("ferritin ng/ml") << result(u"Ferritine"_qs, u"FERRI"_qs, u"35"_qs, u"ng/mL"_qs)
+                                        << u"Ferritine"_qs << u"35"_qs << QString();
         QTest::newRow("HDL is not the total cholesterol")
             << result(u"Cholestérol HDL"_qs, u"HDL"_qs, u"0,55"_qs, u"g/l"_qs) << QString() << QString()
             << QString();
