@@ -164,6 +164,24 @@ private Q_SLOTS:
         m_home.reset();
     }
 
+    void structuredReport_itsFormatAndBirthNameShown()
+    {
+        drop(u"e.hl7"_qs, u"MSH|^~\\&|SIL|LABO DU PORT^LAB13|PRAXO|DR|20250314||ORU^R01|1|P|2.5\r"
+                          u"PID|1||P9||LEROY^Lucie^^^^^D~MARTIN^Lucie^^^^^L||19700101|F\r"
+                          u"OBR|1|77||NFS|||20250314\r"
+                          u"OBX|1|NM|718-7^Hémoglobine^LN||12.5|g/dl|12-16||||F\r"_qs);
+        m_dialog->reload();
+        const int row = rowOf(u"LEROY Lucie"_qs);
+        QCOMPARE(cell(row, 1), u"LABO DU PORT"_qs);
+        QCOMPARE(cell(row, 6), u"HL7"_qs);
+        QCOMPARE(cell(row, 7), u"e.hl7"_qs);
+        select(row);
+        const QString preview = m_dialog->preview()->toPlainText();
+        QVERIFY2(preview.contains(u"e.hl7 (HL7, UTF-8)\n"_qs), qPrintable(preview));
+        QVERIFY2(preview.contains(u"Nom de naissance : MARTIN\n"_qs), qPrintable(preview));
+        QVERIFY2(preview.contains(u"Hémoglobine : 12,5 g/dl (12 - 16)"_qs), qPrintable(preview));
+    }
+
     void list_showsEveryReportWithItsProposedPatientAndFlags()
     {
         QTableWidget *list = m_dialog->list();

@@ -440,6 +440,8 @@ void ResultInboxDialog::showSelected()
     }
     const InboxReport &r = f.reports[row->report];
     text << QStringLiteral("Patient du compte rendu : ") + r.report.patientAsWritten();
+    if (!r.report.birthName.isEmpty())
+        text << QStringLiteral("Nom de naissance : ") + r.report.birthName;
     if (!r.report.socialSecurity.isEmpty())
         text << QStringLiteral("N° de sécurité sociale : ") + r.report.socialSecurity;
     text << QStringLiteral("État : ") +
