@@ -184,6 +184,7 @@ void MainProgram::buildPages()
             if (currentFiled) {
                 m_tables->ante().refresh();
                 m_tables->stat().refresh();
+                m_tables->table(patients::tables::Suivi).refresh();
             }
         });
     });

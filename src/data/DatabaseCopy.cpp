@@ -151,6 +151,11 @@ CopyReport copyDatabase(Database &from, Database &to, const QList<TableDef> &tab
                                                             : options.journalDetail));
                 to.exec(QStringLiteral("DELETE FROM %1").arg(Database::quote(t.name)));
             }
+            // A database made before the program had this table (an older backup): nothing to copy.
+            if (!from.hasTable(t.name)) {
+                out << t.fileName << " : absente de la source, laissée vide\n";
+                continue;
+            }
             const QStringList fields = sourceFields(from, t);
             QStringList cols, marks;
             for (const FieldDef &f : t.fields) {

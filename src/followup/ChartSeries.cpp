@@ -2,8 +2,10 @@
 #include "ChartSeries.h"
 
 #include "FollowupTables.h"
+#include "ResultSeries.h"
 #include "data/Table.h"
 #include "notes/MeasurementSeries.h"
+#include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
 
 #include <charconv>
@@ -138,7 +140,8 @@ ChartPlan planChart(const ChartChoice &choice, patients::PracticeTables &tables)
 {
     if (!tables.currentPatient().isOpen())
         return planChart(choice, QString(), QString());
-    data::Table &stat = tables.stat();
+    const bool ownTable = ResultSeriesMap::followUpFields().contains(toQString(choice.field));
+    data::Table &stat = ownTable ? tables.table(patients::tables::Suivi) : tables.stat();
     // A hand edit of the weight or height box not yet posted is what the doctor sees: chart that.
     stat.flushEditors();
     return planChart(choice, stat.text(toQString(choice.field)),

@@ -21,8 +21,9 @@ struct ChartGroup
     std::u16string_view hint;
 };
 
-inline constexpr std::array<ChartGroup, 3> chartGroups{{
+inline constexpr std::array<ChartGroup, 4> chartGroups{{
     {u"Choix", u"Bilans", u"Click simple"},
+    {u"choix3", u"Autres bilans", u"Click simple"},
     {u"choix1", u"Mesures", u"Click simple"},
     {u"choix2", u"Tension", u""},
 }};
@@ -36,7 +37,7 @@ struct ChartChoice
     std::u16string_view secondField; // drawn in red beside it; empty for one series
 };
 
-inline constexpr std::array<ChartChoice, 11> chartChoices{{
+inline constexpr std::array<ChartChoice, 18> chartChoices{{
     {u"Choix", u"GR", u"Globules rouges (M/mm3)", u"GR", u""},
     {u"Choix", u"GB", u"Globules blancs", u"GB", u""},
     {u"Choix", u"Hb", u"Hémoglobine", u"Hb", u""},
@@ -45,6 +46,14 @@ inline constexpr std::array<ChartChoice, 11> chartChoices{{
     {u"Choix", u"TP", u"TP (%)", u"TP", u""},
     {u"Choix", u"Glyc.", u"Glycémie (g/l)", u"Glycémies", u""},
     {u"Choix", u"Chol.", u"Cholestérol (g/l)", u"Chol", u""},
+    // The series of the program's own table (SUIVI), filed from the laboratories' results.
+    {u"choix3", u"Créat.", u"Créatinine", u"Créatinine", u""},
+    {u"choix3", u"DFG", u"DFG estimé", u"DFG", u""},
+    {u"choix3", u"LDL", u"Cholestérol LDL", u"LDL", u""},
+    {u"choix3", u"TSH", u"TSH", u"TSH", u""},
+    {u"choix3", u"INR", u"INR", u"INR", u""},
+    {u"choix3", u"PSA", u"PSA", u"PSA", u""},
+    {u"choix3", u"Ferritine", u"Ferritine", u"Ferritine", u""},
     {u"choix1", u"Poids", u"Poids", u"Poids", u""},
     {u"choix1", u"Taille", u"Taille", u"Taille", u""},
     {u"choix2", u"", u"Tension Artérielle", u"Max", u"Min"},

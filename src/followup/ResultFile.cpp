@@ -121,9 +121,7 @@ std::optional<double> readLabNumber(const QString &text)
     return v;
 }
 
-namespace {
-
-QString fingerprintOf(const LabReport &r)
+QString reportFingerprint(const LabReport &r)
 {
     QStringList parts{r.patientCode,  r.nom,           r.prenom,         r.address1,      r.address2,
                       r.postcodeTown, r.birthDateText, r.socialSecurity, r.requestNumber, r.sampleDateText,
@@ -152,10 +150,17 @@ QString fingerprintOf(const LabReport &r)
                              x.low2,
                              x.high2}
                      .join(u'|');
+        // Only what the structured formats bring: a text report keeps the fingerprint it was filed under.
+        if (!x.loinc.isEmpty() || x.finality != LabResult::Finality::Unstated)
+            parts << QStringLiteral("LOINC|%1|%2").arg(x.loinc).arg(int(x.finality));
     }
+    if (r.format != LabFormat::HprimText)
+        parts << QStringLiteral("FORMAT|%1|%2").arg(int(r.format)).arg(r.birthName);
     return QString::fromLatin1(
         QCryptographicHash::hash(parts.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex());
 }
+
+namespace {
 
 struct Chunk
 {
@@ -310,7 +315,7 @@ std::optional<LabReport> readReport(const Chunk &chunk, const QDate &today, QStr
     if (!r.complete)
         r.remarks << QStringLiteral("le fichier s'arrête avant la fin de ce compte rendu (****FIN****) : "
                                     "il est peut-être incomplet");
-    r.fingerprint = fingerprintOf(r);
+    r.fingerprint = reportFingerprint(r);
     return r;
 }
 
@@ -521,7 +526,7 @@ ResultFileContents readResultBytes(const QByteArray &bytes, const QDate &today)
         out.fileRefusal = decoded.error;
         return out;
     }
-    ResultFileContents out = readResultText(decoded.text, today);
+    ResultFileContents out = readLabText(decoded.text, today);
     out.encoding = decoded.encoding;
     return out;
 }

@@ -16,6 +16,11 @@ namespace praxo::followup {
 struct LabResult
 {
     QString label, code, type, value, unit, low, high, flag, status, value2, unit2, low2, high2;
+    // The test's LOINC code when the laboratory gave one (structured formats); empty otherwise.
+    QString loinc;
+    // Whether the laboratory called the result provisional or final; the HPRIM text form says neither.
+    enum class Finality { Unstated, Provisional, Final };
+    Finality finality = Finality::Unstated;
 
     // The value as a number, with a decimal comma or point; nothing for "< 0,5", "positif", an empty value.
     std::optional<double> number() const;
@@ -35,8 +40,17 @@ struct LabItem
     QString comment;
 };
 
+// The forms laboratories send their results in, told by the file's content.
+enum class LabFormat { HprimText, HprimSante, Hl7 };
+// "HPRIM texte", "HPRIM Santé", "HL7": the inbox's format column.
+QString labFormatName(LabFormat format);
+
 struct LabReport
 {
+    LabFormat format = LabFormat::HprimText;
+    // The patient's birth name when the file gives one apart from the usual name; empty otherwise.
+    QString birthName;
+    QString sex; // "M", "F" or as written; the HPRIM text form has none
     // The twelve header lines as written, blanks around them removed.
     QString patientCode, nom, prenom, address1, address2, postcodeTown, birthDateText, socialSecurity,
         requestNumber, sampleDateText, sender, recipient;
@@ -67,7 +81,8 @@ struct ReportRefusal
 
 struct ResultFileContents
 {
-    QString encoding; // what the text was read as, for the remarks
+    QString encoding;                // what the text was read as, for the remarks
+    std::optional<LabFormat> format; // none when the file could not be read as text, or mixes formats
     QList<LabReport> reports;
     QList<ReportRefusal> refusals; // parts of the file that are no readable report
     QString fileRefusal;           // the whole file cannot be read: why; empty otherwise
@@ -80,13 +95,20 @@ struct DecodedText
     QString error; // French; empty when decoded
 };
 
+// The report's fingerprint (`LabReport::fingerprint`) from what it holds.
+QString reportFingerprint(const LabReport &report);
+
 // UTF-16 and UTF-8 by their byte-order marks, UTF-8 when the bytes are valid UTF-8, else Windows-1252
 // (which reads ISO-8859-1 text the same) or Mac Roman, whichever reads as French.
 DecodedText decodeResultBytes(const QByteArray &bytes);
 
-// The reports of a decoded text. Lenient where laboratories differ: extra blanks, lowercase marks, empty or
-// missing lines at the end, several reports one after the other.
-// `today` bounds the dates: no birth date in the future, and a two-digit year read in the right century.
+// The reports of a decoded text in whichever format it is written (HPRIM text, HPRIM Santé or HL7), told by
+// its content; a text that mixes formats is refused whole.
+ResultFileContents readLabText(const QString &text, const QDate &today);
+
+// The reports of a decoded text in the HPRIM text form. Lenient where laboratories differ: extra blanks,
+// lowercase marks, empty or missing lines at the end, several reports one after the other. `today` bounds the
+// dates: no birth date in the future, and a two-digit year read in the right century.
 ResultFileContents readResultText(const QString &text, const QDate &today);
 
 // Larger files are refused: a laboratory's file holds a few reports, a day's at most, a report a few

@@ -35,6 +35,17 @@ QString simplified(const QString &text)
     return text.simplified();
 }
 
+// The entries whose series the table holds.
+QList<QPair<QString, QString>> entriesOf(const data::Table &table,
+                                         const QList<QPair<QString, QString>> &entries)
+{
+    QList<QPair<QString, QString>> out;
+    for (const auto &entry : entries)
+        if (table.def().indexOf(entry.first) >= 0)
+            out << entry;
+    return out;
+}
+
 } // namespace
 
 QString laboratoryKey(const LabReport &report)
@@ -55,7 +66,10 @@ QString resultLine(const LabResult &r)
         line += u' ' + flag;
     if (!r.value2.isEmpty())
         line += QStringLiteral(" soit ") + r.value2 + (r.unit2.isEmpty() ? QString() : u' ' + r.unit2);
-    if (r.status.trimmed().compare(QLatin1String("P"), Qt::CaseInsensitive) == 0)
+    if (r.finality == LabResult::Finality::Provisional)
+        line += QStringLiteral(" (résultat provisoire)");
+    else if (r.finality == LabResult::Finality::Unstated &&
+             r.status.trimmed().compare(QLatin1String("P"), Qt::CaseInsensitive) == 0)
         line += QStringLiteral(" (partiel)");
     return line;
 }
@@ -117,13 +131,29 @@ FilingPlan planFiling(const LabReport &report, const ResultSeriesMap &map)
 
     QStringList resultLines;
     QStringList seriesTaken;
+    // A test given first as provisional, then final: both lines are kept, the final one named so.
+    QStringList provisional;
+    auto testKey = [](const LabResult &r) {
+        return r.loinc.isEmpty() ? QStringLiteral("code:") + r.code.toUpper() + u'|' + r.label.toUpper()
+                                 : QStringLiteral("loinc:") + r.loinc;
+    };
+    QStringList settled; // series with a value the laboratory did not call provisional
+    for (const LabResult *r : report.results())
+        if (r->finality != LabResult::Finality::Provisional)
+            if (const SeriesRule *rule = map.ruleFor(*r))
+                settled << rule->field;
     for (const LabItem &item : report.items) {
         if (item.kind == LabItem::Kind::Comment) {
             resultLines << item.comment;
             continue;
         }
         const LabResult &r = item.result;
-        resultLines << resultLine(r);
+        QString line = resultLine(r);
+        if (r.finality == LabResult::Finality::Provisional)
+            provisional << testKey(r);
+        else if (r.finality == LabResult::Finality::Final && provisional.contains(testKey(r)))
+            line += QStringLiteral(" (résultat définitif)");
+        resultLines << line;
         const QString flag = r.outOfRange();
         if (!flag.isEmpty()) {
             QString seen = (r.label.isEmpty() ? r.code : r.label) + u' ' + r.value;
@@ -137,6 +167,16 @@ FilingPlan planFiling(const LabReport &report, const ResultSeriesMap &map)
         const SeriesValue v = map.valueFor(r);
         if (!v.rule)
             continue;
+        // The series takes the final value when the report holds one beside a provisional one; a provisional
+        // value alone goes in, and a final report sent later replaces it there as a corrected report does.
+        if (r.finality == LabResult::Finality::Provisional && settled.contains(v.rule->field)) {
+            plan.remarks << QStringLiteral(
+                                "%1 : résultat provisoire, le résultat définitif est reporté dans %2")
+                                .arg(r.label.isEmpty() ? r.code : r.label,
+                                     v.rule->replaces ? QStringLiteral("« %1 »").arg(v.rule->field)
+                                                      : QStringLiteral("la série %1").arg(v.rule->field));
+            continue;
+        }
         if (!v.remark.isEmpty()) {
             plan.remarks << v.remark;
             continue;
@@ -171,6 +211,7 @@ ResultFiler::ResultFiler(data::Database &db, const platform::Clock &clock)
     : m_db(db), m_clock(clock),
       m_ante(std::make_unique<data::Table>(db, patients::practiceTable(patients::tables::Ante))),
       m_stat(std::make_unique<data::Table>(db, patients::practiceTable(patients::tables::Stat))),
+      m_suivi(std::make_unique<data::Table>(db, patients::practiceTable(patients::tables::Suivi))),
       m_filed(std::make_unique<data::Table>(db, patients::practiceTable(patients::tables::Resultats)))
 {
 }
@@ -310,9 +351,12 @@ QList<ResultFiler::Outcome> ResultFiler::fileInTransaction(const QList<const Lab
                 const QString mark = replacedMark(m_clock.now());
                 m_ante->updateStoredText(
                     fields::Bilans, [&](const QString &memo) { return markedReplaced(memo, report, mark); });
-                if (!plan.seriesEntries.isEmpty()) {
-                    ensureRecord(*m_stat, patient);
-                    notes::replaceSeriesEntries(*m_stat, report.sampleDate, plan.seriesEntries);
+                for (data::Table *table : {m_stat.get(), m_suivi.get()}) {
+                    const QList<QPair<QString, QString>> entries = entriesOf(*table, plan.seriesEntries);
+                    if (entries.isEmpty())
+                        continue;
+                    ensureRecord(*table, patient);
+                    notes::replaceSeriesEntries(*table, report.sampleDate, entries);
                 }
             } else {
                 for (const auto &[field, value] : plan.seriesEntries)
@@ -340,18 +384,25 @@ QList<ResultFiler::Outcome> ResultFiler::fileInTransaction(const QList<const Lab
             ensureRecord(*m_ante, patient);
             notes::appendNoteLines(*m_ante, fields::Bilans, memoLines);
         }
-        if (!seriesValues.isEmpty() || clearance) {
+        QList<notes::DatedSeriesValue> statValues, suiviValues;
+        for (const notes::DatedSeriesValue &v : std::as_const(seriesValues))
+            (m_suivi->def().indexOf(v.field) >= 0 ? suiviValues : statValues) << v;
+        if (!statValues.isEmpty() || clearance) {
             ensureRecord(*m_stat, patient);
-            notes::appendSeriesEntries(*m_stat, seriesValues);
+            notes::appendSeriesEntries(*m_stat, statValues);
             if (clearance)
                 m_stat->updateStoredText(fields::Clearance, [&](const QString &) { return *clearance; });
+        }
+        if (!suiviValues.isEmpty()) {
+            ensureRecord(*m_suivi, patient);
+            notes::appendSeriesEntries(*m_suivi, suiviValues);
         }
         tx.commit();
         return outcomes;
     } catch (...) {
         // A record started before the failure was rolled back with the rest: it must not be posted by the
         // next filing.
-        for (data::Table *t : {m_ante.get(), m_stat.get(), m_filed.get()})
+        for (data::Table *t : {m_ante.get(), m_stat.get(), m_suivi.get(), m_filed.get()})
             if (t->isEditing())
                 t->cancel();
         throw;

@@ -1,5 +1,6 @@
 // Filing a laboratory report into a patient's record, in one transaction: its text under a heading of the
-// sample date into the "Bilans" memo, its values into their series, and the report into the record of filed
+// sample date into the "Bilans" memo, its values into their series (stat.DB, or SUIVI for those stat.DB has
+// no field for), and the report into the record of filed
 // reports so that it is never filed twice.
 #pragma once
 
@@ -93,7 +94,7 @@ private:
 
     data::Database &m_db;
     const platform::Clock &m_clock;
-    std::unique_ptr<data::Table> m_ante, m_stat, m_filed;
+    std::unique_ptr<data::Table> m_ante, m_stat, m_suivi, m_filed;
 };
 
 } // namespace praxo::followup

@@ -172,6 +172,8 @@ bool ResultInbox::scan(const QString &folder, QString *error, bool claim)
                 contents = readResultBytes(bytes, today);
         }
         f.encoding = contents.encoding;
+        if (contents.format)
+            f.format = labFormatName(*contents.format);
         f.refusal = contents.fileRefusal;
         f.refusals = contents.refusals;
         for (LabReport &r : contents.reports) {

@@ -45,6 +45,7 @@ struct InboxFile
     QString path; // absolute
     QString name;
     QString encoding;
+    QString format; // "HPRIM texte", "HPRIM Santé", "HL7"; empty when the file could not be read
     QList<InboxReport> reports;
     QList<ReportRefusal> refusals;
     QString refusal; // the whole file is unreadable: why

@@ -16,6 +16,29 @@ namespace {
 
 const QStringList Columns{QStringLiteral("serie"), QStringLiteral("unite"),    QStringLiteral("decimales"),
                           QStringLiteral("codes"), QStringLiteral("libelles"), QStringLiteral("conversions")};
+// A table written before the LOINC column still reads, its results matched by code and label.
+const QString LoincColumn = QStringLiteral("loinc");
+const QString NoUnit = QStringLiteral("(sans)");
+
+// A LOINC code: digits, a dash and the check digit the Luhn rule gives over them all.
+bool isLoincCode(const QString &code)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{1,7}-\\d$"));
+    if (!form.match(code).hasMatch())
+        return false;
+    QString digits = code;
+    digits.remove(u'-');
+    int sum = 0;
+    bool twice = false;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        int d = digits[i].digitValue();
+        if (twice && (d *= 2) > 9)
+            d -= 9;
+        sum += d;
+        twice = !twice;
+    }
+    return sum % 10 == 0;
+}
 
 std::optional<double> tableNumber(const QString &text)
 {
@@ -59,10 +82,19 @@ int writtenDecimals(const QString &text)
 
 const QStringList &ResultSeriesMap::fields()
 {
-    static const QStringList all{
-        QStringLiteral("GR"),    QStringLiteral("GB"),        QStringLiteral("Hb"),
-        QStringLiteral("HbA1c"), QStringLiteral("VS"),        QStringLiteral("TP"),
-        QStringLiteral("Chol"),  QStringLiteral("Glycémies"), QStringLiteral("Clearance")};
+    static const QStringList all =
+        QStringList{QStringLiteral("GR"),    QStringLiteral("GB"),        QStringLiteral("Hb"),
+                    QStringLiteral("HbA1c"), QStringLiteral("VS"),        QStringLiteral("TP"),
+                    QStringLiteral("Chol"),  QStringLiteral("Glycémies"), QStringLiteral("Clearance")} +
+        followUpFields();
+    return all;
+}
+
+const QStringList &ResultSeriesMap::followUpFields()
+{
+    static const QStringList all{QStringLiteral("Créatinine"), QStringLiteral("DFG"), QStringLiteral("LDL"),
+                                 QStringLiteral("TSH"),        QStringLiteral("INR"), QStringLiteral("PSA"),
+                                 QStringLiteral("Ferritine")};
     return all;
 }
 
@@ -105,6 +137,7 @@ ResultSeriesMap ResultSeriesMap::parse(const QString &text, const QString &sourc
         return ResultSeriesMap();
     };
     bool headerSeen = false;
+    qsizetype columns = Columns.size();
     QHash<QString, int> fieldLines;
     const QStringList lines = text.split(u'\n');
     for (int i = 0; i < lines.size(); ++i) {
@@ -122,17 +155,18 @@ ResultSeriesMap ResultSeriesMap::parse(const QString &text, const QString &sourc
                 names << foldedName(c);
             while (!names.isEmpty() && names.last().isEmpty())
                 names.removeLast();
-            if (names != Columns)
-                return fail(i + 1, QStringLiteral("la première ligne doit nommer les colonnes %1")
-                                       .arg(Columns.join(QStringLiteral(", "))));
+            if (names != Columns && names != Columns + QStringList{LoincColumn})
+                return fail(i + 1, QStringLiteral("la première ligne doit nommer les colonnes %1 (et %2 "
+                                                  "en dernier, si le cabinet s'en sert)")
+                                       .arg(Columns.join(QStringLiteral(", ")), LoincColumn));
+            columns = names.size();
             headerSeen = true;
             continue;
         }
-        while (cells.size() < Columns.size())
+        while (cells.size() < columns)
             cells << QString();
-        if (cells.size() > Columns.size())
-            return fail(i + 1,
-                        QStringLiteral("%1 colonnes au lieu de %2").arg(cells.size()).arg(Columns.size()));
+        if (cells.size() > columns)
+            return fail(i + 1, QStringLiteral("%1 colonnes au lieu de %2").arg(cells.size()).arg(columns));
         SeriesRule rule;
         const qsizetype field = fields().indexOf(cells[0]);
         if (field < 0)
@@ -167,7 +201,8 @@ ResultSeriesMap ResultSeriesMap::parse(const QString &text, const QString &sourc
             if (!m.captured(3).isEmpty())
                 offset =
                     tableNumber(m.captured(4)).value_or(0) * (m.captured(3) == QLatin1String("-") ? -1 : 1);
-            const QString unit = foldedUnit(m.captured(1));
+            // "(sans)": a result written without unit (an INR) is in the series' unit.
+            const QString unit = m.captured(1).trimmed() == NoUnit ? QString() : foldedUnit(m.captured(1));
             for (const UnitConversion &known : std::as_const(rule.conversions))
                 if (known.unit == unit)
                     return fail(i + 1,
@@ -175,12 +210,19 @@ ResultSeriesMap ResultSeriesMap::parse(const QString &text, const QString &sourc
             rule.conversions << UnitConversion{unit, m.captured(1).trimmed(), *factor, offset};
         }
         const QStringList codes = listOf(cells[3]), labels = listOf(cells[4]);
-        if (codes.isEmpty() && labels.isEmpty())
+        const QStringList loincs = columns > Columns.size() ? listOf(cells[6]) : QStringList();
+        if (codes.isEmpty() && labels.isEmpty() && loincs.isEmpty())
             return fail(i + 1, QStringLiteral("ni code ni libellé pour la série %1").arg(rule.field));
+        for (const QString &code : loincs)
+            if (!isLoincCode(code))
+                return fail(i + 1, QStringLiteral("code LOINC « %1 » invalide (chiffres, tiret, chiffre de "
+                                                  "contrôle)")
+                                       .arg(code));
         const int index = int(map.m_rules.size());
         for (const auto &[names, target, kind] :
              {std::tuple{&codes, &map.m_byCode, QStringLiteral("code")},
-              std::tuple{&labels, &map.m_byLabel, QStringLiteral("libellé")}}) {
+              std::tuple{&labels, &map.m_byLabel, QStringLiteral("libellé")},
+              std::tuple{&loincs, &map.m_byLoinc, QStringLiteral("code LOINC")}}) {
             for (const QString &name : *names) {
                 const QString key = foldedName(name);
                 if (key.isEmpty())
@@ -240,6 +282,10 @@ const SeriesRule *ResultSeriesMap::ruleForField(const QString &field) const
 
 const SeriesRule *ResultSeriesMap::ruleFor(const LabResult &result) const
 {
+    // The LOINC code names the test whatever the laboratory calls it; its own code and label come after.
+    const QString loinc = foldedName(result.loinc);
+    if (!loinc.isEmpty() && m_byLoinc.contains(loinc))
+        return &m_rules[m_byLoinc.value(loinc)];
     const QString code = foldedName(result.code);
     if (!code.isEmpty() && m_byCode.contains(code))
         return &m_rules[m_byCode.value(code)];
@@ -262,7 +308,9 @@ SeriesValue ResultSeriesMap::valueFor(const LabResult &result) const
     bool numeric = false;
     for (const auto &[valueText, unitText] :
          {std::pair{result.value, result.unit}, std::pair{result.value2, result.unit2}}) {
-        if (type == QLatin1String("A") || type == QLatin1String("C"))
+        // Text and coded values (HPRIM "A", "C"; HL7 and HPRIM Santé "TX", "FT", "CE", "CWE") are no numbers.
+        if (type == QLatin1String("A") || type == QLatin1String("C") || type == QLatin1String("TX") ||
+            type == QLatin1String("FT") || type == QLatin1String("CE") || type == QLatin1String("CWE"))
             break;
         const std::optional<double> v = readLabNumber(valueText);
         if (!v)

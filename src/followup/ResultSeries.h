@@ -42,6 +42,8 @@ class ResultSeriesMap
 public:
     // The fields a row may name: the results series and "Clearance".
     static const QStringList &fields();
+    // Those of them kept in the program's own table (SUIVI), not in stat.DB.
+    static const QStringList &followUpFields();
 
     // The table shipped with the program.
     static ResultSeriesMap builtIn();
@@ -62,7 +64,7 @@ public:
 
     // The rule of a series by its stat.DB field, or null.
     const SeriesRule *ruleForField(const QString &field) const;
-    // The rule a result's code (first) or label names, or null.
+    // The rule a result's LOINC code (first), own code or label names, or null.
     const SeriesRule *ruleFor(const LabResult &result) const;
     // The value for the rule's series: its unit or a known one converted (the second value and unit of the
     // result are tried when the first cannot be used).
@@ -75,6 +77,7 @@ private:
     QList<SeriesRule> m_rules;
     QHash<QString, int> m_byCode;  // folded code to rule index
     QHash<QString, int> m_byLabel; // folded label to rule index
+    QHash<QString, int> m_byLoinc; // LOINC code to rule index
     QString m_source;
 };
 

@@ -877,6 +877,8 @@ ImportReport ParadoxImporter::run(const QString &folder, bool replace)
     if (report.replaced)
         m_db.journal().recordEveryRecord(acts, data::journal::deletion(), journalDetail);
     m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(acts.name)));
+    // So did the series of the program's own table, which the Paradox folder does not hold.
+    m_db.exec(QStringLiteral("DELETE FROM %1").arg(data::Database::quote(patients::tables::Suivi)));
 
     ImportProgress progress;
     progress.tableCount = int(defs.size());

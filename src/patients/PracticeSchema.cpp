@@ -132,6 +132,15 @@ QList<TableDef> added()
                   {{FileNumber, QStringLiteral("Date")}},
                   {},
                   FileNumber};
+    // Series kept as stat.DB keeps its own (date, value, date, value...), beside it rather than in it: the
+    // Paradox tables keep the layout they always had.
+    t << TableDef{tables::Suivi,
+                  QStringLiteral("SUIVI.DB"),
+                  {number(u"N°Dossier"), memo(u"Créatinine", 10), memo(u"DFG", 10), memo(u"LDL", 10),
+                   memo(u"TSH", 10), memo(u"INR", 10), memo(u"PSA", 10), memo(u"Ferritine", 10)},
+                  {},
+                  FileNumber};
+    t.last().journalField = FileNumber;
     return t;
 }
 

@@ -23,6 +23,8 @@ inline const QString Praxo = QStringLiteral("Praxo");
 inline const QString Resultats = QStringLiteral("RESULTATS");
 // Vaccines given and screenings made, one row each, with what traceability asks (batch, expiry, who).
 inline const QString Actes = QStringLiteral("ACTES");
+// The laboratory series stat.DB has no field for (creatinine, filtration rate, LDL...), one record a patient.
+inline const QString Suivi = QStringLiteral("SUIVI");
 } // namespace tables
 
 inline const QString FileNumber = QStringLiteral("N°Dossier");

@@ -355,6 +355,26 @@ private Q_SLOTS:
         QCOMPARE(qsizetype(refs.size()), after.size());
         QVERIFY(after.size() > once); // the replacement itself is recorded
     }
+
+    // A backup made before the program had one of its tables still restores: that table is left empty.
+    void copy_fromADatabaseOlderThanATable_leavesItEmpty()
+    {
+        addPatient(5);
+        m_db->exec(QStringLiteral("DROP TABLE %1").arg(data::Database::quote(patients::tables::Suivi)));
+        test::TemporaryHome other;
+        data::Database to(data::DatabaseUrl::parse(
+            test::freshDatabaseUrl(m_engine, other.path(), QStringLiteral("tst_journal_ancienne"))));
+        QString log;
+        QTextStream out(&log);
+        const data::CopyReport r = data::copyDatabase(*m_db, to, patients::practiceTables(), false, out);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QVERIFY2(log.contains(QStringLiteral("SUIVI.DB : absente de la source, laissée vide")),
+                 qPrintable(log));
+        QVERIFY(to.hasTable(patients::tables::Suivi));
+        data::Table identity(to, patients::practiceTable(patients::tables::Donnees));
+        identity.open();
+        QVERIFY(identity.locate(patients::FileNumber, 5.0));
+    }
 };
 
 // One workstation: appends lines to patient 1's notes and posts a field, `count` times.

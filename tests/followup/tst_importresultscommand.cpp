@@ -72,13 +72,14 @@ private Q_SLOTS:
         Run first = praxo32(home, {u"--database"_qs, url, u"--import-results"_qs, inbox});
         // A file refused makes the status 1, so that a script notices.
         QCOMPARE(first.status, 1);
-        QVERIFY2(first.out.contains(u"Classés (3) :\n"_qs), qPrintable(first.out));
+        QVERIFY2(first.out.contains(u"Classés (5) :\n"_qs), qPrintable(first.out));
         // Windows-1252 with two reports, a two-digit birth year, UTF-8 with a name in other letter case.
-        QVERIFY2(first.out.contains(
-                     u"→ DUPONT Jean, né(e) le 12/03/1948, dossier n° 1 ; séries : Glycémies, Hb, GB, "
-                     u"Chol, HbA1c, Clearance\n    Hors limites : Glycémie à jeun 1,32 g/l H (0,70 - "
-                     u"1,10) ; Hémoglobine 11,2 g/dl L (13,0 - 17,0)"_qs),
-                 qPrintable(first.out));
+        QVERIFY2(
+            first.out.contains(
+                u"→ DUPONT Jean, né(e) le 12/03/1948, dossier n° 1 ; séries : Glycémies, Hb, GB, "
+                u"Chol, HbA1c, Créatinine, Clearance\n    Hors limites : Glycémie à jeun 1,32 g/l H (0,70 - "
+                u"1,10) ; Hémoglobine 11,2 g/dl L (13,0 - 17,0)"_qs),
+            qPrintable(first.out));
         QVERIFY2(first.out.contains(
                      u"MARTIN Émilie, né(e) le 05/11/85 ; prélèvement du 14/03/2025, LABORATOIRE DES "
                      u"LILAS → MARTIN Émilie, né(e) le 05/11/1985, dossier n° 2"_qs),
@@ -87,16 +88,35 @@ private Q_SLOTS:
                      u"Lefevre noel, né(e) le 30/12/1939 ; prélèvement du 18/03/2025, LABORATOIRE DES "
                      u"LILAS → LEFÈVRE Noël, né(e) le 30/12/1939, dossier n° 5"_qs),
                  qPrintable(first.out));
+        // HPRIM Santé, a provisional result then its final one; HL7 with LOINC codes.
+        QVERIFY2(
+            first.out.contains(
+                u"  CR-20250320-VIEUXPORT.hps : PETIT Zoé, né(e) le 01/01/1972 ; prélèvement du 20/03/2025, "
+                u"LABORATOIRE DU VIEUX PORT → PETIT Zoé, né(e) le 01/01/1972, dossier n° 4 ; séries : HbA1c, "
+                u"Glycémies, Créatinine\n"_qs),
+            qPrintable(first.out));
+        QVERIFY2(first.out.contains(u"    Glycémie à jeun : résultat provisoire, le résultat définitif est "
+                                    u"reporté dans la série Glycémies\n"_qs),
+                 qPrintable(first.out));
+        QVERIFY2(
+            first.out.contains(
+                u"  CR-20250320-GARONNE.hl7 : BERNARD Louis, né(e) le 23/07/2015 ; prélèvement du "
+                u"20/03/2025, "
+                u"LABORATOIRE DE LA GARONNE → BERNARD Louis, né(e) le 23/07/2015, dossier n° 3 ; séries : "
+                u"Hb, "
+                u"GB, Ferritine\n    Hors limites : Hémoglobine 10,9 g/dL L (11,5 - 15,5) ; Ferritine 9 µg/L L (15 - 120)\n"_qs),
+            qPrintable(first.out));
         QVERIFY2(first.out.contains(u"En attente du médecin (1) :\n  CR-20250319-LILAS.hpr : DURAND Paul"_qs),
                  qPrintable(first.out));
         QVERIFY2(first.out.contains(u"Refusés (1) :\n  CR-illisible.hpr, ligne 1 : en-tête incomplet"_qs),
                  qPrintable(first.out));
         QVERIFY2(
-            first.out.contains(u"Fichiers rangés dans « archivés » : 2 ; restés dans le dossier : 2\n"_qs),
+            first.out.contains(u"Fichiers rangés dans « archivés » : 4 ; restés dans le dossier : 2\n"_qs),
             qPrintable(first.out));
         QCOMPARE(files(inbox), (QStringList{u"CR-20250319-LILAS.hpr"_qs, u"CR-illisible.hpr"_qs}));
         QCOMPARE(files(inbox + u"/archivés"_qs),
-                 (QStringList{u"CR-20250314-LILAS.hpr"_qs, u"CR-20250318-NORD.hpr"_qs}));
+                 (QStringList{u"CR-20250314-LILAS.hpr"_qs, u"CR-20250318-NORD.hpr"_qs,
+                              u"CR-20250320-GARONNE.hl7"_qs, u"CR-20250320-VIEUXPORT.hps"_qs}));
 
         // The laboratory sends the same file again (or a run stopped before moving it): nothing is filed
         // twice.
@@ -110,7 +130,8 @@ private Q_SLOTS:
         QVERIFY2(second.out.contains(u"dans le dossier n° 5, ignoré\n"_qs), qPrintable(second.out));
         QCOMPARE(files(inbox + u"/archivés"_qs),
                  (QStringList{u"CR-20250314-LILAS.hpr"_qs, u"CR-20250318-NORD (2).hpr"_qs,
-                              u"CR-20250318-NORD.hpr"_qs}));
+                              u"CR-20250318-NORD.hpr"_qs, u"CR-20250320-GARONNE.hl7"_qs,
+                              u"CR-20250320-VIEUXPORT.hps"_qs}));
     }
 
     void folderMissing_saidAndNothingFiled()

@@ -147,6 +147,14 @@ private:
 
     static int occurrences(const QString &text, const QString &part) { return int(text.count(part)); }
 
+    static QByteArray labFixture(const QString &name)
+    {
+        QFile f(QStringLiteral(PRAXO_LAB_FILES "/") + name);
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("fixture %s missing", qPrintable(name));
+        return f.readAll();
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -784,6 +792,117 @@ private Q_SLOTS:
                  u"10/03/2025\r1.1\r11/03/2025\r1.11\r12/03/2025\r1.12\r"_qs);
         QCOMPARE(filedCount(), 3);
         QCOMPARE(inboxFiles(), QStringList{u"CR.hpr"_qs});
+    }
+
+    // The same results for the same patients, as HPRIM text, HPRIM Santé or HL7: the same series points.
+    void threeFormats_sameSeriesPoints_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("HPRIM text") << u"lilas.hpr"_qs;
+        QTest::newRow("HPRIM Santé") << u"lilas.hps"_qs;
+        QTest::newRow("HL7") << u"lilas.hl7"_qs;
+    }
+
+    void threeFormats_sameSeriesPoints()
+    {
+        QFETCH(QString, file);
+        drop(file, labFixture(file));
+        const auto [status, report] = runImport();
+        QCOMPARE(status, 0);
+        QVERIFY2(report.contains(u"Classés (2) :\n"_qs), qPrintable(report));
+        QCOMPARE(stored(u"stat"_qs, u"Hb"_qs, 1), u"14/03/2025\r112\r"_qs);
+        // The provisional glucose of the structured files gives way to the final one.
+        QCOMPARE(stored(u"stat"_qs, u"Glycémies"_qs, 1), u"14/03/2025\r1.02\r"_qs);
+        QCOMPARE(stored(u"stat"_qs, u"Chol"_qs, 3), u"14/03/2025\r2.45\r"_qs);
+        for (const QString &field : {u"GR"_qs, u"GB"_qs, u"HbA1c"_qs, u"VS"_qs, u"TP"_qs})
+            QCOMPARE(stored(u"stat"_qs, field, 1), QString());
+        QCOMPARE(stored(u"stat"_qs, fields::Clearance, 1), QString());
+        QCOMPARE(filedCount(), 2);
+        QCOMPARE(inboxFiles(ResultInbox::archiveFolderName()), QStringList{file});
+    }
+
+    // The series stat.DB has no field for go to the program's own table, a corrected report replacing their
+    // values there as in stat.DB.
+    void seriesBesideStat_filedAndReplacedByACorrection()
+    {
+        auto message = [](const QString &creatinine, const QString &inr) {
+            return QStringList{
+                u"MSH|^~\\&|SIL|LABORATOIRE DES LILAS^LAB01|PRAXO|DR|20250318||ORU^R01|1|P|2.5"_qs,
+                u"PID|1||P4521||DUPONT^Marie||19500312|F"_qs,
+                u"OBR|1|250318-0007||BILAN|||202503180800"_qs,
+                u"OBX|1|NM|2160-0^Créatinine^LN||"_qs + creatinine + u"|mg/l|5-9||||F"_qs,
+                u"OBX|2|NM|62238-1^DFG CKD-EPI^LN||71|mL/min/1.73 m2|>60||||F"_qs,
+                u"OBX|3|NM|6301-6^INR^LN||"_qs + inr + u"||2-3||||F"_qs,
+                u"OBX|4|NM|718-7^Hémoglobine^LN||12.9|g/dl|12-16||||F"_qs}
+                .join(u'\r')
+                .toUtf8();
+        };
+        drop(u"bilan.hl7"_qs, message(u"8.2"_qs, u"2.6"_qs));
+        const auto [status, report] = runImport();
+        QCOMPARE(status, 0);
+        QVERIFY2(report.contains(u"séries : Créatinine, DFG, INR, Hb\n"_qs), qPrintable(report));
+        QCOMPARE(stored(u"SUIVI"_qs, u"Créatinine"_qs, 1), u"18/03/2025\r72\r"_qs);
+        QCOMPARE(stored(u"SUIVI"_qs, u"DFG"_qs, 1), u"18/03/2025\r71\r"_qs);
+        QCOMPARE(stored(u"SUIVI"_qs, u"INR"_qs, 1), u"18/03/2025\r2.6\r"_qs);
+        QCOMPARE(stored(u"stat"_qs, u"Hb"_qs, 1), u"18/03/2025\r129\r"_qs);
+        QCOMPARE(stored(u"stat"_qs, fields::Clearance, 1), QString());
+
+        drop(u"bilan-corrige.hl7"_qs, message(u"9.0"_qs, u"2.8"_qs));
+        auto inbox = scanned();
+        InboxFile &f = inbox->files()[0];
+        QCOMPARE(f.name, u"bilan-corrige.hl7"_qs);
+        QCOMPARE(inbox->file(f, 0, 1, true), ResultFiler::Outcome::Filed);
+        QCOMPARE(stored(u"SUIVI"_qs, u"Créatinine"_qs, 1), u"18/03/2025\r80\r"_qs);
+        QCOMPARE(stored(u"SUIVI"_qs, u"INR"_qs, 1), u"18/03/2025\r2.8\r"_qs);
+        QCOMPARE(stored(u"stat"_qs, u"Hb"_qs, 1), u"18/03/2025\r129\r"_qs);
+    }
+
+    void folderMixingTheFormats_eachFiledWithItsFormat()
+    {
+        drop(u"lilas.hpr"_qs, labFixture(u"lilas.hpr"_qs));
+        // Other requests of other days: each report is a report of its own.
+        auto renumbered = [](QByteArray bytes, const QByteArray &day) {
+            return bytes.replace("250314-", "2503" + day + '-').replace("20250314", "202503" + day);
+        };
+        drop(u"lilas.hps"_qs, renumbered(labFixture(u"lilas.hps"_qs), "15"));
+        drop(u"lilas.hl7"_qs, renumbered(labFixture(u"lilas.hl7"_qs), "16"));
+
+        {
+            auto inbox = scanned();
+            QMap<QString, QString> formats;
+            for (const InboxFile &f : inbox->files()) {
+                formats.insert(f.name, f.format);
+                QCOMPARE(f.reports.size(), 2);
+                for (const InboxReport &r : f.reports)
+                    QCOMPARE(r.state, InboxReport::State::Ready);
+            }
+            QCOMPARE(formats, (QMap<QString, QString>{{u"lilas.hpr"_qs, u"HPRIM texte"_qs},
+                                                      {u"lilas.hps"_qs, u"HPRIM Santé"_qs},
+                                                      {u"lilas.hl7"_qs, u"HL7"_qs}}));
+        }
+        const auto [status, report] = runImport();
+        QCOMPARE(status, 0);
+        QVERIFY2(report.contains(u"Classés (6) :\n"_qs), qPrintable(report));
+        QVERIFY2(
+            report.contains(u"  lilas.hl7 : DUPONT Marie, né(e) le 12/03/1950 ; prélèvement du 16/03/2025, "
+                            u"LABORATOIRE DES LILAS → DUPONT Marie, né(e) le 12/03/1950, dossier n° 1 ; "
+                            u"séries : Hb, Glycémies\n"
+                            u"    Hors limites : Hémoglobine 11,2 g/dl L (12 - 16)\n"
+                            u"    Glycémie à jeun : résultat provisoire, le résultat définitif est reporté "
+                            u"dans la série Glycémies\n"_qs),
+            qPrintable(report));
+        QCOMPARE(stored(u"stat"_qs, u"Hb"_qs, 1), u"14/03/2025\r112\r15/03/2025\r112\r16/03/2025\r112\r"_qs);
+        QCOMPARE(stored(u"stat"_qs, u"Chol"_qs, 3),
+                 u"14/03/2025\r2.45\r15/03/2025\r2.45\r16/03/2025\r2.45\r"_qs);
+        const QString bilans = stored(u"ANTE"_qs, fields::Bilans, 1);
+        QVERIFY2(bilans.contains(u"Glycémie à jeun : 1,05 g/l (0,70 - 1,10) (résultat provisoire)\r\n"
+                                 u"Résultat à confirmer par le biologiste\r\n"
+                                 u"Glycémie à jeun : 1,02 g/l (0,70 - 1,10) (résultat définitif)\r\n"_qs),
+                 qPrintable(bilans));
+        QCOMPARE(filedCount(), 6);
+        QCOMPARE(inboxFiles(), QStringList());
+        QCOMPARE(inboxFiles(ResultInbox::archiveFolderName()),
+                 (QStringList{u"lilas.hl7"_qs, u"lilas.hpr"_qs, u"lilas.hps"_qs}));
     }
 
     void folderProblems_saidInFrench()

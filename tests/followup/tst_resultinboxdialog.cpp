@@ -164,6 +164,24 @@ private Q_SLOTS:
         m_home.reset();
     }
 
+    void structuredReport_itsFormatAndBirthNameShown()
+    {
+        drop(u"e.hl7"_qs, u"MSH|^~\\&|SIL|LABO DU PORT^LAB13|PRAXO|DR|20250314||ORU^R01|1|P|2.5\r"
+                          u"PID|1||P9||LEROY^Lucie^^^^^D~MARTIN^Lucie^^^^^L||19700101|F\r"
+                          u"OBR|1|77||NFS|||20250314\r"
+                          u"OBX|1|NM|718-7^Hémoglobine^LN||12.5|g/dl|12-16||||F\r"_qs);
+        m_dialog->reload();
+        const int row = rowOf(u"LEROY Lucie"_qs);
+        QCOMPARE(cell(row, 1), u"LABO DU PORT"_qs);
+        QCOMPARE(cell(row, 6), u"HL7"_qs);
+        QCOMPARE(cell(row, 7), u"e.hl7"_qs);
+        select(row);
+        const QString preview = m_dialog->preview()->toPlainText();
+        QVERIFY2(preview.contains(u"e.hl7 (HL7, UTF-8)\n"_qs), qPrintable(preview));
+        QVERIFY2(preview.contains(u"Nom de naissance : MARTIN\n"_qs), qPrintable(preview));
+        QVERIFY2(preview.contains(u"Hémoglobine : 12,5 g/dl (12 - 16)"_qs), qPrintable(preview));
+    }
+
     void list_showsEveryReportWithItsProposedPatientAndFlags()
     {
         QTableWidget *list = m_dialog->list();
@@ -177,7 +195,8 @@ private Q_SLOTS:
                  u"Glycémie à jeun 1,32 g/l H (0,70 - 1,10) ; Hémoglobine 11,2 g/dl L (12,0 - 16,0)"_qs);
         QVERIFY(list->item(dupont, 4)->font().bold());
         QCOMPARE(cell(dupont, 5), u"À confirmer"_qs);
-        QCOMPARE(cell(dupont, 6), u"a.hpr"_qs);
+        QCOMPARE(cell(dupont, 6), u"HPRIM texte"_qs);
+        QCOMPARE(cell(dupont, 7), u"a.hpr"_qs);
         const int durand = rowOf(u"DURAND Anne"_qs);
         QCOMPARE(cell(durand, 3), u"2 patients possibles : à choisir"_qs);
         QCOMPARE(cell(durand, 5), u"En attente : 2 patients du cabinet correspondent : choisissez le bon"_qs);
@@ -354,7 +373,7 @@ private Q_SLOTS:
     void putAway_movesWithoutDeleting()
     {
         select(3);
-        QCOMPARE(cell(3, 6), u"c.hpr"_qs);
+        QCOMPARE(cell(3, 7), u"c.hpr"_qs);
         m_prompter.queueYes();
         m_dialog->putAwayButton()->click();
         QVERIFY(m_prompter.texts().value(0).contains(u"Le fichier n'est pas effacé"_qs));

@@ -30,6 +30,15 @@ LabResult result(const QString &label, const QString &code, const QString &value
 }
 
 const QString Header = u"serie\tunite\tdecimales\tcodes\tlibelles\tconversions\n"_qs;
+const QString HeaderWithLoinc = u"serie\tunite\tdecimales\tcodes\tlibelles\tconversions\tloinc\n"_qs;
+
+LabResult coded(const QString &loinc, const QString &label, const QString &code, const QString &value,
+                const QString &unit, const QString &type = u"NM"_qs)
+{
+    LabResult r = result(label, code, value, unit, {}, {}, type);
+    r.loinc = loinc;
+    return r;
+}
 
 } // namespace
 
@@ -47,7 +56,8 @@ private Q_SLOTS:
             for (const QString &label :
                  {u"hématies"_qs, u"leucocytes"_qs, u"hémoglobine"_qs, u"hémoglobine glyquée"_qs,
                   u"vitesse de sédimentation"_qs, u"taux de prothrombine"_qs, u"cholestérol total"_qs,
-                  u"glycémie"_qs, u"clairance de la créatinine"_qs}) {
+                  u"glycémie"_qs, u"clairance de la créatinine"_qs, u"créatinine"_qs, u"DFG estimé"_qs,
+                  u"cholestérol LDL"_qs, u"TSH"_qs, u"INR"_qs, u"PSA"_qs, u"ferritine"_qs}) {
                 const SeriesRule *rule = map.ruleFor(result(label, QString(), u"1"_qs, QString()));
                 found = found || (rule && rule->field == field);
             }
@@ -111,6 +121,42 @@ private Q_SLOTS:
             << u"Clairance de la créatinine : valeur « 90 » non numérique, non reportée dans « Clearance »"_qs;
         QTest::newRow("unknown code and label")
             << result(u"ASAT"_qs, u"ASAT"_qs, u"25"_qs, u"UI/l"_qs) << QString() << QString() << QString();
+        QTest::newRow("LOINC code, a label and a code the table does not know")
+            << coded(u"718-7"_qs, u"Hémo. sang total"_qs, u"X12"_qs, u"11.2"_qs, u"g/dL"_qs) << u"Hb"_qs
+            << u"112"_qs << QString();
+        QTest::newRow("LOINC code before the laboratory's own code")
+            << coded(u"2093-3"_qs, u"Glycémie"_qs, u"GLY"_qs, u"2.10"_qs, u"g/l"_qs) << u"Chol"_qs
+            << u"2.1"_qs << QString();
+        QTest::newRow("LOINC code of HbA1c in mmol/mol")
+            << coded(u"59261-8"_qs, QString(), QString(), u"53"_qs, u"mmol/mol"_qs) << u"HbA1c"_qs << u"7"_qs
+            << QString();
+        QTest::newRow("unknown LOINC code, label known")
+            << coded(u"1234-5"_qs, u"Leucocytes"_qs, QString(), u"7.5"_qs, u"10*9/L"_qs) << u"GB"_qs
+            << u"7500"_qs << QString();
+        QTest::newRow("coded value is no number")
+            << coded(u"718-7"_qs, u"Hémoglobine"_qs, QString(), u"12"_qs, u"g/dl"_qs, u"CE"_qs) << u"Hb"_qs
+            << QString() << u"Hémoglobine : valeur « 12 » non numérique, non reportée dans la série Hb"_qs;
+        // 8.2 mg/l × 8.84 = 72.5 µmol/l.
+        QTest::newRow("creatinine mg/l to µmol/l")
+            << result(u"Créatinine"_qs, u"CREA"_qs, u"8,2"_qs, u"mg/l"_qs) << u"Créatinine"_qs << u"72"_qs
+            << QString();
+        QTest::newRow("creatinine coded, µmol/l")
+            << coded(u"14682-9"_qs, u"Créat. sérique"_qs, QString(), u"98"_qs, u"umol/L"_qs)
+            << u"Créatinine"_qs << u"98"_qs << QString();
+        QTest::newRow("filtration rate, not the clearance")
+            << coded(u"62238-1"_qs, u"DFG (CKD-EPI)"_qs, u"DFG"_qs, u"78"_qs, u"mL/min/1.73 m2"_qs)
+            << u"DFG"_qs << u"78"_qs << QString();
+        // 3.1 mmol/l × 0.3867 = 1.199 g/l.
+        QTest::newRow("LDL mmol/l") << result(u"LDL cholestérol"_qs, QString(), u"3,1"_qs, u"mmol/l"_qs)
+                                    << u"LDL"_qs << u"1.2"_qs << QString();
+        QTest::newRow("TSH µUI/ml") << result(u"TSH ultrasensible"_qs, u"TSHUS"_qs, u"2,35"_qs, u"µUI/mL"_qs)
+                                    << u"TSH"_qs << u"2.35"_qs << QString();
+        QTest::newRow("INR without unit")
+            << result(u"INR"_qs, u"INR"_qs, u"2,6"_qs, QString()) << u"INR"_qs << u"2.6"_qs << QString();
+        QTest::newRow("PSA µg/l") << coded(u"2857-1"_qs, u"PSA total"_qs, QString(), u"1.84"_qs, u"µg/L"_qs)
+                                  << u"PSA"_qs << u"1.84"_qs << QString();
+        QTest::newRow("ferritin ng/ml") << result(u"Ferritine"_qs, u"FERRI"_qs, u"35"_qs, u"ng/mL"_qs)
+                                        << u"Ferritine"_qs << u"35"_qs << QString();
         QTest::newRow("HDL is not the total cholesterol")
             << result(u"Cholestérol HDL"_qs, u"HDL"_qs, u"0,55"_qs, u"g/l"_qs) << QString() << QString()
             << QString();
@@ -149,6 +195,13 @@ private Q_SLOTS:
         QTest::newRow("decimals out of range")
             << Header + u"TP\t%\t9\tTP\t\t\n"_qs << u"ligne 2 : nombre de décimales « 9 » hors de 0 à 6"_qs;
         QTest::newRow("empty") << u"# rien\n"_qs << u"ligne 1 : table vide"_qs;
+        QTest::newRow("LOINC check digit wrong") << HeaderWithLoinc + u"Hb\tg/l\t0\tHB\t\t\t718-6\n"_qs
+                                                 << u"ligne 2 : code LOINC « 718-6 » invalide"_qs;
+        QTest::newRow("LOINC code for two series")
+            << HeaderWithLoinc + u"Hb\tg/l\t0\tHB\t\t\t718-7\nTP\t%\t0\tTP\t\t\t718-7\n"_qs
+            << u"ligne 3 : code LOINC « 718-7 » déjà donné à la série Hb"_qs;
+        QTest::newRow("seven cells under six columns")
+            << Header + u"Hb\tg/l\t0\tHB\t\t\t718-7\n"_qs << u"ligne 2 : 7 colonnes au lieu de 6"_qs;
     }
 
     void practiceTable_refusedWhole()

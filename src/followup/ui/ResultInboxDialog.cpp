@@ -30,11 +30,11 @@ namespace {
 
 const QString Caption = QStringLiteral("Résultats reçus");
 
-enum Column { Sampled, Laboratory, Written, Proposed, Flags, State, File, ColumnCount };
+enum Column { Sampled, Laboratory, Written, Proposed, Flags, State, Format, File, ColumnCount };
 
 const char16_t *const Headers[ColumnCount] = {u"Prélèvement",     u"Laboratoire",  u"Patient du compte rendu",
                                               u"Patient proposé", u"Hors limites", u"État",
-                                              u"Fichier"};
+                                              u"Format",          u"Fichier"};
 
 QString defaultChooser(QWidget *parent, const QString &current)
 {
@@ -294,14 +294,15 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
             continue;
         if (!f.refusal.isEmpty()) {
             ++refused;
-            addRow({fi, -1, f.refusal}, {{}, {}, {}, {}, {}, QStringLiteral("Refusé : ") + f.refusal, f.name},
-                   f.path, true);
+            addRow({fi, -1, f.refusal},
+                   {{}, {}, {}, {}, {}, QStringLiteral("Refusé : ") + f.refusal, f.format, f.name}, f.path,
+                   true);
         }
         for (const ReportRefusal &r : f.refusals) {
             ++refused;
             const QString why =
                 QStringLiteral("Refusé (ligne %1) : %2").arg(QString::number(r.firstLine), r.reason);
-            addRow({fi, -1, why}, {{}, {}, {}, {}, {}, why, f.name}, f.path, true);
+            addRow({fi, -1, why}, {{}, {}, {}, {}, {}, why, f.format, f.name}, f.path, true);
         }
         for (int ri = 0; ri < f.reports.size(); ++ri) {
             const InboxReport &r = f.reports[ri];
@@ -334,7 +335,7 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
             addRow({fi, ri, {}},
                    {platform::shortDate(r.report.sampleDate), r.report.laboratoryName(),
                     r.report.patientAsWritten(), proposed, r.plan.outOfRange.join(QStringLiteral(" ; ")),
-                    stateText(r, patient, chosen), f.name},
+                    stateText(r, patient, chosen), labFormatName(r.report.format), f.name},
                    f.path, !isOpen(r));
         }
     }
@@ -370,15 +371,18 @@ void ResultInboxDialog::fillList(int selectFile, int selectReport)
 
 void ResultInboxDialog::fitColumns()
 {
-    // The date at its width, the rest of the width shared by what each column usually holds.
-    static constexpr int Weights[ColumnCount] = {0, 3, 4, 4, 5, 5, 2};
+    // The date and the format at their width, the rest of the width shared by what each column usually holds.
+    static constexpr int Weights[ColumnCount] = {0, 3, 4, 4, 4, 4, 0, 2};
     m_list->resizeColumnToContents(Sampled);
-    const int room = qMax(0, m_list->viewport()->width() - m_list->columnWidth(Sampled));
+    m_list->resizeColumnToContents(Format);
+    const int room =
+        qMax(0, m_list->viewport()->width() - m_list->columnWidth(Sampled) - m_list->columnWidth(Format));
     int shares = 0;
     for (int w : Weights)
         shares += w;
     for (int c = Laboratory; c < ColumnCount; ++c)
-        m_list->setColumnWidth(c, qMax(60, room * Weights[c] / shares));
+        if (Weights[c] > 0)
+            m_list->setColumnWidth(c, qMax(60, room * Weights[c] / shares));
     m_list->resizeRowsToContents();
 }
 
@@ -424,8 +428,12 @@ void ResultInboxDialog::showSelected()
     }
     const InboxFile &f = m_inbox->files()[row->file];
     QStringList text;
+    QStringList readAs{f.format, f.encoding};
+    readAs.removeAll(QString());
     text << QStringLiteral("Fichier : %1%2")
-                .arg(f.path, f.encoding.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(f.encoding));
+                .arg(f.path, readAs.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" (%1)").arg(readAs.join(QStringLiteral(", "))));
     if (row->report < 0) {
         text << row->refusal;
         m_preview->setPlainText(text.join(u'\n'));
@@ -434,6 +442,8 @@ void ResultInboxDialog::showSelected()
     }
     const InboxReport &r = f.reports[row->report];
     text << QStringLiteral("Patient du compte rendu : ") + r.report.patientAsWritten();
+    if (!r.report.birthName.isEmpty())
+        text << QStringLiteral("Nom de naissance : ") + r.report.birthName;
     if (!r.report.socialSecurity.isEmpty())
         text << QStringLiteral("N° de sécurité sociale : ") + r.report.socialSecurity;
     text << QStringLiteral("État : ") +

@@ -75,6 +75,9 @@ StatisticsPage::StatisticsPage(patients::PracticeTables &tables, platform::Promp
     setObjectName(QStringLiteral("statistique"));
 
     auto *choices = new QVBoxLayout;
+    // The series filed from the laboratories' results in a column of their own: in one column with the
+    // others they would not fit the window's height.
+    auto *more = new QVBoxLayout;
     for (const ChartGroup &g : chartGroups) {
         auto *box = new QGroupBox(toQString(g.caption), this);
         box->setObjectName(toQString(g.name));
@@ -94,7 +97,7 @@ StatisticsPage::StatisticsPage(patients::PracticeTables &tables, platform::Promp
                 draw(*choice);
             });
         }
-        choices->addWidget(box);
+        (g.name == std::u16string_view(u"choix3") ? more : choices)->addWidget(box);
         m_groups << buttons;
     }
     m_print = new QToolButton(this);
@@ -150,8 +153,10 @@ StatisticsPage::StatisticsPage(patients::PracticeTables &tables, platform::Promp
     m_view->setMinimumSize(400, 300);
     (new QVBoxLayout(panel))->addWidget(m_view);
 
+    more->addStretch();
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(choices);
+    layout->addLayout(more);
     layout->addWidget(panel, 1);
 }
 
