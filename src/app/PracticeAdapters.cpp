@@ -4,6 +4,7 @@
 #include "data/Table.h"
 #include "followup/Pregnancy.h"
 #include "notes/MeasurementSeries.h"
+#include "patients/NationalIdentity.h"
 #include "patients/PatientFile.h"
 #include "patients/PracticeSchema.h"
 #include "patients/PracticeTables.h"
@@ -34,6 +35,20 @@ double PracticePatient::fileNumber() const
 QString PracticePatient::nomPrenom() const
 {
     return m_tables.currentPatient().nomPrenom();
+}
+
+QString PracticePatient::nameOnPage() const
+{
+    patients::CurrentPatient &patient = m_tables.currentPatient();
+    if (!patient.isOpen())
+        return nomPrenom();
+    const patients::PatientIdentity identity = patient.identity();
+    const patients::NamesToPrint names =
+        patients::namesToPrint(identity.nom, identity.prenom, identity.national);
+    // An unchecked identity prints as it always did, from the sort name the doctor sees.
+    if (names.nom == identity.nom && names.prenom == identity.prenom)
+        return nomPrenom();
+    return names.nom + QLatin1Char(' ') + names.prenom;
 }
 
 QString PracticePatient::pastIllnesses() const

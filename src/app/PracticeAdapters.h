@@ -23,6 +23,7 @@ public:
     explicit PracticePatient(patients::PracticeTables &tables) : m_tables(tables) {}
     double fileNumber() const override;
     QString nomPrenom() const override;
+    QString nameOnPage() const override;
     QString pastIllnesses() const override;
     void appendToNotes(const QString &text) override;
     prescriptions::PatientFacts facts() const override;

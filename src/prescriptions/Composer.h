@@ -34,6 +34,8 @@ public:
     virtual ~PatientContext() = default;
     virtual double fileNumber() const = 0;
     virtual QString nomPrenom() const = 0;
+    // The name printed on the page: the birth names once the identity is checked, else the sort name.
+    virtual QString nameOnPage() const { return nomPrenom(); }
     // Text of the "Antécédents médicaux" memo.
     virtual QString pastIllnesses() const = 0;
     // Appends text verbatim to the "Consultation" and "Traitement général" memos, both or neither; throws

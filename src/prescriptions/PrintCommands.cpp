@@ -62,6 +62,7 @@ PrintInputs PrintCommands::currentInputs() const
     in.memoLines = m_composer.memoLines();
     in.renewalMention = m_composer.renewalMention();
     in.nomPrenom = m_patient.nomPrenom();
+    in.nameOnPage = m_patient.nameOnPage();
     in.patientMentions = patientMentions(m_patient.facts(), m_clock.today());
     in.header = m_header;
     in.geometry = Geometry::from(m_margins);

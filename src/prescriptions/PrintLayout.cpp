@@ -128,7 +128,7 @@ void addText(Page &page, const QString &text, FontSpec font, int x, int y)
 void addNormalBody(Page &page, const PrintInputs &in)
 {
     const Geometry &g = in.geometry;
-    addText(page, in.nomPrenom, nameFont, g.sx(1250), g.sy(1000));
+    addText(page, in.printedName(), nameFont, g.sx(1250), g.sy(1000));
     for (qsizetype i = 0; i < in.patientMentions.size(); ++i)
         addText(page, in.patientMentions.at(i), mentionFont, g.sx(1250), g.sy(1050 + 45 * int(i)));
 }
@@ -139,7 +139,7 @@ void addCentPatient(Page &page, const PrintInputs &in)
 {
     const Geometry &g = in.geometry;
     const int x = g.right(1950);
-    addText(page, in.nomPrenom, nameFont, x, g.sy(455));
+    addText(page, in.printedName(), nameFont, x, g.sy(455));
     for (qsizetype i = 0; i < in.patientMentions.size(); ++i)
         addText(page, in.patientMentions.at(i), centMentionFont, x, g.sy(500 + 41 * int(i)));
 }
@@ -422,7 +422,7 @@ Page layoutCertificate(const PrintInputs &in, const TextMeasurer &measure)
     addPageHeader(page, in.header, g, in.today, measure);
     addText(page,
             QStringLiteral("Je soussigné ") + in.header.identifiant +
-                QStringLiteral(" Déclare avoir examiné M(me)") + in.nomPrenom,
+                QStringLiteral(" Déclare avoir examiné M(me)") + in.printedName(),
             font, x, g.sy(1300));
     addText(page, QStringLiteral(" et constaté ce qui suit:"), font, x, g.sy(1370));
     // Under the sentence that names the patient, before the findings.

@@ -85,11 +85,14 @@ struct PrintInputs
 {
     QStringList memoLines;
     QString renewalMention;
-    QString nomPrenom;
+    QString nomPrenom;           // the sort name: archive, PDF file names
+    QString nameOnPage;          // printed; the sort name when empty
     QStringList patientMentions; // under the name: sex, birth date and age, recent measures
     shell::HeaderSettings header;
     Geometry geometry;
     QDate today;
+
+    QString printedName() const { return nameOnPage.isEmpty() ? nomPrenom : nameOnPage; }
 };
 
 // The doctor's header, drawn first on every page. Centred lines are placed against the built-in

@@ -40,6 +40,34 @@ private Q_SLOTS:
     }
     void cleanup() { f.reset(); }
 
+    // A checked identity prints its birth names; any other prints the sort name the doctor sees.
+    void nameOnPage_birthNamesOnceTheIdentityIsChecked_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("birthName");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("provisional") << QStringLiteral("Provisoire") << QStringLiteral("GRAND")
+                                     << QStringLiteral("PETIT Zoé");
+        QTest::newRow("validated") << QStringLiteral("Validée") << QStringLiteral("GRAND")
+                                   << QStringLiteral("GRAND Zoé");
+        QTest::newRow("validated, no birth name")
+            << QStringLiteral("Validée") << QString() << QStringLiteral("PETIT Zoé");
+    }
+    void nameOnPage_birthNamesOnceTheIdentityIsChecked()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, birthName);
+        QFETCH(QString, printed);
+        data::Table &id = f->tables->identity();
+        id.setValue(patients::fields::NomNaissance, birthName);
+        id.setValue(patients::fields::PrenomsNaissance, QStringLiteral("Zoé Marie"));
+        id.setValue(patients::fields::StatutIdentite, status);
+        id.post();
+        const app::PracticePatient patient(*f->tables);
+        QCOMPARE(patient.nomPrenom(), QStringLiteral("PETIT Zoé"));
+        QCOMPARE(patient.nameOnPage(), printed);
+    }
+
     void facts_fromIdentityAndSeries()
     {
         setBirth(QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("2001"), QStringLiteral("Feminin"));
