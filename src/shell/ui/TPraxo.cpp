@@ -159,7 +159,8 @@ void TPraxo::buildToolBar()
     m_current->setObjectName(QStringLiteral("DossierEnCours"));
     m_current->setReadOnly(true);
     m_current->setAccessibleName(QStringLiteral("Dossier en cours"));
-    m_current->setMinimumWidth(220);
+    // Leaves room in the fixed window's bar for the identity's status word beside it.
+    m_current->setMinimumWidth(150);
     caption->setBuddy(m_current);
     gl->addWidget(caption);
     gl->addWidget(m_current, 1);
