@@ -445,7 +445,8 @@ private Q_SLOTS:
         QCOMPARE(viewer.windowTitle(), QStringLiteral("Archive Consultation"));
         QCOMPARE(viewer.nomprenom()->text(), QStringLiteral("MARTIN Paul"));
         QVERIFY(viewer.acuarch()->toPlainText().isEmpty());
-        QVERIFY(viewer.fileNumberBox()->isHidden() && viewer.patientNameBox()->isHidden() && viewer.dossier()->isHidden());
+        QVERIFY(viewer.fileNumberBox()->isHidden() && viewer.patientNameBox()->isHidden() &&
+                viewer.dossier()->isHidden());
         QCOMPARE(f->recordCount(u"ARCH"_qs, 7), 0);
         QTest::mouseClick(viewer.okButton(), Qt::LeftButton);
         QVERIFY(!viewer.isVisible());
