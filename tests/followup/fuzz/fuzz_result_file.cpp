@@ -1,23 +1,12 @@
 // libFuzzer entry: any bytes through the laboratory result reader (encodings, reports, refusals).
+#include "ReportChecks.h"
 #include "followup/ResultFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-// What the reader says goes into the import's report, one line per refusal or remark: a control character
-// there could start a line of its own.
-void checkOneLine(const QString &text)
-{
-    for (QChar c : text)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
-            c.category() == QChar::Separator_Paragraph)
-            std::abort();
-}
-
-} // namespace
+using praxo::followup::fuzzing::checkOneLine;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
